@@ -1,0 +1,59 @@
+// Control ids of the two windows, as Tarnell.uir carries them.
+#pragma once
+
+namespace tarnell::app {
+
+constexpr int kMainPanelResource = 2;
+constexpr int kFontPanelResource = 1;
+
+// Main window.
+enum MainCtrl {
+    MAIN_INFO1 = 2,
+    MAIN_INFO2 = 3,
+    MAIN_VERSION = 4,
+    MAIN_DATE = 5,
+    MAIN_ID1 = 6,
+    MAIN_ID2 = 7,
+    MAIN_DEVICE_ID = 8,
+    // 9 .. 56: group fields, see CoreClkCtl, MemClkCtl, MemTypeCtl.
+    MAIN_SAVE = 59,       // image command
+    MAIN_FONT = 60,       // image command
+    MAIN_SYNC = 61,       // image command
+    MAIN_CORE_CLK = 0x3F,
+    MAIN_MEM_CLK = 0x40,
+    MAIN_TIM0 = 0x41,
+    MAIN_TIM1 = 0x42,
+    MAIN_TIM2 = 0x43,
+    MAIN_SET_CLOCKS = 0x44,
+    MAIN_IDENT = 0x45,
+    MAIN_IMAGE_FLAG = 0x46,
+    MAIN_MEM_SELECTOR = 0x47,
+    MAIN_VERSION_LINE = 0x50,
+    MAIN_STATUS = 0x51,
+    MAIN_OPEN = 0x5A,
+    MAIN_REREAD = 0x5B,
+    MAIN_LOAD_INIT = 0x5C,
+    MAIN_HELP = 0x5D,
+    MAIN_EXIT = 0x5E,
+};
+
+// Group g's fields: core 54 - 3g, memory 55 - 3g, memory type 56 - 3g.
+constexpr int CoreClkCtl[16] = {54, 51, 48, 45, 42, 39, 36, 33, 30, 27, 24, 21, 18, 15, 12, 9};
+constexpr int MemClkCtl[16] = {55, 52, 49, 46, 43, 40, 37, 34, 31, 28, 25, 22, 19, 16, 13, 10};
+constexpr int MemTypeCtl[16] = {56, 53, 50, 47, 44, 41, 38, 35, 32, 29, 26, 23, 20, 17, 14, 11};
+
+// The three image commands, in the order they are dimmed and made usable.
+constexpr int ImageCommands[3] = {MAIN_SAVE, MAIN_FONT, MAIN_SYNC};
+// The six live-clock controls, in the order they are dimmed.
+constexpr int LiveClockControls[6] = {MAIN_CORE_CLK, MAIN_MEM_CLK, MAIN_TIM0, MAIN_TIM1, MAIN_TIM2,
+                                      MAIN_SET_CLOCKS};
+
+// Font window.
+enum FontCtrl {
+    FONT_CANVAS = 2,
+    FONT_LIST = 3,
+    FONT_OK = 4,
+    FONT_CANCEL = 5,
+};
+
+}  // namespace tarnell::app

@@ -1,0 +1,155 @@
+// The run-time engine operations the program is written against: windows,
+// controls, text boxes, lists, canvas, popups, file dialogs, files and the
+// event loop. Implemented over Qt 6 Widgets; panels come from Tarnell.uir.
+//
+// Return values follow the engine's convention: 0 or more is success, a
+// negative number is an error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Events delivered to control callbacks.
+enum { EVENT_COMMIT = 1, EVENT_VAL_CHANGED = 2, EVENT_LOST_FOCUS = 9 };
+
+// Control attributes.
+enum {
+    ATTR_DIMMED = 500,       // int: 1 dims, 0 makes usable
+    ATTR_VISIBLE = 530,      // int: 1 shown, 0 hidden
+    ATTR_CTRL_MODE = 620,    // int: VAL_INDICATOR (read-only) or VAL_HOT (editable)
+    ATTR_MIN_VALUE = 700,    // double: least value a numeric field accepts
+    ATTR_MAX_VALUE = 701,    // double: largest value a numeric field accepts
+    ATTR_TOOLTIP_TEXT = 710, // text
+    ATTR_LABEL_TEXT = 711,   // text: caption of a command or on/off control
+};
+enum { VAL_INDICATOR = 0, VAL_HOT = 1 };
+
+// Panel attributes.
+enum { ATTR_TITLE = 800 };
+
+// File dialog button labels.
+enum { VAL_SAVE_BUTTON = 1, VAL_SELECT_BUTTON = 2, VAL_LOAD_BUTTON = 3 };
+// FileSelectPopup results.
+enum { VAL_NO_FILE_SELECTED = 0, VAL_EXISTING_FILE_SELECTED = 1, VAL_NEW_FILE_SELECTED = 2 };
+
+// CVI_OpenFile arguments.
+enum { VAL_READ_WRITE = 0, VAL_READ_ONLY = 1, VAL_WRITE_ONLY = 2 };
+enum { VAL_TRUNCATE = 0, VAL_APPEND = 1, VAL_OPEN_AS_IS = 2 };
+enum { VAL_BINARY = 0, VAL_ASCII = 1 };
+
+// Error codes.
+enum {
+    UIE_ERROR = -1,
+    UIE_NO_SUCH_PANEL = -2,
+    UIE_NO_SUCH_CONTROL = -3,
+    UIE_WRONG_KIND = -4,
+    UIE_OUT_OF_RANGE = -5,
+    UIE_UNMAPPABLE_TEXT = -6,  // a text box line holds a character with no code page 437 byte
+    UIE_PANEL_FILE = -7,       // the panel file is missing or damaged
+};
+
+using CtrlCallbackPtr = int (*)(int panel, int control, int event, void* callbackData,
+                                int eventData1, int eventData2);
+
+// The program's routines that a panel file may name in a control's "callback" property.
+struct CallbackEntry {
+    const char* name;
+    CtrlCallbackPtr fn;
+};
+// Installs the table LoadPanel binds callback names against (the program's own table by default).
+void SetCallbackTable(const CallbackEntry* table, size_t count);
+
+// The controls each panel resource must carry for the code that uses it.
+struct RequiredControl {
+    int id;
+    const char* kind;  // "text", "number", "hex16", "double", "textbox", "onoff", "ring", "list",
+                       // "canvas", "command", "indicator"
+};
+void SetRequiredControls(int resourceId, const std::vector<RequiredControl>& controls);
+
+// Why the last LoadPanel failed, in one line (empty after a success).
+const std::string& LastPanelError();
+
+// Windows.
+int LoadPanel(int parent, const char* file, int resourceId);
+int DisplayPanel(int panel);
+int HidePanel(int panel);
+int DiscardPanel(int panel);
+int SetPanelAttribute(int panel, int attribute, const char* text);
+int GetPanelAttribute(int panel, int attribute, std::string* text);
+int SetActivePanel(int panel);
+
+// Event loop.
+int RunUserInterface();
+int QuitUserInterface(int code);
+int ProcessSystemEvents();
+
+// Controls. Numeric fields take and give double, int or unsigned 16-bit; text fields text.
+// Setting a value never delivers an event to the control's callback.
+int SetCtrlVal(int panel, int control, double value);
+int SetCtrlVal(int panel, int control, int value);
+int SetCtrlVal(int panel, int control, unsigned int value);
+int SetCtrlVal(int panel, int control, const char* text);
+int SetCtrlVal(int panel, int control, const std::string& text);
+int GetCtrlVal(int panel, int control, double* value);
+int GetCtrlVal(int panel, int control, int* value);
+int GetCtrlVal(int panel, int control, unsigned short* value);
+int GetCtrlVal(int panel, int control, std::string* text);
+int SetCtrlAttribute(int panel, int control, int attribute, int value);
+int SetCtrlAttribute(int panel, int control, int attribute, double value);
+int SetCtrlAttribute(int panel, int control, int attribute, const char* text);
+int GetCtrlAttribute(int panel, int control, int attribute, int* value);
+int GetCtrlAttribute(int panel, int control, int attribute, double* value);
+int SetActiveCtrl(int panel, int control);
+int GetActiveCtrl(int panel);
+
+// Text boxes. Lines pass as bytes: each byte 0x01..0xFF is shown as its code page 437
+// character, so every line maps back to exactly its bytes.
+int ResetTextBox(int panel, int control, const char* text);
+int InsertTextBoxLine(int panel, int control, int index, const std::string& bytes);
+int GetNumTextBoxLines(int panel, int control, int* count);
+// The line without its break, as bytes. UIE_UNMAPPABLE_TEXT when it holds a character
+// that has no code page 437 byte (bytes then holds the mappable part).
+int GetTextBoxLine(int panel, int control, int index, std::string* bytes);
+
+// Lists: text label, int value; the first item appended becomes the current one.
+// GetCtrlVal(int*) gives the current item's value.
+int ClearListCtrl(int panel, int control);
+int InsertListItem(int panel, int control, int index, const char* label, int value);
+int GetNumListItems(int panel, int control, int* count);
+int GetCtrlIndex(int panel, int control, int* index);
+int SetCtrlIndex(int panel, int control, int index);
+
+// Canvas: drawing goes into an off-screen image; the widget is repainted once when the
+// outermost batch ends.
+struct Rect { int top, left, height, width; };
+struct Point { int x, y; };
+Rect MakeRect(int top, int left, int height, int width);
+Point MakePoint(int x, int y);
+extern const Rect VAL_ENTIRE_OBJECT;
+int CanvasStartBatchDraw(int panel, int control);
+int CanvasEndBatchDraw(int panel, int control);
+int CanvasClear(int panel, int control, Rect rect);
+int CanvasDrawPoint(int panel, int control, Point point);
+// Draws one row of up to 8 points: bit 7 of bits at x, bit 0 at x + 7 (one call per glyph row).
+int CanvasDrawBits(int panel, int control, int x, int y, uint8_t bits);
+
+// Popups, all modal, through the installed dialog provider (see dialogs.h).
+int MessagePopup(const char* title, const char* message);
+int ConfirmPopup(const char* title, const char* message);
+// pathOut receives the chosen path (at most pathSize - 1 bytes, zero-terminated).
+int FileSelectPopup(const char* directory, const char* fileSpec, const char* typeList,
+                    const char* title, int buttonLabel, int restrictDirectory,
+                    int restrictExtension, int allowCancel, int allowMakeDirectory,
+                    char* pathOut, size_t pathSize = 512);
+
+// Files. A file opened for reading must be a regular file (a folder, FIFO or device
+// cannot be opened). A file opened write-only and truncated is written to a temporary
+// file beside it; CVI_CloseFile puts it in place only when every write succeeded, and
+// otherwise removes it and leaves the old file as it was.
+int CVI_OpenFile(const char* path, int access, int action, int type);
+int CVI_ReadFile(int handle, void* buffer, int count);
+int CVI_WriteFile(int handle, const void* buffer, int count);
+int CVI_CloseFile(int handle);  // negative when a written file could not be put in place

@@ -1,0 +1,123 @@
+#include "hw/physmem.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace tarnell::hw {
+
+namespace {
+
+class NoPhysMem final : public PhysMemBackend {
+public:
+    int read(uint32_t, uint8_t* buf, size_t count) override {
+        std::memset(buf, 0xFF, count);
+        return -1;
+    }
+    const char* name() const override { return "none"; }
+};
+
+class SimulatedPhysMem final : public PhysMemBackend {
+public:
+    explicit SimulatedPhysMem(const std::string& file) : area_(kVideoBiosSize, 0xFF) {
+        int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat st{};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            size_t got = 0;
+            while (got < area_.size()) {
+                ssize_t n = ::read(fd, area_.data() + got, area_.size() - got);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                got += static_cast<size_t>(n);
+            }
+        }
+        ::close(fd);
+    }
+    int read(uint32_t addr, uint8_t* buf, size_t count) override {
+        for (size_t i = 0; i < count; ++i) {
+            const uint64_t a = static_cast<uint64_t>(addr) + i;
+            buf[i] = (a >= kVideoBiosAddress && a < kVideoBiosAddress + kVideoBiosSize)
+                         ? area_[a - kVideoBiosAddress]
+                         : 0xFF;
+        }
+        return 0;
+    }
+    const char* name() const override { return "simulated"; }
+
+private:
+    std::vector<uint8_t> area_;
+};
+
+class DevMemPhysMem final : public PhysMemBackend {
+public:
+    explicit DevMemPhysMem(int fd) : fd_(fd) {}
+    ~DevMemPhysMem() override { ::close(fd_); }
+    int read(uint32_t addr, uint8_t* buf, size_t count) override {
+        // pread first; some kernels only allow a read-only mapping of the legacy area.
+        size_t got = 0;
+        while (got < count) {
+            ssize_t n = ::pread(fd_, buf + got, count - got, static_cast<off_t>(addr) + static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        if (got == count) return 0;
+        const long page = sysconf(_SC_PAGESIZE);
+        const off_t base = static_cast<off_t>(addr) & ~static_cast<off_t>(page - 1);
+        const size_t lead = static_cast<size_t>(addr - base);
+        void* m = mmap(nullptr, lead + count, PROT_READ, MAP_SHARED, fd_, base);
+        if (m != MAP_FAILED) {
+            std::memcpy(buf, static_cast<uint8_t*>(m) + lead, count);
+            munmap(m, lead + count);
+            return 0;
+        }
+        std::memset(buf, 0xFF, count);
+        return -1;
+    }
+    const char* name() const override { return "/dev/mem"; }
+
+private:
+    int fd_;
+};
+
+std::unique_ptr<PhysMemBackend>& Slot() {
+    static std::unique_ptr<PhysMemBackend> slot = MakeNoPhysMem();
+    return slot;
+}
+
+}  // namespace
+
+std::unique_ptr<PhysMemBackend> MakeNoPhysMem() { return std::make_unique<NoPhysMem>(); }
+
+std::unique_ptr<PhysMemBackend> MakeSimulatedPhysMem(const std::string& imageFile) {
+    return std::make_unique<SimulatedPhysMem>(imageFile);
+}
+
+std::unique_ptr<PhysMemBackend> MakeDevMemPhysMem(std::string* errorText) {
+    int fd = ::open("/dev/mem", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errorText) *errorText = std::string("/dev/mem: ") + std::strerror(errno);
+        return nullptr;
+    }
+    return std::make_unique<DevMemPhysMem>(fd);
+}
+
+void InstallPhysMem(std::unique_ptr<PhysMemBackend> backend) {
+    Slot() = backend ? std::move(backend) : MakeNoPhysMem();
+}
+
+PhysMemBackend* CurrentPhysMem() { return Slot().get(); }
+
+int ReadFromPhysicalMemory(uint32_t addr, void* buf, size_t count) {
+    return Slot()->read(addr, static_cast<uint8_t*>(buf), count);
+}
+
+int WriteToPhysicalMemory(uint32_t, const void*, size_t) { return -1; }
+
+}  // namespace tarnell::hw

@@ -1,0 +1,46 @@
+// Physical memory: the legacy video BIOS area at 0xC0000.
+//
+// Three backends: Linux /dev/mem (read-only), a simulated video BIOS area that
+// holds an image file (TARNELL_SIMULATE=<image file>), and none (every read fails).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tarnell::hw {
+
+constexpr uint32_t kVideoBiosAddress = 0xC0000;
+constexpr size_t kVideoBiosSize = 0x10000;
+
+class PhysMemBackend {
+public:
+    virtual ~PhysMemBackend() = default;
+    // Copies count bytes from physical address addr into buf. Returns 0 on
+    // success, negative on failure; a failed read leaves buf filled with 0xFF.
+    virtual int read(uint32_t addr, uint8_t* buf, size_t count) = 0;
+    virtual const char* name() const = 0;
+};
+
+// No access: every read fails.
+std::unique_ptr<PhysMemBackend> MakeNoPhysMem();
+// The simulated card's video BIOS area: the file's bytes at 0xC0000, the rest
+// of the 64 KiB 0xFF. A file that cannot be read gives an area of 0xFF (and
+// reason() says why).
+std::unique_ptr<PhysMemBackend> MakeSimulatedPhysMem(const std::string& imageFile);
+// Linux /dev/mem, opened read-only now (before privileges are dropped).
+// Returns nullptr when /dev/mem cannot be opened; errorText receives why.
+std::unique_ptr<PhysMemBackend> MakeDevMemPhysMem(std::string* errorText);
+
+// The backend in use by the program (none until InstallPhysMem).
+void InstallPhysMem(std::unique_ptr<PhysMemBackend> backend);
+PhysMemBackend* CurrentPhysMem();
+
+// Run-time engine operation: physical address, buffer, count. 0 on success,
+// negative on failure (buf then all 0xFF).
+int ReadFromPhysicalMemory(uint32_t addr, void* buf, size_t count);
+// Writing physical memory is never done by this program; always fails.
+int WriteToPhysicalMemory(uint32_t addr, const void* buf, size_t count);
+
+}  // namespace tarnell::hw

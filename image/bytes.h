@@ -1,0 +1,75 @@
+// Checked access to a fixed byte buffer.
+//
+// Every offset that comes from outside bytes (an image, a code page file) is
+// read through these helpers: a read outside the buffer yields 0, a write
+// outside it is dropped, and a string ends at its 0 byte or at the buffer's end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tarnell {
+
+class ByteView {
+public:
+    ByteView(uint8_t* data, size_t size) : p_(data), n_(size) {}
+
+    size_t size() const { return n_; }
+    uint8_t* data() { return p_; }
+    const uint8_t* data() const { return p_; }
+
+    bool inside(int64_t off, int64_t len = 1) const {
+        return off >= 0 && len >= 0 && off <= static_cast<int64_t>(n_) &&
+               len <= static_cast<int64_t>(n_) - off;
+    }
+
+    uint8_t u8(int64_t off) const { return inside(off) ? p_[off] : 0; }
+    uint16_t u16(int64_t off) const {
+        return static_cast<uint16_t>(u8(off) | (u8(off + 1) << 8));
+    }
+    int16_t s16(int64_t off) const { return static_cast<int16_t>(u16(off)); }
+    uint32_t u32(int64_t off) const {
+        return static_cast<uint32_t>(u16(off)) | (static_cast<uint32_t>(u16(off + 2)) << 16);
+    }
+
+    void put8(int64_t off, uint8_t v) {
+        if (inside(off)) p_[off] = v;
+    }
+    void put16(int64_t off, uint16_t v) {
+        put8(off, static_cast<uint8_t>(v));
+        put8(off + 1, static_cast<uint8_t>(v >> 8));
+    }
+    void put32(int64_t off, uint32_t v) {
+        put16(off, static_cast<uint16_t>(v));
+        put16(off + 2, static_cast<uint16_t>(v >> 16));
+    }
+    // Sets len bytes from off to v, only the part that lies inside.
+    void fill(int64_t off, int64_t len, uint8_t v) {
+        for (int64_t i = 0; i < len; ++i) put8(off + i, v);
+    }
+
+    // Length of the zero-terminated string at off: up to its 0 byte or the
+    // buffer's end, whichever comes first; 0 for an offset outside.
+    size_t strlen_at(int64_t off) const {
+        if (!inside(off)) return 0;
+        size_t i = static_cast<size_t>(off);
+        while (i < n_ && p_[i] != 0) ++i;
+        return i - static_cast<size_t>(off);
+    }
+    // The string at off as bytes, bounded as strlen_at is, and at most max bytes.
+    std::string str_at(int64_t off, size_t max = SIZE_MAX) const {
+        size_t len = strlen_at(off);
+        if (len > max) len = max;
+        if (len == 0) return {};
+        return std::string(reinterpret_cast<const char*>(p_ + off), len);
+    }
+    // True when the 'len' bytes at off lie inside and equal pattern.
+    bool matches(int64_t off, const void* pattern, size_t len) const;
+
+private:
+    uint8_t* p_;
+    size_t n_;
+};
+
+}  // namespace tarnell

@@ -1,0 +1,92 @@
+#include "image/identify.h"
+
+#include <cstdio>
+
+namespace tarnell {
+
+int GenerationOf(uint16_t id) {
+    if (id >= 0x0100 && id <= 0x0103) return 1;
+    if (id >= 0x0110 && id <= 0x0113) return 2;
+    if (id >= 0x0150 && id <= 0x0153) return 2;
+    if (id >= 0x0200 && id <= 0x0203) return 3;
+    return 0;
+}
+
+int LayoutFlag(uint8_t major, uint8_t minor) { return (major >= 5 && minor >= 11) ? 1 : 0; }
+
+int IdentifyImage(Image& img, Identification& out) {
+    const ByteView b = img.bytes();
+    out = Identification{};
+
+    // 1. Length.
+    img.bufsize = b.u8(0x02) * 512;
+    out.bufsize = img.bufsize;
+    if (img.bufsize > kImageBufSize) {
+        out.reject = Reject::Length;
+        return 1;
+    }
+
+    // 2. Identification, whatever the device id.
+    IdentFields& f = out.fields;
+    f.id1 = b.u16(0x54);
+    f.id2 = b.u16(0x56);
+    f.device_id = b.u16(static_cast<int64_t>(b.u16(0x18)) + 6);
+    f.date.assign(reinterpret_cast<const char*>(b.data() + 0x38), 8);
+    // The date is 8 raw bytes: keep them, but a 0 among them ends the text as it would on screen.
+    if (auto z = f.date.find('\0'); z != std::string::npos) f.date.resize(z);
+    char tmp[32];
+    std::snprintf(tmp, sizeof tmp, "%x.%02x.%02x.%02x", b.u8(0x7F), b.u8(0x7E), b.u8(0x7D), b.u8(0x7C));
+    f.version = tmp;
+    out.fields_shown = true;
+
+    // 3. Device id.
+    const int gen = GenerationOf(f.device_id);
+    if (gen == 0) {
+        out.reject = Reject::DeviceId;
+        return 1;
+    }
+
+    // 6-8. Layout, general init table, generation.
+    img.ConfigBlockPTR = kConfigBlock;
+    img.NewVersion = LayoutFlag(b.u8(kConfigBlock + 0x05), b.u8(kConfigBlock + 0x06));
+    img.bmp_GenInitTblPTR = b.u16(kConfigBlock + 0x12);
+    img.GeForce = gen;
+    out.generation = gen;
+    out.new_version = img.NewVersion;
+
+    // 9. Identification line, composed in the 256-byte working text: cut at 255 characters.
+    const std::string oem = b.str_at(b.u16(kConfigBlock + 0x2C), 255);
+    const std::string vendor = b.str_at(b.u16(kConfigBlock + 0x2E), 255);
+    const std::string product = b.str_at(b.u16(kConfigBlock + 0x30), 255);
+    const std::string fourth = b.str_at(b.u16(kConfigBlock + 0x32), 255);
+    std::string line = "OEM:" + oem + ", Vendor:" + vendor + ", Product:" + product + ", " + fourth;
+    if (line.size() > 255) line.resize(255);
+    f.ident = line;
+    out.ident_shown = true;
+    return 0;
+}
+
+uint8_t ByteSum(const Image& img) {
+    const int n = img.bufsize < 0 ? 0 : (img.bufsize > kImageBufSize ? kImageBufSize : img.bufsize);
+    unsigned s = 0;
+    for (int i = 0; i < n; ++i) s += img.buff[i];
+    return static_cast<uint8_t>(s);
+}
+
+void CalcCheckSumm(Image& img) {
+    if (img.bufsize <= 0 || img.bufsize > kImageBufSize) return;
+    const uint8_t s = ByteSum(img);
+    uint8_t& last = img.buff[img.bufsize - 1];
+    last = static_cast<uint8_t>(last - s);
+}
+
+const char* RejectName(Reject r) {
+    switch (r) {
+        case Reject::Length: return "length";
+        case Reject::DeviceId: return "device-id";
+        case Reject::None: break;
+    }
+    return nullptr;
+}
+
+}  // namespace tarnell

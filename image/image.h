@@ -1,0 +1,42 @@
+// The video BIOS image being edited and the locations decoded from it.
+//
+// Locations are offsets into buff, never pointers; -1 means "none".
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "image/bytes.h"
+
+namespace tarnell {
+
+constexpr int kImageBufSize = 65536;        // size of buff
+constexpr int kConfigBlock = 0x72;          // the configuration block's fixed place
+constexpr int kNone = -1;                   // "no location"
+
+struct Image {
+    std::array<uint8_t, kImageBufSize> buff;
+    int bufsize = 0;              // byte 2 x 512, set by the decode
+    int GeForce = 0;              // generation of the last supported image, 0 until one decodes
+    int NewVersion = 0;           // layout flag of the last supported image
+    int ConfigBlockPTR = kNone;   // kConfigBlock once a supported image decoded
+    int bmp_GenInitTblPTR = kNone;
+
+    // Clock and memory tables of the last supported image.
+    int COREptr = kNone;          // core clock list
+    int MEMptr = kNone;           // memory clock list (generation 2) or word (generation 3)
+    std::array<int, 16> bmp_MemInitTblPTR{};  // record locations (generations 1 and 2)
+
+    // Info area 2, as found by the last decode.
+    int SecondTextIdx = 0;
+    int SecondTextSize = 0;
+
+    Image() { buff.fill(0xFF); }
+
+    ByteView bytes() { return ByteView(buff.data(), buff.size()); }
+    const ByteView bytes() const {
+        return ByteView(const_cast<uint8_t*>(buff.data()), buff.size());
+    }
+};
+
+}  // namespace tarnell
