@@ -1,0 +1,7 @@
+#include "app/cli/cli.h"
+
+namespace tarnell::cli {
+
+void RegisterClockVerbs(CLI::App&) {}
+
+}  // namespace tarnell::cli

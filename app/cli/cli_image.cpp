@@ -1,0 +1,7 @@
+#include "app/cli/cli.h"
+
+namespace tarnell::cli {
+
+void RegisterImageVerbs(CLI::App&) {}
+
+}  // namespace tarnell::cli

@@ -1,0 +1,22 @@
+// The live-clock side of start-up.
+#pragma once
+
+namespace tarnell::app {
+
+// Acquires port access for the live clocks (before privileges are dropped).
+// Chooses the simulated card when TARNELL_SIMULATE is set.
+void AcquireClockHardware();
+
+// Start-up step 1: reads the clock requests from the command line.
+void ClockStartupReadCommandLine(int argc, char** argv);
+// Start-up step 7: the start-up image is not supported; dims the live-clock controls.
+void ClockStartupUnsupported();
+// Start-up step 9: the start-up image is supported. Finds the port base, reads and
+// shows the card's clocks, programs requested clocks. Returns true when the program
+// is to end now (clocks were programmed from the command line).
+bool ClockStartupSupported();
+
+// Called once when the program ends (the simulated card writes its state back).
+void ClockShutdown();
+
+}  // namespace tarnell::app
