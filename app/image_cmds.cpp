@@ -9,6 +9,7 @@
 #include "app/globals.h"
 #include "app/image_window.h"
 #include "app/rte/rte.h"
+#include "app/window_title.h"
 #include "hw/physmem.h"
 #include "image/identify.h"
 #include "image/imagefile.h"
@@ -144,9 +145,11 @@ void OpenImagePath(const char* path) {
     const int n = CVI_ReadFile(fhandle, buff.data(), kImageBufSize);
     CVI_CloseFile(fhandle);
     if (n < 0 || !HasRomSignature(image) || GetBIOSinfo() != 0) {
+        TitleForFile(path, false);
         DontKnow();
         return;
     }
+    TitleForFile(path, true);
     Info1changed = 0;
     Info2changed = 0;
     DimImageCommands(0);
@@ -169,9 +172,11 @@ TARNELL_CALLBACK(GetRAMbios) {
     // A failed copy leaves the 0xFF fill, which the decode rejects.
     hw::ReadFromPhysicalMemory(hw::kVideoBiosAddress, buff.data(), buff.size());
     if (GetBIOSinfo() != 0) {
+        TitleForCardImage(false);
         DontKnow();
         return 0;
     }
+    TitleForCardImage(true);
     Info1changed = 0;
     Info2changed = 0;
     DimImageCommands(0);
