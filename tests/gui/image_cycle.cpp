@@ -512,6 +512,17 @@ private slots:
         QCOMPARE(dialogs.count("file"), 0);
         QCOMPARE(dialogs.lastMessage()->title, std::string("ERROR"));
         QVERIFY(!std::filesystem::exists(tmp.file("zero-out.rom")));
+
+        // A rejected length leaves bufsize above the buffer: the save, called all the same, writes nothing.
+        dialogs.files.clear();
+        openBytes(ImageBuilder::GeForce2().lengthByte(129).bytes(), "long.rom");
+        QCOMPARE(bufsize, 66048);
+        dialogs.shown.clear();
+        dialogs.files.push_back(tmp.file("long-out.rom"));
+        SaveBiosFile(mp, MAIN_SAVE, EVENT_COMMIT, nullptr, 0, 0);
+        QCOMPARE(dialogs.count("file"), 0);
+        QVERIFY(dialogs.lastMessage()->text.find("66048") != std::string::npos);
+        QVERIFY(!std::filesystem::exists(tmp.file("long-out.rom")));
     }
 
     void loadAndInitialise() {
