@@ -2,12 +2,15 @@
 
 #include <cctype>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "hw/cmdline.h"
+#include "tests/fixtures/image_builder.h"
 
 using namespace tarnell::hw;
 
@@ -77,7 +80,19 @@ TEST(CommandLineNumbers, DecimalPointIsAlwaysAFullStop) {
     // A locale with a decimal comma must not change how 166.5 reads.
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale here";
+    tarnell::fixtures::TempDir dir;
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+        // Build the locale for this test when the system has none installed.
+        const std::string cmd = "localedef -i de_DE -f UTF-8 " + dir.file("de_DE.UTF-8") +
+                                " >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) == 0) setenv("LOCPATH", dir.path().c_str(), 1);
+        const bool ok = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+        unsetenv("LOCPATH");
+        if (!ok) GTEST_SKIP() << "no de_DE.UTF-8 locale here";
+    }
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    EXPECT_STREQ(probe, "1,5");  // the locale really uses a decimal comma
     const ClockRequest r = Read({"m=166.5", "c=200,5"});
     std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(r.mem_mhz, 166.5);
