@@ -32,6 +32,16 @@ std::optional<double> ReadLeadingNumber(const char* text) {
     return v;
 }
 
+std::optional<double> ReadWholeNumber(const char* text) {
+    if (!text) return std::nullopt;
+    char* end = nullptr;
+    const double v = strtod_l(text, &end, CLocale());
+    if (end == text || !std::isfinite(v)) return std::nullopt;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end) return std::nullopt;
+    return v;
+}
+
 ClockRequest ReadClockArguments(int argc, const char* const* argv) {
     ClockRequest r;
     for (int i = 1; i < argc; ++i) {

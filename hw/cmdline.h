@@ -18,6 +18,8 @@ struct ClockRequest {
 // with '.' as the decimal point. Empty when no number can be read, and also when what is
 // read is not finite ("nan", "inf"): not a clock.
 std::optional<double> ReadLeadingNumber(const char* text);
+// The same, but only when the number is the whole text (blanks around it allowed).
+std::optional<double> ReadWholeNumber(const char* text);
 
 // Reads argv[1] .. argv[argc - 1] in order. An argument counts only when its first character
 // is c, C, m or M and its second is '='; a later one replaces an earlier one for the same
