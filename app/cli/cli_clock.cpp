@@ -123,33 +123,36 @@ struct Card {
     std::string why;  // when there is no access
 };
 
+// The ports are asked for only once the image at 0xC0000 has been found supported, as the
+// program touches them only then.
 Card OpenCard(bool withPorts) {
     Card c;
-    if (const char* sim = std::getenv("TARNELL_SIMULATE"); sim && *sim) {
+    const char* sim = std::getenv("TARNELL_SIMULATE");
+    const bool simulated = sim && *sim;
+    if (simulated) {
         hw::InstallPhysMem(hw::MakeSimulatedPhysMem(sim));
-        if (withPorts) {
-            std::string warnings;
-            auto card = hw::MakeSimCardFromEnvironment(&warnings);
-            if (!warnings.empty()) std::fprintf(stderr, "tarnell-cli: %s", warnings.c_str());
-            hw::InstallPorts(std::move(card));
-        }
     } else {
         auto mem = hw::MakeDevMemPhysMem(&c.why);
         hw::InstallPhysMem(mem ? std::move(mem) : hw::MakeNoPhysMem());
-        if (withPorts) {
-            std::string why;
-            auto ports = hw::MakeLinuxPorts(&why);
-            if (!ports && c.why.empty()) c.why = why;
-            hw::InstallPorts(ports ? std::move(ports) : hw::MakeNoPorts());
-        }
     }
-    DropPrivileges();
     c.memoryAccess =
         hw::ReadFromPhysicalMemory(hw::kVideoBiosAddress, c.img.buff.data(), c.img.buff.size()) == 0;
     if (c.memoryAccess) {
         Decoded d;
         c.supported = DecodeImage(c.img, d) == 0;
     }
+    if (withPorts && c.supported) {
+        if (simulated) {
+            std::string warnings;
+            auto card = hw::MakeSimCardFromEnvironment(&warnings);
+            if (!warnings.empty()) std::fprintf(stderr, "tarnell-cli: %s", warnings.c_str());
+            hw::InstallPorts(std::move(card));
+        } else {
+            auto ports = hw::MakeLinuxPorts(&c.why);
+            hw::InstallPorts(ports ? std::move(ports) : hw::MakeNoPorts());
+        }
+    }
+    DropPrivileges();
     return c;
 }
 
