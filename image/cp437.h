@@ -13,3 +13,12 @@ char32_t Cp437ToUnicode(uint8_t byte);
 int UnicodeToCp437(char32_t ch);
 
 }  // namespace tarnell
+
+#include <string>
+
+namespace tarnell {
+
+// Bytes shown as their code page 437 characters, as UTF-8 text (byte 0 ends the text).
+std::string Cp437ToUtf8(const std::string& bytes);
+
+}  // namespace tarnell

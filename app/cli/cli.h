@@ -19,6 +19,10 @@ constexpr int kUsage = 2;         // usage error or a file that cannot be read
 // Returns false with why set when the file cannot be read (not a regular file, ...).
 bool LoadImageFile(const std::string& path, Image& img, std::string* why, long* fileSize = nullptr);
 
+// The exit status the verb that ran has set.
+int ExitStatus();
+void SetExitStatus(int status);
+
 void RegisterInfoVerb(CLI::App& app);    // info (identification, tables, info areas, font block)
 void RegisterImageVerbs(CLI::App& app);  // set, checksum
 void RegisterClockVerbs(CLI::App& app);  // pll, card clocks, card dump

@@ -1,1 +1,49 @@
-int main() { return 0; }
+// tarnell-cli: the image editor's decode, write-back, fonts and clocks without a window.
+#include <cstdio>
+#include <string>
+
+#include "app/cli/cli.h"
+#include "image/safe_file.h"
+
+namespace tarnell::cli {
+
+bool LoadImageFile(const std::string& path, Image& img, std::string* why, long* fileSize) {
+    std::vector<uint8_t> bytes;
+    long long size = 0;
+    if (!ReadFileBytes(path, kImageBufSize, &bytes, why, &size)) return false;
+    img = Image{};
+    std::copy(bytes.begin(), bytes.end(), img.buff.begin());
+    if (fileSize) *fileSize = static_cast<long>(size);
+    return true;
+}
+
+}  // namespace tarnell::cli
+
+int main(int argc, char** argv) {
+    CLI::App app{"Tarnell's companion for the command line: decode, edit and check GeForce video BIOS "
+                 "images, read CPI code page files, and work out or read the card's clocks.",
+                 "tarnell-cli"};
+    app.set_version_flag("--version", std::string("tarnell-cli ") + TARNELL_VERSION);
+    app.require_subcommand(1);
+    app.footer("Run 'tarnell-cli VERB --help' for the options of each verb.\n"
+               "Exit status: 0 success, 1 an image not supported or a request refused, 2 usage error "
+               "or a file that cannot be read.");
+    tarnell::cli::RegisterInfoVerb(app);
+    tarnell::cli::RegisterImageVerbs(app);
+    tarnell::cli::RegisterClockVerbs(app);
+    tarnell::cli::RegisterFontVerbs(app);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return tarnell::cli::kUsage;
+    }
+    // Each verb's callback stored its exit status.
+    return tarnell::cli::ExitStatus();
+}

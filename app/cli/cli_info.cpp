@@ -1,0 +1,122 @@
+// tarnell-cli info: what the main window would show after opening each file.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/cli/cli.h"
+#include "image/cp437.h"
+#include "image/decode.h"
+#include "image/identify.h"
+
+namespace tarnell::cli {
+
+namespace {
+
+int g_status = kOk;
+
+std::string Hex4(unsigned v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "0x%04X", v & 0xFFFF);
+    return b;
+}
+
+const char* GenerationName(int g) {
+    switch (g) {
+        case 1: return "GeForce 256";
+        case 2: return "GeForce2";
+        case 3: return "GeForce3";
+    }
+    return "unknown";
+}
+
+// Decodes one file as the open command does. Fills the report; returns false when the
+// file cannot be read.
+bool Report(const std::string& path, nlohmann::ordered_json* out, std::string* why) {
+    Image img;
+    long size = 0;
+    if (!LoadImageFile(path, img, why, &size)) return false;
+    nlohmann::ordered_json j;
+    j["file"] = path;
+    const bool signature = img.bytes().u16(0) == 0xAA55;
+    Decoded d;
+    int result = 1;
+    if (signature) result = DecodeImage(img, d);
+    const Identification& id = d.ident;
+    j["supported"] = signature && result == 0;
+    if (!signature) j["reason"] = "signature";
+    else if (result != 0) j["reason"] = RejectName(id.reject);
+    else j["reason"] = nullptr;
+    j["size"] = signature ? id.bufsize : img.bytes().u8(2) * 512;
+    j["file_size"] = size;
+    Image sum = img;
+    sum.bufsize = signature ? id.bufsize : img.bytes().u8(2) * 512;
+    j["checksum_ok"] = sum.bufsize > 0 && sum.bufsize <= kImageBufSize && ByteSum(sum) == 0;
+    j["device_id"] = id.fields.device_id;
+    j["generation"] = id.generation;
+    j["newer_layout"] = id.new_version == 1;
+    j["id_words"] = {id.fields.id1, id.fields.id2};
+    j["date"] = Cp437ToUtf8(id.fields.date);
+    j["version"] = id.fields.version;  // hexadecimal digits only
+    j["ident"] = Cp437ToUtf8(id.fields.ident);
+    *out = j;
+    return true;
+}
+
+void PrintText(const nlohmann::ordered_json& j) {
+    std::printf("%s\n", j["file"].get<std::string>().c_str());
+    if (j["supported"].get<bool>()) {
+        std::printf("  supported: %s (device id %s), %s layout\n", GenerationName(j["generation"].get<int>()),
+                    Hex4(j["device_id"].get<unsigned>()).c_str(), j["newer_layout"].get<bool>() ? "newer" : "older");
+    } else {
+        const std::string r = j["reason"].get<std::string>();
+        std::string text = r == "signature" ? "the file does not begin with the bytes 55 AA"
+                           : r == "length" ? "its length byte gives more than 65,536 bytes"
+                                           : "device id " + Hex4(j["device_id"].get<unsigned>()) + " is not a GeForce 256, GeForce2 or GeForce3";
+        std::printf("  not supported (%s): %s\n", r.c_str(), text.c_str());
+    }
+    std::printf("  size: %d bytes, checksum %s\n", j["size"].get<int>(), j["checksum_ok"].get<bool>() ? "ok" : "wrong");
+    if (j["reason"].is_null() || j["reason"] == "device-id") {
+        std::printf("  identification words: %s %s\n", Hex4(j["id_words"][0].get<unsigned>()).c_str(),
+                    Hex4(j["id_words"][1].get<unsigned>()).c_str());
+        std::printf("  date: %s\n  version: %s\n", j["date"].get<std::string>().c_str(),
+                    j["version"].get<std::string>().c_str());
+    }
+    if (j["reason"].is_null()) std::printf("  identification: %s\n", j["ident"].get<std::string>().c_str());
+}
+
+}  // namespace
+
+int ExitStatus() { return g_status; }
+void SetExitStatus(int status) { g_status = status; }
+
+void RegisterInfoVerb(CLI::App& app) {
+    auto* cmd = app.add_subcommand("info", "Describe image files as the main window would after opening them");
+    static std::vector<std::string> files;
+    static bool json = false;
+    cmd->add_option("FILE", files, "Image files (.rom, .bin)")->required();
+    cmd->add_flag("--json", json, "One JSON object per file (an array for several files)");
+    cmd->callback([] {
+        nlohmann::ordered_json all = nlohmann::ordered_json::array();
+        int status = kOk;
+        for (const std::string& f : files) {
+            nlohmann::ordered_json j;
+            std::string why;
+            if (!Report(f, &j, &why)) {
+                std::fprintf(stderr, "tarnell-cli: %s\n", why.c_str());
+                status = kUsage;
+                continue;
+            }
+            if (!j["supported"].get<bool>() && status == kOk) status = kNotSupported;
+            if (json) all.push_back(j);
+            else PrintText(j);
+        }
+        if (json) {
+            const std::string text = all.size() == 1 && files.size() == 1 ? all[0].dump(2) : all.dump(2);
+            std::cout << text << "\n";
+        }
+        SetExitStatus(status);
+    });
+}
+
+}  // namespace tarnell::cli

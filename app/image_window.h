@@ -1,0 +1,17 @@
+// The window side of the decode: hands a decoded image to the main window.
+#pragma once
+
+#include "image/decode.h"
+
+namespace tarnell::app {
+
+// Decodes buff and fills the main window. 0 for a supported image, 1 otherwise.
+int GetBIOSinfo();
+
+// Shows what a decode yielded (the fields it reached) in the main window.
+void ShowDecoded(const Decoded& d);
+
+// Makes the three image commands usable (0) or dims them (1), in their order.
+void DimImageCommands(int dimmed);
+
+}  // namespace tarnell::app

@@ -1,0 +1,117 @@
+#include <QPainter>
+
+#include "app/rte/canvas_widget.h"
+#include "app/rte/panel_registry.h"
+#include "app/rte/rte.h"
+
+namespace tarnell::rte {
+
+CanvasWidget::CanvasWidget(QWidget* parent) : QWidget(parent) {
+    resizeImage(289, 286);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void CanvasWidget::resizeImage(int w, int h) {
+    w = qBound(1, w, 4096);
+    h = qBound(1, h, 4096);
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(bg_);
+    image_ = img;
+    updateGeometry();
+    update();
+}
+
+void CanvasWidget::setCanvasWidth(int w) { resizeImage(w, image_.height()); }
+void CanvasWidget::setCanvasHeight(int h) { resizeImage(image_.width(), h); }
+void CanvasWidget::setScale(int s) {
+    scale_ = qBound(1, s, 8);
+    updateGeometry();
+    update();
+}
+
+void CanvasWidget::endBatch() {
+    if (batch_ > 0 && --batch_ == 0) update();
+}
+
+void CanvasWidget::clear(int top, int left, int height, int width) {
+    if (height < 0) height = image_.height() - top;
+    if (width < 0) width = image_.width() - left;
+    const QRect r = QRect(left, top, width, height).intersected(image_.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x) line[x] = bg_;
+    }
+    changed();
+}
+
+void CanvasWidget::drawBits(int x, int y, unsigned bits) {
+    if (y < 0 || y >= image_.height() || bits == 0) return;
+    QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+    for (int n = 0; n < 8; ++n) {
+        if (bits & (0x80u >> n)) {
+            const int px = x + n;
+            if (px >= 0 && px < image_.width()) line[px] = pen_;
+        }
+    }
+    changed();
+}
+
+QSize CanvasWidget::sizeHint() const { return image_.size() * scale_; }
+
+void CanvasWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    const QSize s = image_.size() * scale_;
+    const QPoint at((width() - s.width()) / 2, (height() - s.height()) / 2);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(QRect(at, s), image_);
+}
+
+}  // namespace tarnell::rte
+
+using tarnell::rte::CanvasWidget;
+
+const Rect VAL_ENTIRE_OBJECT = {0, 0, -1, -1};
+
+Rect MakeRect(int top, int left, int height, int width) { return Rect{top, left, height, width}; }
+Point MakePoint(int x, int y) { return Point{x, y}; }
+
+static CanvasWidget* Canvas(int panel, int control) {
+    return qobject_cast<CanvasWidget*>(tarnell::rte::CtrlWidget(panel, control));
+}
+
+int CanvasStartBatchDraw(int panel, int control) {
+    auto* c = Canvas(panel, control);
+    if (!c) return UIE_NO_SUCH_CONTROL;
+    c->beginBatch();
+    return 0;
+}
+int CanvasEndBatchDraw(int panel, int control) {
+    auto* c = Canvas(panel, control);
+    if (!c) return UIE_NO_SUCH_CONTROL;
+    c->endBatch();
+    return 0;
+}
+int CanvasClear(int panel, int control, Rect r) {
+    auto* c = Canvas(panel, control);
+    if (!c) return UIE_NO_SUCH_CONTROL;
+    c->clear(r.top, r.left, r.height, r.width);
+    return 0;
+}
+int CanvasDrawPoint(int panel, int control, Point pt) {
+    auto* c = Canvas(panel, control);
+    if (!c) return UIE_NO_SUCH_CONTROL;
+    c->drawPoint(pt.x, pt.y);
+    return 0;
+}
+int CanvasDrawBits(int panel, int control, int x, int y, uint8_t bits) {
+    auto* c = Canvas(panel, control);
+    if (!c) return UIE_NO_SUCH_CONTROL;
+    c->drawBits(x, y, bits);
+    return 0;
+}
+
+QImage tarnell::rte::CanvasImage(int panel, int control) {
+    auto* c = Canvas(panel, control);
+    return c ? c->image() : QImage();
+}

@@ -1,0 +1,63 @@
+// A canvas control: draws into an off-screen image and shows it scaled up by a
+// whole factor.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+namespace tarnell::rte {
+
+class CanvasWidget : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int canvasWidth READ canvasWidth WRITE setCanvasWidth)
+    Q_PROPERTY(int canvasHeight READ canvasHeight WRITE setCanvasHeight)
+    Q_PROPERTY(int scale READ scale WRITE setScale)
+    Q_PROPERTY(QColor penColor READ penColor WRITE setPenColor)
+    Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor)
+
+public:
+    explicit CanvasWidget(QWidget* parent = nullptr);
+
+    int canvasWidth() const { return image_.width(); }
+    int canvasHeight() const { return image_.height(); }
+    void setCanvasWidth(int w);
+    void setCanvasHeight(int h);
+    int scale() const { return scale_; }
+    void setScale(int s);
+    QColor penColor() const { return QColor::fromRgb(pen_); }
+    void setPenColor(const QColor& c) { pen_ = c.rgb(); }
+    QColor backgroundColor() const { return QColor::fromRgb(bg_); }
+    void setBackgroundColor(const QColor& c) { bg_ = c.rgb(); }
+
+    const QImage& image() const { return image_; }
+    void beginBatch() { ++batch_; }
+    void endBatch();
+    void clear(int top, int left, int height, int width);
+    void drawPoint(int x, int y) {
+        if (x >= 0 && y >= 0 && x < image_.width() && y < image_.height()) {
+            reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = pen_;
+            changed();
+        }
+    }
+    void drawBits(int x, int y, unsigned bits);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void resizeImage(int w, int h);
+    void changed() {
+        if (batch_ == 0) update();
+    }
+    QImage image_;
+    int scale_ = 1;
+    QRgb pen_ = qRgb(0, 0, 0);
+    QRgb bg_ = qRgb(255, 255, 255);
+    int batch_ = 0;
+};
+
+}  // namespace tarnell::rte

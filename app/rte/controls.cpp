@@ -1,0 +1,454 @@
+// Control values, attributes, text boxes and lists.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextBlock>
+#include <QToolButton>
+
+#include <cmath>
+
+#include "app/rte/panel_registry.h"
+#include "app/rte/rte.h"
+#include "image/cp437.h"
+
+using namespace tarnell::rte;
+
+namespace {
+
+QWidget* W(int panel, int control, int* err) {
+    if (!FindPanel(panel)) {
+        *err = UIE_NO_SUCH_PANEL;
+        return nullptr;
+    }
+    QWidget* w = CtrlWidget(panel, control);
+    *err = w ? 0 : UIE_NO_SUCH_CONTROL;
+    return w;
+}
+
+#define CTRL_OR_RETURN(w, panel, control) \
+    int err_ = 0;                          \
+    QWidget* w = W(panel, control, &err_); \
+    if (!w) return err_
+
+QString FormatInt(QWidget* w, long long v) {
+    const QString fmt = w->property("valueFormat").toString();
+    if (fmt == "hex32") return QString("0x%1").arg(static_cast<qulonglong>(v) & 0xFFFFFFFFull, 8, 16, QChar('0')).toUpper().replace("0X", "0x");
+    if (fmt == "hex16") return QString("0x%1").arg(static_cast<qulonglong>(v) & 0xFFFFull, 4, 16, QChar('0')).toUpper().replace("0X", "0x");
+    return QString::number(v);
+}
+
+bool ParseInt(const QString& text, long long* v) {
+    bool ok = false;
+    const QString t = text.trimmed();
+    *v = t.startsWith("0x", Qt::CaseInsensitive) ? t.mid(2).toLongLong(&ok, 16) : t.toLongLong(&ok, 10);
+    return ok;
+}
+
+int SetNumber(QWidget* w, double v, bool integral) {
+    QuietScope quiet;
+    if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) {
+        const bool inside = v >= s->minimum() && v <= s->maximum();
+        s->setValue(v);
+        return inside ? 0 : UIE_OUT_OF_RANGE;
+    }
+    if (auto* s = qobject_cast<QSpinBox*>(w)) {
+        const bool inside = v >= s->minimum() && v <= s->maximum();
+        s->setValue(static_cast<int>(std::lround(v)));
+        return inside ? 0 : UIE_OUT_OF_RANGE;
+    }
+    if (auto* c = qobject_cast<QCheckBox*>(w)) {
+        c->setChecked(v != 0);
+        return 0;
+    }
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
+        const int i = c->findData(static_cast<int>(v));
+        if (i < 0) return UIE_OUT_OF_RANGE;
+        c->setCurrentIndex(i);
+        return 0;
+    }
+    if (auto* l = qobject_cast<QListWidget*>(w)) {
+        for (int i = 0; i < l->count(); ++i)
+            if (l->item(i)->data(Qt::UserRole).toInt() == static_cast<int>(v)) {
+                l->setCurrentRow(i);
+                return 0;
+            }
+        return UIE_OUT_OF_RANGE;
+    }
+    const QString text = integral ? FormatInt(w, static_cast<long long>(v)) : QString::number(v);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        e->setText(text);
+        return 0;
+    }
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        l->setText(text);
+        return 0;
+    }
+    return UIE_WRONG_KIND;
+}
+
+int GetNumber(QWidget* w, double* v) {
+    if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) {
+        *v = s->value();
+        return 0;
+    }
+    if (auto* s = qobject_cast<QSpinBox*>(w)) {
+        *v = s->value();
+        return 0;
+    }
+    if (auto* c = qobject_cast<QCheckBox*>(w)) {
+        *v = c->isChecked() ? 1 : 0;
+        return 0;
+    }
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
+        if (c->currentIndex() < 0) return UIE_ERROR;
+        *v = c->currentData().toInt();
+        return 0;
+    }
+    if (auto* l = qobject_cast<QListWidget*>(w)) {
+        if (!l->currentItem()) return UIE_ERROR;
+        *v = l->currentItem()->data(Qt::UserRole).toInt();
+        return 0;
+    }
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        long long n;
+        if (!ParseInt(e->text(), &n)) return UIE_ERROR;
+        *v = static_cast<double>(n);
+        return 0;
+    }
+    return UIE_WRONG_KIND;
+}
+
+// Lines a text box was filled with, kept until the user edits the box, so that a
+// box holding one empty line differs from an empty box.
+const char* kLines = "tarnellLines";
+
+QString BytesToText(const std::string& bytes) {
+    QString s;
+    s.reserve(static_cast<int>(bytes.size()));
+    for (unsigned char b : bytes) {
+        if (b == 0) break;
+        s += QChar(static_cast<char16_t>(tarnell::Cp437ToUnicode(b)));
+    }
+    return s;
+}
+
+QPlainTextEdit* Box(int panel, int control, int* err) {
+    QWidget* w = W(panel, control, err);
+    if (!w) return nullptr;
+    auto* t = qobject_cast<QPlainTextEdit*>(w);
+    if (!t) *err = UIE_WRONG_KIND;
+    return t;
+}
+
+void ShowLines(QPlainTextEdit* t, const QStringList& lines) {
+    QuietScope quiet;
+    t->setProperty(kLines, lines);
+    t->setPlainText(lines.join('\n'));
+    // Any later edit by the user makes the document the only record of the lines.
+    if (!t->property("tarnellWatched").toBool()) {
+        t->setProperty("tarnellWatched", true);
+        QObject::connect(t, &QPlainTextEdit::textChanged, t, [t] {
+            if (!QuietScope::active()) t->setProperty(kLines, QVariant());
+        });
+    }
+}
+
+QStringList CurrentLines(QPlainTextEdit* t) {
+    const QVariant kept = t->property(kLines);
+    if (kept.isValid()) return kept.toStringList();
+    const QString all = t->toPlainText();
+    if (all.isEmpty()) return {};
+    return all.split('\n');
+}
+
+}  // namespace
+
+int SetCtrlVal(int panel, int control, double value) {
+    CTRL_OR_RETURN(w, panel, control);
+    return SetNumber(w, value, false);
+}
+int SetCtrlVal(int panel, int control, int value) {
+    CTRL_OR_RETURN(w, panel, control);
+    return SetNumber(w, value, true);
+}
+int SetCtrlVal(int panel, int control, unsigned int value) {
+    CTRL_OR_RETURN(w, panel, control);
+    return SetNumber(w, static_cast<double>(value), true);
+}
+int SetCtrlVal(int panel, int control, const char* text) {
+    CTRL_OR_RETURN(w, panel, control);
+    QuietScope quiet;
+    const QString t = QString::fromUtf8(text ? text : "");
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        e->setText(t);
+        e->setCursorPosition(0);
+        return 0;
+    }
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        l->setText(t);
+        return 0;
+    }
+    if (auto* b = qobject_cast<QPlainTextEdit*>(w)) {
+        b->setPlainText(t);
+        b->setProperty(kLines, QVariant());
+        return 0;
+    }
+    return UIE_WRONG_KIND;
+}
+int SetCtrlVal(int panel, int control, const std::string& text) { return SetCtrlVal(panel, control, text.c_str()); }
+
+int GetCtrlVal(int panel, int control, double* value) {
+    CTRL_OR_RETURN(w, panel, control);
+    return GetNumber(w, value);
+}
+int GetCtrlVal(int panel, int control, int* value) {
+    CTRL_OR_RETURN(w, panel, control);
+    double d = 0;
+    const int r = GetNumber(w, &d);
+    if (r == 0) *value = static_cast<int>(static_cast<long long>(std::llround(d)));
+    return r;
+}
+int GetCtrlVal(int panel, int control, unsigned short* value) {
+    CTRL_OR_RETURN(w, panel, control);
+    double d = 0;
+    const int r = GetNumber(w, &d);
+    if (r == 0) *value = static_cast<unsigned short>(static_cast<long long>(std::llround(d)) & 0xFFFF);
+    return r;
+}
+int GetCtrlVal(int panel, int control, std::string* text) {
+    CTRL_OR_RETURN(w, panel, control);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) *text = e->text().toStdString();
+    else if (auto* l = qobject_cast<QLabel*>(w)) *text = l->text().toStdString();
+    else if (auto* b = qobject_cast<QPlainTextEdit*>(w)) *text = b->toPlainText().toStdString();
+    else if (auto* c = qobject_cast<QComboBox*>(w)) *text = c->currentText().toStdString();
+    else if (auto* l2 = qobject_cast<QListWidget*>(w)) *text = l2->currentItem() ? l2->currentItem()->text().toStdString() : "";
+    else return UIE_WRONG_KIND;
+    return 0;
+}
+
+int SetCtrlAttribute(int panel, int control, int attribute, int value) {
+    CTRL_OR_RETURN(w, panel, control);
+    QuietScope quiet;
+    switch (attribute) {
+        case ATTR_DIMMED:
+            w->setEnabled(value == 0);
+            return 0;
+        case ATTR_VISIBLE: {
+            w->setVisible(value != 0);
+            // A caption that names the control comes and goes with it.
+            if (QWidget* top = PanelWidget(panel))
+                for (QLabel* l : top->findChildren<QLabel*>())
+                    if (l->buddy() == w) l->setVisible(value != 0);
+            return 0;
+        }
+        case ATTR_CTRL_MODE: {
+            const bool ro = value == VAL_INDICATOR;
+            if (auto* t = qobject_cast<QPlainTextEdit*>(w)) t->setReadOnly(ro);
+            else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setReadOnly(ro);
+            else if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) s->setReadOnly(ro);
+            else return UIE_WRONG_KIND;
+            w->setProperty("indicator", ro);
+            w->style()->unpolish(w);
+            w->style()->polish(w);
+            return 0;
+        }
+        case ATTR_MIN_VALUE:
+        case ATTR_MAX_VALUE:
+            return SetCtrlAttribute(panel, control, attribute, static_cast<double>(value));
+        default:
+            return UIE_ERROR;
+    }
+}
+
+int SetCtrlAttribute(int panel, int control, int attribute, double value) {
+    CTRL_OR_RETURN(w, panel, control);
+    QuietScope quiet;
+    if (attribute != ATTR_MIN_VALUE && attribute != ATTR_MAX_VALUE)
+        return SetCtrlAttribute(panel, control, attribute, static_cast<int>(value));
+    if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) {
+        attribute == ATTR_MIN_VALUE ? s->setMinimum(value) : s->setMaximum(value);
+        return 0;
+    }
+    if (auto* s = qobject_cast<QSpinBox*>(w)) {
+        attribute == ATTR_MIN_VALUE ? s->setMinimum(static_cast<int>(value)) : s->setMaximum(static_cast<int>(value));
+        return 0;
+    }
+    return UIE_WRONG_KIND;
+}
+
+int SetCtrlAttribute(int panel, int control, int attribute, const char* text) {
+    CTRL_OR_RETURN(w, panel, control);
+    const QString t = QString::fromUtf8(text ? text : "");
+    if (attribute == ATTR_TOOLTIP_TEXT) {
+        w->setToolTip(t);
+        return 0;
+    }
+    if (attribute == ATTR_LABEL_TEXT) {
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(t);
+        else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(t);
+        else return UIE_WRONG_KIND;
+        return 0;
+    }
+    return UIE_ERROR;
+}
+
+int GetCtrlAttribute(int panel, int control, int attribute, int* value) {
+    CTRL_OR_RETURN(w, panel, control);
+    switch (attribute) {
+        case ATTR_DIMMED: *value = w->isEnabled() ? 0 : 1; return 0;
+        case ATTR_VISIBLE: *value = w->isHidden() ? 0 : 1; return 0;
+        case ATTR_CTRL_MODE:
+            if (auto* t = qobject_cast<QPlainTextEdit*>(w)) *value = t->isReadOnly() ? VAL_INDICATOR : VAL_HOT;
+            else if (auto* e = qobject_cast<QLineEdit*>(w)) *value = e->isReadOnly() ? VAL_INDICATOR : VAL_HOT;
+            else if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) *value = s->isReadOnly() ? VAL_INDICATOR : VAL_HOT;
+            else return UIE_WRONG_KIND;
+            return 0;
+        default: return UIE_ERROR;
+    }
+}
+
+int GetCtrlAttribute(int panel, int control, int attribute, double* value) {
+    CTRL_OR_RETURN(w, panel, control);
+    if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) {
+        if (attribute == ATTR_MIN_VALUE) { *value = s->minimum(); return 0; }
+        if (attribute == ATTR_MAX_VALUE) { *value = s->maximum(); return 0; }
+    }
+    if (auto* s = qobject_cast<QSpinBox*>(w)) {
+        if (attribute == ATTR_MIN_VALUE) { *value = s->minimum(); return 0; }
+        if (attribute == ATTR_MAX_VALUE) { *value = s->maximum(); return 0; }
+    }
+    int iv = 0;
+    const int r = GetCtrlAttribute(panel, control, attribute, &iv);
+    if (r == 0) *value = iv;
+    return r;
+}
+
+int SetActiveCtrl(int panel, int control) {
+    CTRL_OR_RETURN(w, panel, control);
+    w->setFocus(Qt::OtherFocusReason);
+    return 0;
+}
+
+int GetActiveCtrl(int panel) {
+    PanelEntry* p = FindPanel(panel);
+    if (!p) return UIE_NO_SUCH_PANEL;
+    QWidget* f = p->window->focusWidget();
+    for (auto& [id, c] : p->controls)
+        if (c.widget == f) return id;
+    return UIE_NO_SUCH_CONTROL;
+}
+
+// Text boxes.
+
+int ResetTextBox(int panel, int control, const char* text) {
+    int err = 0;
+    QPlainTextEdit* t = Box(panel, control, &err);
+    if (!t) return err;
+    QStringList lines;
+    if (text && *text) lines = BytesToText(text).split('\n');
+    ShowLines(t, lines);
+    return 0;
+}
+
+int InsertTextBoxLine(int panel, int control, int index, const std::string& bytes) {
+    int err = 0;
+    QPlainTextEdit* t = Box(panel, control, &err);
+    if (!t) return err;
+    QStringList lines = CurrentLines(t);
+    const QString line = BytesToText(bytes);
+    if (index < 0 || index >= lines.size()) lines.append(line);
+    else lines.insert(index, line);
+    ShowLines(t, lines);
+    return 0;
+}
+
+int GetNumTextBoxLines(int panel, int control, int* count) {
+    int err = 0;
+    QPlainTextEdit* t = Box(panel, control, &err);
+    if (!t) return err;
+    *count = static_cast<int>(CurrentLines(t).size());
+    return 0;
+}
+
+int GetTextBoxLine(int panel, int control, int index, std::string* bytes) {
+    int err = 0;
+    QPlainTextEdit* t = Box(panel, control, &err);
+    if (!t) return err;
+    const QStringList lines = CurrentLines(t);
+    if (index < 0 || index >= lines.size()) return UIE_OUT_OF_RANGE;
+    bytes->clear();
+    int result = 0;
+    for (QChar ch : lines[index]) {
+        const int b = tarnell::UnicodeToCp437(ch.unicode());
+        if (b < 0 || ch.isSurrogate()) {
+            result = UIE_UNMAPPABLE_TEXT;
+            continue;
+        }
+        *bytes += static_cast<char>(b);
+    }
+    return result;
+}
+
+// Lists.
+
+static QListWidget* List(int panel, int control, int* err) {
+    QWidget* w = W(panel, control, err);
+    if (!w) return nullptr;
+    auto* l = qobject_cast<QListWidget*>(w);
+    if (!l) *err = UIE_WRONG_KIND;
+    return l;
+}
+
+int ClearListCtrl(int panel, int control) {
+    int err = 0;
+    QListWidget* l = List(panel, control, &err);
+    if (!l) return err;
+    QuietScope quiet;
+    l->clear();
+    return 0;
+}
+
+int InsertListItem(int panel, int control, int index, const char* label, int value) {
+    int err = 0;
+    QListWidget* l = List(panel, control, &err);
+    if (!l) return err;
+    QuietScope quiet;
+    auto* item = new QListWidgetItem(QString::fromUtf8(label ? label : ""));
+    item->setData(Qt::UserRole, value);
+    if (index < 0 || index >= l->count()) l->addItem(item);
+    else l->insertItem(index, item);
+    if (l->count() == 1) l->setCurrentRow(0);
+    return 0;
+}
+
+int GetNumListItems(int panel, int control, int* count) {
+    int err = 0;
+    QListWidget* l = List(panel, control, &err);
+    if (!l) return err;
+    *count = l->count();
+    return 0;
+}
+
+int GetCtrlIndex(int panel, int control, int* index) {
+    int err = 0;
+    QListWidget* l = List(panel, control, &err);
+    if (!l) return err;
+    *index = l->currentRow();
+    return 0;
+}
+
+int SetCtrlIndex(int panel, int control, int index) {
+    int err = 0;
+    QListWidget* l = List(panel, control, &err);
+    if (!l) return err;
+    if (index < 0 || index >= l->count()) return UIE_OUT_OF_RANGE;
+    QuietScope quiet;
+    l->setCurrentRow(index);
+    return 0;
+}

@@ -1,0 +1,163 @@
+// Popups and file dialogs.
+#include "app/rte/dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <cstring>
+
+#include "app/rte/rte.h"
+
+namespace tarnell::rte {
+
+namespace {
+
+QWidget* DialogParent() {
+    QWidget* w = QApplication::activeWindow();
+    if (w) return w;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->isVisible()) return t;
+    return nullptr;
+}
+
+// "*.rom;*.bin" as a dialog filter.
+QString FilterOf(const std::string& typeList) {
+    QString patterns = QString::fromStdString(typeList);
+    patterns.replace(';', ' ');
+    return QString("%1 (%2)").arg(patterns, patterns);
+}
+
+class RealDialogs final : public DialogProvider {
+public:
+    void message(const std::string& title, const std::string& text) override {
+        QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromStdString(text),
+                        QMessageBox::Ok, DialogParent());
+        box.exec();
+    }
+    int confirm(const std::string& title, const std::string& question) override {
+        QMessageBox box(QMessageBox::Question, QString::fromStdString(title), QString::fromStdString(question),
+                        QMessageBox::Yes | QMessageBox::No, DialogParent());
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes ? 1 : 0;
+    }
+    int selectFile(const FileRequest& r, std::string* path) override {
+        QFileDialog dlg(DialogParent(), QString::fromStdString(r.title));
+        dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+        const bool save = r.buttonLabel == VAL_SAVE_BUTTON;
+        dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        QStringList filters{FilterOf(r.typeList)};
+        if (!r.restrictExtension) filters << "All files (*)";
+        dlg.setNameFilters(filters);
+        if (!r.allowMakeDirectory) dlg.setOption(QFileDialog::ReadOnly, true);
+        // Start in the given folder, else in the default specification's folder when it
+        // exists there, else in the current folder.
+        QString dir = QString::fromStdString(r.directory);
+        QFileInfo given(dir);
+        if (!dir.isEmpty() && given.isFile()) {
+            dlg.setDirectory(given.absolutePath());
+            dlg.selectFile(given.fileName());
+        } else if (!dir.isEmpty() && given.isDir()) {
+            dlg.setDirectory(dir);
+        } else {
+            QString spec = QString::fromStdString(r.fileSpec);
+            spec.replace('\\', '/');
+            QFileInfo specInfo(spec);
+            if (spec.contains('/') && specInfo.exists()) {
+                dlg.setDirectory(specInfo.absolutePath());
+                dlg.selectFile(specInfo.fileName());
+            } else {
+                dlg.setDirectory(QDir::currentPath());
+            }
+        }
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return VAL_NO_FILE_SELECTED;
+        const QString chosen = dlg.selectedFiles().front();
+        *path = QFile::encodeName(chosen).toStdString();
+        return QFileInfo::exists(chosen) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
+    }
+};
+
+DialogProvider* g_provider = nullptr;
+
+}  // namespace
+
+DialogProvider& QtDialogs() {
+    static RealDialogs real;
+    return real;
+}
+
+void SetDialogProvider(DialogProvider* provider) { g_provider = provider; }
+
+DialogProvider& CurrentDialogs() { return g_provider ? *g_provider : QtDialogs(); }
+
+void ScriptedDialogs::message(const std::string& title, const std::string& text) {
+    shown.push_back({"message", title, text, {}});
+}
+
+int ScriptedDialogs::confirm(const std::string& title, const std::string& question) {
+    shown.push_back({"confirm", title, question, {}});
+    if (confirmAnswers.empty()) return 0;
+    const int a = confirmAnswers.front();
+    confirmAnswers.pop_front();
+    return a;
+}
+
+int ScriptedDialogs::selectFile(const FileRequest& request, std::string* path) {
+    shown.push_back({"file", request.title, "", request});
+    if (files.empty()) return VAL_NO_FILE_SELECTED;
+    const std::string f = files.front();
+    files.pop_front();
+    if (f.empty()) return VAL_NO_FILE_SELECTED;
+    *path = f;
+    return QFileInfo::exists(QString::fromStdString(f)) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
+}
+
+const ScriptedDialogs::Shown* ScriptedDialogs::lastMessage() const {
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        if (it->kind == "message") return &*it;
+    return nullptr;
+}
+
+int ScriptedDialogs::count(const std::string& kind) const {
+    int n = 0;
+    for (const auto& s : shown) n += s.kind == kind;
+    return n;
+}
+
+}  // namespace tarnell::rte
+
+using tarnell::rte::CurrentDialogs;
+
+int MessagePopup(const char* title, const char* message) {
+    CurrentDialogs().message(title ? title : "", message ? message : "");
+    return 0;
+}
+
+int ConfirmPopup(const char* title, const char* message) {
+    return CurrentDialogs().confirm(title ? title : "", message ? message : "");
+}
+
+int FileSelectPopup(const char* directory, const char* fileSpec, const char* typeList, const char* title,
+                    int buttonLabel, int restrictDirectory, int restrictExtension, int allowCancel,
+                    int allowMakeDirectory, char* pathOut, size_t pathSize) {
+    tarnell::rte::FileRequest r;
+    r.directory = directory ? directory : "";
+    r.fileSpec = fileSpec ? fileSpec : "";
+    r.typeList = typeList ? typeList : "";
+    r.title = title ? title : "";
+    r.buttonLabel = buttonLabel;
+    r.restrictDirectory = restrictDirectory != 0;
+    r.restrictExtension = restrictExtension != 0;
+    r.allowCancel = allowCancel != 0;
+    r.allowMakeDirectory = allowMakeDirectory != 0;
+    std::string path;
+    const int result = CurrentDialogs().selectFile(r, &path);
+    if (result <= 0) return result;
+    if (!pathOut || path.size() + 1 > pathSize) return UIE_ERROR;  // the path does not fit the buffer
+    std::memcpy(pathOut, path.c_str(), path.size() + 1);
+    return result;
+}

@@ -1,0 +1,21 @@
+// The Qt side of the engine binding, for the program's start-up and for tests.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+namespace tarnell::rte {
+
+// The window of a loaded panel, or nullptr.
+QWidget* PanelWidget(int panel);
+// The widget of a control, or nullptr.
+QWidget* CtrlWidget(int panel, int control);
+// The canvas's off-screen image (unscaled), or a null image.
+QImage CanvasImage(int panel, int control);
+// The panel handle a widget belongs to, or -1.
+int PanelOf(const QWidget* w);
+// Called with a file path dropped onto a panel's window (the main window opens it).
+using DropHandler = void (*)(int panel, const QString& path);
+void SetDropHandler(int panel, DropHandler handler);
+
+}  // namespace tarnell::rte

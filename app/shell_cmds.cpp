@@ -1,0 +1,22 @@
+// The two commands that belong to the shell: the credits and the end of the program.
+#include "app/callbacks.h"
+#include "app/rte/rte.h"
+
+namespace tarnell::app {
+
+TARNELL_CALLBACK(Help) {
+    if (event != EVENT_COMMIT) return 0;
+    MessagePopup("Credits",
+                 "The Tarnell developers - realtime clock settings\n"
+                 "The Tarnell developers - GeForce2 beta testing\n"
+                 "The Tarnell developers - GeForce3 beta testing\n");
+    return 0;
+}
+
+TARNELL_CALLBACK(Exit) {
+    if (event != EVENT_COMMIT) return 0;
+    QuitUserInterface(0);
+    return 0;
+}
+
+}  // namespace tarnell::app

@@ -1,0 +1,123 @@
+#include "app/startup.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/callbacks.h"
+#include "app/clock_cmds.h"
+#include "app/controls.h"
+#include "app/globals.h"
+#include "app/image_window.h"
+#include "app/rte/rte.h"
+#include "hw/physmem.h"
+
+namespace tarnell::app {
+
+namespace {
+
+std::string ExeDir() {
+    char buf[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    buf[n] = 0;
+    std::string p(buf);
+    return p.substr(0, p.find_last_of('/'));
+}
+
+bool Exists(const std::string& p) { return access(p.c_str(), R_OK) == 0; }
+
+bool HaveDisplay() {
+    const char* d = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (d && *d) || (w && *w);
+}
+
+const char* kStyle =
+    "QPlainTextEdit[readOnly=\"true\"], QLineEdit[readOnly=\"true\"] { background: palette(window); }"
+    "QGroupBox { font-weight: bold; }"
+    "QGroupBox QWidget { font-weight: normal; }";
+
+}  // namespace
+
+std::string VersionLine() {
+    return std::string("Tarnell ") + TARNELL_VERSION + " (2026) by the Tarnell developers";
+}
+
+std::string FindPanelFile() {
+    if (const char* env = std::getenv("TARNELL_UIR"); env && *env) return env;
+    const std::string beside = ExeDir() + "/Tarnell.uir";
+    if (Exists(beside)) return beside;
+    const std::string installed = std::string(TARNELL_DATA_DIR) + "/Tarnell.uir";
+    if (Exists(installed)) return installed;
+    return beside;  // reported as missing by LoadPanel
+}
+
+int RunTarnell(int argc, char** argv) {
+    // 1. The command line (before Qt takes its own options out of it).
+    ClockStartupReadCommandLine(argc, argv);
+
+    AcquireHardwareAndDropPrivileges();
+
+    // Without any display a window cannot appear; a start from a boot script that only
+    // programs clocks still works, on the offscreen platform.
+    if (!HaveDisplay() && !std::getenv("QT_QPA_PLATFORM")) {
+        bool platformArg = false;
+        for (int i = 1; i < argc; ++i) platformArg |= std::string(argv[i]) == "-platform";
+        if (!platformArg) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tarnell");
+    QApplication::setApplicationVersion(TARNELL_VERSION);
+    QApplication::setDesktopFileName("tarnell");
+    app.setStyleSheet(kStyle);
+
+    InstallCallbackTable();
+    const std::string panels = FindPanelFile();
+
+    // 2, 3. Both windows.
+    mp = LoadPanel(0, panels.c_str(), kMainPanelResource);
+    if (mp < 0) {
+        std::fprintf(stderr, "tarnell: cannot load the main window: %s\n", LastPanelError().c_str());
+        return -1;
+    }
+    fp = LoadPanel(0, panels.c_str(), kFontPanelResource);
+    if (fp < 0) {
+        std::fprintf(stderr, "tarnell: cannot load the font window: %s\n", LastPanelError().c_str());
+        return -1;
+    }
+
+    // 4. The version line.
+    SetCtrlVal(mp, MAIN_VERSION_LINE, VersionLine());
+
+    // 5, 6. The running card's image.
+    hw::ReadFromPhysicalMemory(hw::kVideoBiosAddress, buff.data(), buff.size());
+    if (GetBIOSinfo() != 0) {
+        // 7. No supported image: no message; live clock control stays off.
+        CanChangeClocks = 0;
+        ClockStartupUnsupported();
+    } else {
+        // 8. Supported: the image commands become usable.
+        DimImageCommands(0);
+        CanChangeClocks = 1;
+        // 9. The card's clocks; clocks from the command line end the program here.
+        if (ClockStartupSupported()) {
+            ClockShutdown();
+            return 0;
+        }
+    }
+
+    // 10. The main window and the event loop.
+    DisplayPanel(mp);
+    RunUserInterface();
+    ClockShutdown();
+    return 0;
+}
+
+}  // namespace tarnell::app

@@ -1,0 +1,53 @@
+// Reading and replacing files without losing what was there.
+//
+// Reading accepts only regular files (a folder, FIFO or device is refused at once,
+// never waited on). Writing goes to a temporary file in the target's folder, which
+// replaces the target only when every byte was written and flushed to disk; a
+// symbolic link as the target stays a link and the file it points to is replaced;
+// the replaced file's permissions are kept.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarnell {
+
+// Opens path for reading. Returns a descriptor, or -1 with why set.
+int OpenRegularForRead(const std::string& path, std::string* why);
+
+// Reads up to max bytes of a regular file. Returns false with why set when the
+// file cannot be opened or read.
+bool ReadFileBytes(const std::string& path, size_t max, std::vector<uint8_t>* out, std::string* why,
+                   long long* fileSize = nullptr);
+
+class SafeFileWriter {
+public:
+    SafeFileWriter() = default;
+    ~SafeFileWriter();  // an uncommitted writer removes its temporary file
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    // Prepares to replace path. False with why set when the target cannot be written
+    // (a folder, a folder without write permission, ...).
+    bool open(const std::string& path, std::string* why);
+    // Appends bytes; returns the count written. A short write marks the writer failed.
+    long write(const void* data, size_t count);
+    // Flushes and puts the file in place. False (with why) when anything failed; the old
+    // file is then as it was and the temporary file is gone.
+    bool commit(std::string* why);
+    // Drops the temporary file.
+    void abort();
+    bool failed() const { return failed_; }
+
+private:
+    int fd_ = -1;
+    bool failed_ = false;
+    std::string target_, temp_, error_;
+};
+
+// Writes bytes to path through a SafeFileWriter. False with why set on failure.
+bool WriteFileSafely(const std::string& path, const uint8_t* data, size_t count, std::string* why);
+
+}  // namespace tarnell
