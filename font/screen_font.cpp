@@ -42,4 +42,15 @@ std::vector<ScreenFont> CodePageRounds(const uint8_t* fnt, int count, int64_t po
     return rounds;
 }
 
+std::vector<ScreenFont> StoredFonts(const uint8_t* fnt, int count, int64_t pos, int maxFonts) {
+    std::vector<ScreenFont> fonts;
+    for (int i = 0; i < maxFonts; ++i) {
+        const ScreenFont f = ReadScreenFont(fnt, count, pos);
+        if (!f.inside || f.count < 0) break;
+        fonts.push_back(f);
+        pos = f.glyphs() + f.glyph_bytes();
+    }
+    return fonts;
+}
+
 }  // namespace tarnell::font

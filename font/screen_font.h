@@ -42,4 +42,10 @@ bool Copyable(const ScreenFont& f);
 // is seen again by the remaining rounds.
 std::vector<ScreenFont> CodePageRounds(const uint8_t* fnt, int count, int64_t pos);
 
+// The fonts stored one behind the other from the header at pos, as the file holds
+// them: at most maxFonts headers, each followed by its glyphs, whatever its height.
+// The walk ends at a header outside the bytes read or with a negative number of
+// characters (which cannot describe a font and gives no next position).
+std::vector<ScreenFont> StoredFonts(const uint8_t* fnt, int count, int64_t pos, int maxFonts = 3);
+
 }  // namespace tarnell::font
