@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/callbacks.h"
 #include "app/clock_cmds.h"
@@ -46,6 +47,8 @@ const char* kStyle =
 
 }  // namespace
 
+void ApplyStyle() { qApp->setStyleSheet(kStyle); }
+
 std::string VersionLine() {
     return std::string("Tarnell ") + TARNELL_VERSION + " (2026) by the Tarnell developers";
 }
@@ -59,24 +62,9 @@ std::string FindPanelFile() {
     return beside;  // reported as missing by LoadPanel
 }
 
-int RunTarnell(int argc, char** argv) {
-    // 1. The command line (before Qt takes its own options out of it).
+int StartUp(int argc, char** argv) {
+    // 1. The command line.
     ClockStartupReadCommandLine(argc, argv);
-
-    AcquireHardwareAndDropPrivileges();
-
-    // Without any display a window cannot appear; a start from a boot script that only
-    // programs clocks still works, on the offscreen platform.
-    if (!HaveDisplay() && !std::getenv("QT_QPA_PLATFORM")) {
-        bool platformArg = false;
-        for (int i = 1; i < argc; ++i) platformArg |= std::string(argv[i]) == "-platform";
-        if (!platformArg) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Tarnell");
-    QApplication::setApplicationVersion(TARNELL_VERSION);
-    QApplication::setDesktopFileName("tarnell");
-    app.setStyleSheet(kStyle);
 
     InstallCallbackTable();
     const std::string panels = FindPanelFile();
@@ -102,20 +90,42 @@ int RunTarnell(int argc, char** argv) {
         // 7. No supported image: no message; live clock control stays off.
         CanChangeClocks = 0;
         ClockStartupUnsupported();
-    } else {
-        // 8. Supported: the image commands become usable.
-        DimImageCommands(0);
-        CanChangeClocks = 1;
-        // 9. The card's clocks; clocks from the command line end the program here.
-        if (ClockStartupSupported()) {
-            ClockShutdown();
-            return 0;
-        }
+        return 0;
     }
+    // 8. Supported: the image commands become usable.
+    DimImageCommands(0);
+    CanChangeClocks = 1;
+    // 9. The card's clocks; clocks from the command line end the program here.
+    return ClockStartupSupported() ? 1 : 0;
+}
 
-    // 10. The main window and the event loop.
-    DisplayPanel(mp);
-    RunUserInterface();
+int RunTarnell(int argc, char** argv) {
+    // The command line as given, before Qt takes its own options out of it.
+    std::vector<char*> args(argv, argv + argc);
+    args.push_back(nullptr);
+
+    AcquireHardwareAndDropPrivileges();
+
+    // Without any display a window cannot appear; a start from a boot script that only
+    // programs clocks still works, on the offscreen platform.
+    if (!HaveDisplay() && !std::getenv("QT_QPA_PLATFORM")) {
+        bool platformArg = false;
+        for (int i = 1; i < argc; ++i) platformArg |= std::string(argv[i]) == "-platform";
+        if (!platformArg) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tarnell");
+    QApplication::setApplicationVersion(TARNELL_VERSION);
+    QApplication::setDesktopFileName("tarnell");
+    ApplyStyle();
+
+    const int started = StartUp(static_cast<int>(args.size()) - 1, args.data());
+    if (started < 0) return -1;
+    if (started == 0) {
+        // 10. The main window and the event loop.
+        DisplayPanel(mp);
+        RunUserInterface();
+    }
     ClockShutdown();
     return 0;
 }

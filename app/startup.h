@@ -15,6 +15,15 @@ std::string FindPanelFile();
 // last, then drops every privilege. Returns a one-line note of what was acquired.
 std::string AcquireHardwareAndDropPrivileges();
 
+// The program's look (a style sheet over the platform style).
+void ApplyStyle();
+
+// Start-up once the application object exists and the hardware is acquired: the command
+// line, both windows, the version line, the image at 0xC0000, the clock start.
+// Returns -1 when a window cannot be loaded, 1 when the program has done its work
+// (clocks programmed from the command line), 0 when the main window is to be shown.
+int StartUp(int argc, char** argv);
+
 // The whole program: command line, windows, the image at 0xC0000, the event loop.
 // Returns the exit code (-1 when a window cannot be loaded).
 int RunTarnell(int argc, char** argv);

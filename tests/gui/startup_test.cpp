@@ -1,0 +1,206 @@
+// Start-up through the real panel file: the windows, the image at 0xC0000 and
+// what a damaged panel file does.
+#include <QAbstractButton>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QtTest>
+
+#include "app/callbacks.h"
+#include "app/controls.h"
+#include "app/globals.h"
+#include "app/rte/dialogs.h"
+#include "app/rte/rte.h"
+#include "app/rte/rte_qt.h"
+#include "app/startup.h"
+#include "hw/physmem.h"
+#include "tests/fixtures/image_builder.h"
+
+using namespace tarnell;
+using namespace tarnell::app;
+using tarnell::fixtures::ImageBuilder;
+using tarnell::fixtures::TempDir;
+
+namespace {
+
+QByteArray RealPanelFile() {
+    QFile f(TARNELL_UIR);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+std::string Text(int panel, int ctrl) {
+    std::string s;
+    GetCtrlVal(panel, ctrl, &s);
+    return s;
+}
+
+int Int(int panel, int ctrl) {
+    int v = -1;
+    GetCtrlVal(panel, ctrl, &v);
+    return v;
+}
+
+int Dimmed(int panel, int ctrl) {
+    int v = -1;
+    GetCtrlAttribute(panel, ctrl, ATTR_DIMMED, &v);
+    return v;
+}
+
+char* Arg0() {
+    static char name[] = "tarnell";
+    return name;
+}
+
+}  // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        qputenv("TARNELL_UIR", TARNELL_UIR);
+        InstallCallbackTable();
+        rte::SetDialogProvider(&dialogs_);
+    }
+
+    void damagedPanelFilesFailCleanly_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray real = RealPanelFile();
+        QVERIFY(real.size() > 1000);
+        auto replaced = [&real](const char* from, const char* to) {
+            QByteArray b = real;
+            const int at = b.indexOf(from);
+            if (at < 0) qFatal("fixture text not found: %s", from);
+            return b.replace(at, static_cast<int>(qstrlen(from)), to);
+        };
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("truncated") << real.left(real.size() / 2);
+        QTest::newRow("not xml") << QByteArray("\x00\x01\x02garbage\xff", 12);
+        QTest::newRow("other xml") << QByteArray("<?xml version=\"1.0\"?><html><body/></html>");
+        QTest::newRow("unknown layout class") << replaced("class=\"QGridLayout\"", "class=\"QFooLayout\"");
+        QTest::newRow("unknown widget class") << replaced("class=\"QPlainTextEdit\"", "class=\"QFancyEdit\"");
+        QTest::newRow("missing control id") << replaced("<number>5</number>", "<number>555</number>");
+        QTest::newRow("control id as text") << replaced("<number>4</number>", "<string>4</string>");
+        QTest::newRow("unknown callback") << replaced("<string>OpenBiosFile</string>", "<string>OpenBiosFiles</string>");
+        QTest::newRow("control of the wrong kind") << replaced("class=\"QCheckBox\"", "class=\"QLabel\"");
+        QTest::newRow("duplicate control id") << replaced("<number>5</number>", "<number>4</number>");
+        QTest::newRow("no font window") << replaced("<number>1</number>", "<number>7</number>");
+    }
+
+    void damagedPanelFilesFailCleanly() {
+        QFETCH(QByteArray, bytes);
+        TempDir d;
+        const std::string path = d.file("Tarnell.uir");
+        {
+            QFile f(QString::fromStdString(path));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        const int main = LoadPanel(0, path.c_str(), kMainPanelResource);
+        const std::string mainError = LastPanelError();
+        const int font = LoadPanel(0, path.c_str(), kFontPanelResource);
+        const std::string fontError = LastPanelError();
+        QVERIFY2(main < 0 || font < 0, "a damaged panel file loaded");
+        QVERIFY((main >= 0) == mainError.empty());
+        QVERIFY((font >= 0) == fontError.empty());
+        if (main >= 0) DiscardPanel(main);
+        if (font >= 0) DiscardPanel(font);
+
+        // The program itself: exit code -1, a one-line reason, no window, no crash.
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TARNELL_UIR", QString::fromStdString(path));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("TARNELL_SIMULATE");
+        p.setProcessEnvironment(env);
+        p.start(TARNELL_BIN, {});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 255);
+        QVERIFY(p.readAllStandardError().contains("tarnell: cannot load the"));
+    }
+
+    void missingPanelFile() {
+        QVERIFY(LoadPanel(0, "/nonexistent/Tarnell.uir", kMainPanelResource) < 0);
+        QVERIFY(LastPanelError().find("no such file") != std::string::npos);
+    }
+
+    void supportedImageAtStartUp() {
+        TempDir d;
+        const std::string rom = d.file("card.rom");
+        QVERIFY(ImageBuilder::GeForce2().idWords(0xBEEF, 0x0102).date("09/25/01").version(0x05, 0x01, 0x10, 0x03)
+                    .strings("NV", "Acme", "GF2 GTS", "A3").fixChecksum().writeFile(rom));
+        hw::InstallPhysMem(hw::MakeSimulatedPhysMem(rom));
+        dialogs_.shown.clear();
+        char* argv[] = {Arg0(), nullptr};
+        QCOMPARE(StartUp(1, argv), 0);
+        QCOMPARE(Text(mp, MAIN_VERSION), std::string("3.10.01.05"));
+        QCOMPARE(Text(mp, MAIN_DATE), std::string("09/25/01"));
+        QCOMPARE(Int(mp, MAIN_ID1), 0xBEEF);
+        QCOMPARE(Int(mp, MAIN_ID2), 0x0102);
+        QCOMPARE(Int(mp, MAIN_DEVICE_ID), 0x0150);
+        QCOMPARE(Text(mp, MAIN_IDENT), std::string("OEM:NV, Vendor:Acme, Product:GF2 GTS, A3"));
+        QCOMPARE(Text(mp, MAIN_VERSION_LINE), VersionLine());
+        for (int id : ImageCommands) QCOMPARE(Dimmed(mp, id), 0);
+        QCOMPARE(CanChangeClocks, 1);
+        QVERIFY(dialogs_.shown.empty());
+        // Hexadecimal fields show all four digits.
+        auto* dev = rte::CtrlWidget(mp, MAIN_DEVICE_ID);
+        QVERIFY(dev);
+        QVERIFY(dev->findChild<QLineEdit*>()->text().contains("0150"));
+    }
+
+    void unsupportedImageOrNoAccessAtStartUp_data() {
+        QTest::addColumn<int>("which");
+        QTest::newRow("unsupported device") << 0;
+        QTest::newRow("no access") << 1;
+        QTest::newRow("simulated image missing") << 2;
+    }
+
+    void unsupportedImageOrNoAccessAtStartUp() {
+        QFETCH(int, which);
+        TempDir d;
+        const std::string rom = d.file("card.rom");
+        QVERIFY(ImageBuilder().device(0x0400).writeFile(rom));
+        if (which == 0) hw::InstallPhysMem(hw::MakeSimulatedPhysMem(rom));
+        if (which == 1) hw::InstallPhysMem(hw::MakeNoPhysMem());
+        if (which == 2) hw::InstallPhysMem(hw::MakeSimulatedPhysMem(d.file("gone.rom")));
+        dialogs_.shown.clear();
+        char* argv[] = {Arg0(), nullptr};
+        QCOMPARE(StartUp(1, argv), 0);
+        QCOMPARE(CanChangeClocks, 0);
+        for (int id : ImageCommands) QCOMPARE(Dimmed(mp, id), 1);  // as the panel file defines them
+        for (int id : LiveClockControls) QCOMPARE(Dimmed(mp, id), 1);
+        QVERIFY(dialogs_.shown.empty());
+        QCOMPARE(Text(mp, MAIN_VERSION_LINE), VersionLine());
+        DisplayPanel(mp);
+        QVERIFY(rte::PanelWidget(mp)->isVisible());
+        HidePanel(mp);
+    }
+
+    void helpAndExit() {
+        char* argv[] = {Arg0(), nullptr};
+        hw::InstallPhysMem(hw::MakeNoPhysMem());
+        QCOMPARE(StartUp(1, argv), 0);
+        dialogs_.shown.clear();
+        Help(mp, MAIN_HELP, EVENT_VAL_CHANGED, nullptr, 0, 0);
+        QVERIFY(dialogs_.shown.empty());
+        qobject_cast<QAbstractButton*>(rte::CtrlWidget(mp, MAIN_HELP))->click();
+        QCOMPARE(dialogs_.count("message"), 1);
+        QCOMPARE(dialogs_.lastMessage()->title, std::string("Credits"));
+        QCOMPARE(dialogs_.lastMessage()->text,
+                 std::string("The Tarnell developers - realtime clock settings\n"
+                             "The Tarnell developers - GeForce2 beta testing\n"
+                             "The Tarnell developers - GeForce3 beta testing\n"));
+        // Exit stops the event loop with code 0.
+        QTimer::singleShot(0, [] { qobject_cast<QAbstractButton*>(rte::CtrlWidget(mp, MAIN_EXIT))->click(); });
+        QCOMPARE(RunUserInterface(), 0);
+    }
+
+private:
+    rte::ScriptedDialogs dialogs_;
+};
+
+QTEST_MAIN(StartupTest)
+#include "startup_test.moc"

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "image/bytes.h"
+#include "image/cp437.h"
+
+using namespace tarnell;
+
+TEST(ByteView, ReadsOutsideGiveZeroAndWritesOutsideAreDropped) {
+    std::array<uint8_t, 8> raw{1, 2, 3, 4, 5, 6, 7, 8};
+    ByteView b(raw.data(), raw.size());
+    EXPECT_EQ(b.u8(-1), 0);
+    EXPECT_EQ(b.u8(8), 0);
+    EXPECT_EQ(b.u16(7), 0x0008);          // high byte outside
+    EXPECT_EQ(b.u32(6), 0x00000807u);
+    EXPECT_EQ(b.u32(INT64_MAX - 1), 0u);  // no overflow in the bounds test
+    b.put16(7, 0xAABB);
+    EXPECT_EQ(raw[7], 0xBB);
+    b.put32(-2, 0x11223344);
+    EXPECT_EQ(raw[0], 0x22);
+    EXPECT_EQ(raw[1], 0x11);
+    EXPECT_FALSE(b.inside(4, 5));
+    EXPECT_TRUE(b.inside(4, 4));
+}
+
+TEST(ByteView, StringsEndAtTheirZeroOrTheBufferEnd) {
+    std::array<uint8_t, 6> raw{'a', 'b', 0, 'c', 'd', 'e'};
+    ByteView b(raw.data(), raw.size());
+    EXPECT_EQ(b.str_at(0), "ab");
+    EXPECT_EQ(b.str_at(3), "cde");
+    EXPECT_EQ(b.str_at(3, 2), "cd");
+    EXPECT_EQ(b.str_at(6), "");
+    EXPECT_EQ(b.str_at(-5), "");
+}
+
+TEST(Cp437, EveryByteMapsToOneCharacterAndBack) {
+    for (int byte = 1; byte < 256; ++byte) {
+        const char32_t c = Cp437ToUnicode(static_cast<uint8_t>(byte));
+        EXPECT_EQ(UnicodeToCp437(c), byte) << byte;
+    }
+    EXPECT_EQ(Cp437ToUnicode(0x0D), U'\u266A');  // CR shows as its glyph, not a line break
+    EXPECT_EQ(Cp437ToUnicode(0x0A), U'\u25D9');
+    EXPECT_EQ(Cp437ToUnicode(0x41), U'A');
+    EXPECT_EQ(UnicodeToCp437(U'\u00E9'), 0x82);  // é
+    EXPECT_EQ(UnicodeToCp437(U'\u20AC'), -1);    // the euro sign has no byte
+    EXPECT_EQ(UnicodeToCp437(U'\t'), -1);
+    EXPECT_EQ(Cp437ToUtf8(std::string("A\x82", 2)), "A\xC3\xA9");
+}
