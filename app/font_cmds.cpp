@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "app/callbacks.h"
@@ -25,9 +26,15 @@ public:
     void row(int x, int y, uint8_t bits) override { CanvasDrawBits(fp, FONT_CANVAS, x, y, bits); }
 };
 
+// The default specification is a path of the system the code page files came from;
+// it is looked for as the file dialog reads it, with its backslashes as folder
+// separators (relative to the current folder here).
 bool DefaultSpecExists() {
+    std::string path = kDefaultCpiFileSpec;
+    for (char& c : path)
+        if (c == '\\') c = '/';
     std::error_code ec;
-    return std::filesystem::is_regular_file(kDefaultCpiFileSpec, ec);
+    return std::filesystem::is_regular_file(path, ec);
 }
 
 void ClearPreview() {
@@ -52,8 +59,7 @@ TARNELL_CALLBACK(ChangeFntDlg) {
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;
     static char path[512];
-    // The default specification names a file of the system the font files came from;
-    // where it is not there the dialog starts in the current folder.
+    // Where the default file is not there, the dialog starts in the current folder.
     const char* spec = DefaultSpecExists() ? kDefaultCpiFileSpec : "*.cpi";
     if (FileSelectPopup("", spec, "*.cpi", "Select CodePage File", VAL_LOAD_BUTTON, 0, 1, 1, 0, path,
                         sizeof path) != VAL_EXISTING_FILE_SELECTED)
