@@ -17,6 +17,7 @@
 #include "app/globals.h"
 #include "app/image_window.h"
 #include "app/rte/rte.h"
+#include "app/window_title.h"
 #include "hw/physmem.h"
 
 namespace tarnell::app {
@@ -57,6 +58,11 @@ std::string FindPanelFile() {
     if (const char* env = std::getenv("TARNELL_UIR"); env && *env) return env;
     const std::string beside = ExeDir() + "/Tarnell.uir";
     if (Exists(beside)) return beside;
+    // Installed: <prefix>/bin/tarnell with <prefix>/share/tarnell/Tarnell.uir (wherever the
+    // package put the prefix), then the prefix the build was configured for.
+    const std::string exeDir = ExeDir();
+    const std::string relative = exeDir.substr(0, exeDir.find_last_of('/')) + "/share/tarnell/Tarnell.uir";
+    if (Exists(relative)) return relative;
     const std::string installed = std::string(TARNELL_DATA_DIR) + "/Tarnell.uir";
     if (Exists(installed)) return installed;
     return beside;  // reported as missing by LoadPanel
@@ -86,7 +92,9 @@ int StartUp(int argc, char** argv) {
 
     // 5, 6. The running card's image.
     hw::ReadFromPhysicalMemory(hw::kVideoBiosAddress, buff.data(), buff.size());
-    if (GetBIOSinfo() != 0) {
+    const int decoded = GetBIOSinfo();
+    TitleForCardImage(decoded == 0);
+    if (decoded != 0) {
         // 7. No supported image: no message; live clock control stays off.
         CanChangeClocks = 0;
         ClockStartupUnsupported();

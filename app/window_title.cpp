@@ -1,0 +1,41 @@
+#include "app/window_title.h"
+
+#include <cstdlib>
+
+#include "app/globals.h"
+#include "app/rte/rte.h"
+
+namespace tarnell::app {
+
+namespace {
+
+std::string g_subject = "no image";
+
+void Apply() { SetPanelAttribute(mp, ATTR_TITLE, MainWindowTitle().c_str()); }
+
+}  // namespace
+
+bool CardIsSimulated() {
+    const char* s = std::getenv("TARNELL_SIMULATE");
+    return s && *s;
+}
+
+std::string MainWindowTitle() {
+    std::string t = "Tarnell \u2014 " + g_subject;
+    if (CardIsSimulated()) t += " \u2014 simulated card";
+    return t;
+}
+
+void TitleForCardImage(bool supported) {
+    g_subject = supported ? "video BIOS of the running card" : "no supported image";
+    Apply();
+}
+
+void TitleForFile(const std::string& path, bool supported) {
+    const auto slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    g_subject = supported ? name : name + " (not a GeForce BIOS)";
+    Apply();
+}
+
+}  // namespace tarnell::app

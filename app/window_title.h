@@ -1,0 +1,18 @@
+// The main window's title names what is being edited, and says so plainly when
+// the card is simulated.
+#pragma once
+
+#include <string>
+
+namespace tarnell::app {
+
+// What the main window holds: the running card's image, an image file, or nothing.
+void TitleForCardImage(bool supported);
+void TitleForFile(const std::string& path, bool supported);
+// The current title.
+std::string MainWindowTitle();
+
+// True when the card is the simulated one (TARNELL_SIMULATE is set).
+bool CardIsSimulated();
+
+}  // namespace tarnell::app

@@ -1,0 +1,26 @@
+// Any bytes as an image: the decode stays inside the buffer and changes only what
+// it may, and the checksum fix always leaves a zero sum.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "image/decode.h"
+#include "image/identify.h"
+
+using namespace tarnell;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Image img;
+    std::memcpy(img.buff.data(), data, size < img.buff.size() ? size : img.buff.size());
+    const auto before = img.buff;
+    Decoded d;
+    const int r = DecodeImage(img, d);
+    if (r != 0 && r != 1) std::abort();
+    if (r == 1 && img.GeForce != 0) std::abort();  // a fresh state stays undecoded on rejection
+    if (d.ident.fields.ident.size() > 255) std::abort();
+    for (size_t i = 0; i < img.buff.size(); ++i)
+        if (img.buff[i] != before[i] && !(i == 0x92 || i == 0x93)) std::abort();  // only the area 1 size word
+    CalcCheckSumm(img);
+    if (img.bufsize > 0 && img.bufsize <= kImageBufSize && ByteSum(img) != 0) std::abort();
+    return 0;
+}
