@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 
 #include "app/callbacks.h"
@@ -11,6 +12,7 @@
 #include "app/controls.h"
 #include "app/globals.h"
 #include "app/rte/rte.h"
+#include "hw/physmem.h"
 #include "hw/ports.h"
 #include "hw/regwin.h"
 #include "hw/simcard.h"
@@ -32,6 +34,18 @@ bool InRange(uint32_t khz, uint32_t lo, uint32_t hi) { return khz >= lo && khz <
 
 }  // namespace
 
+namespace {
+
+std::string ProgramPath() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "tarnell";
+    buf[n] = 0;
+    return buf;
+}
+
+}  // namespace
+
 void AcquireClockHardware() {
     if (const char* sim = std::getenv("TARNELL_SIMULATE"); sim && *sim) {
         std::string warnings;
@@ -50,7 +64,18 @@ void ClockStartupReadCommandLine(int argc, char** argv) {
 }
 
 void ClockStartupUnsupported() {
-    for (int id : LiveClockControls) SetCtrlAttribute(mp, id, ATTR_DIMMED, 1);
+    // The dimmed controls say why they are dimmed, and how to change that.
+    const bool noAccess = std::string(hw::CurrentPhysMem()->name()) == "none" || !hw::CurrentPorts()->hasAccess();
+    const std::string why =
+        noAccess ? "Live clock control is off: Tarnell has no access to the card's ports and memory.\n"
+                   "Start it as root, or grant the access once with\n"
+                   "  sudo setcap cap_sys_rawio+ep " + ProgramPath()
+                 : std::string("Live clock control is off: the running card's video BIOS at 0xC0000 is not that of a "
+                               "GeForce 256, GeForce2 or GeForce3.");
+    for (int id : LiveClockControls) {
+        SetCtrlAttribute(mp, id, ATTR_DIMMED, 1);
+        SetCtrlAttribute(mp, id, ATTR_TOOLTIP_TEXT, why.c_str());
+    }
     clockRequest = {};  // dropped without a message
 }
 

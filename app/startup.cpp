@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,10 @@
 #include "app/clock_cmds.h"
 #include "app/controls.h"
 #include "app/globals.h"
+#include "app/image_cmds.h"
 #include "app/image_window.h"
 #include "app/rte/rte.h"
+#include "app/rte/rte_qt.h"
 #include "app/window_title.h"
 #include "hw/physmem.h"
 
@@ -86,6 +90,14 @@ int StartUp(int argc, char** argv) {
         std::fprintf(stderr, "tarnell: cannot load the font window: %s\n", LastPanelError().c_str());
         return -1;
     }
+
+    // An image file dropped on the main window opens as if the open dialog had chosen it.
+    rte::SetDropHandler(mp, [](int, const QString& path) {
+        const QByteArray local = QFile::encodeName(path);
+        if (static_cast<size_t>(local.size()) >= sizeof filename) return;
+        std::memcpy(filename, local.constData(), static_cast<size_t>(local.size()) + 1);
+        OpenImagePath(filename);
+    }, {".rom", ".bin"});
 
     // 4. The version line.
     SetCtrlVal(mp, MAIN_VERSION_LINE, VersionLine());

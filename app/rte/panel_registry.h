@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <map>
@@ -22,6 +23,7 @@ struct PanelEntry {
     int resourceId = 0;
     std::map<int, ControlEntry> controls;
     DropHandler drop = nullptr;
+    QStringList dropSuffixes;
 };
 
 PanelEntry* FindPanel(int panel);

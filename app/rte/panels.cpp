@@ -206,6 +206,10 @@ public:
             auto* de = static_cast<QDropEvent*>(e);
             const auto urls = de->mimeData()->urls();
             if (urls.size() != 1 || !urls.front().isLocalFile()) return false;
+            const QString file = urls.front().toLocalFile();
+            bool wanted = p->dropSuffixes.isEmpty();
+            for (const QString& suffix : p->dropSuffixes) wanted |= file.endsWith(suffix, Qt::CaseInsensitive);
+            if (!wanted) return false;
             if (e->type() == QEvent::DragEnter) {
                 de->acceptProposedAction();
                 return true;
@@ -316,10 +320,11 @@ int PanelOf(const QWidget* w) {
     }
     return -1;
 }
-void SetDropHandler(int panel, DropHandler handler) {
+void SetDropHandler(int panel, DropHandler handler, const QStringList& suffixes) {
     PanelEntry* p = FindPanel(panel);
     if (!p) return;
     p->drop = handler;
+    p->dropSuffixes = suffixes;
     p->window->setAcceptDrops(handler != nullptr);
     static std::set<int> filtered;
     if (handler && !filtered.count(panel)) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 
 namespace tarnell::rte {
@@ -14,8 +15,9 @@ QWidget* CtrlWidget(int panel, int control);
 QImage CanvasImage(int panel, int control);
 // The panel handle a widget belongs to, or -1.
 int PanelOf(const QWidget* w);
-// Called with a file path dropped onto a panel's window (the main window opens it).
+// Called with a file dropped onto a panel's window (the main window opens it); only
+// files whose names end in one of suffixes (any, when empty) are taken.
 using DropHandler = void (*)(int panel, const QString& path);
-void SetDropHandler(int panel, DropHandler handler);
+void SetDropHandler(int panel, DropHandler handler, const QStringList& suffixes = {});
 
 }  // namespace tarnell::rte
