@@ -540,6 +540,17 @@ private slots:
         QVERIFY(image.buff == before.buff);
     }
 
+    void droppedFile() {
+        const std::string p = tmp.file("dropped.rom");
+        QVERIFY(ImageBuilder::GeForce256(false).writeFile(p));
+        DimImageCommands(1);
+        OpenDroppedFile(p);
+        QCOMPARE(GeForce, 1);
+        QCOMPARE(std::string(filename), p);
+        QVERIFY(AllUsable(ImageCommands));
+        QCOMPARE(Ctrl<QDoubleSpinBox>(CoreClkCtl[0])->value(), 120.00);
+    }
+
     // Only commit acts on the commands.
     void otherEventsDoNothing() {
         const Image before = image;
