@@ -1,12 +1,143 @@
-// Font commands. (Being built: code page files, preview, replacement.)
+// Font commands: choosing a code page file, the preview, replacing the image's fonts.
+#include "app/font_cmds.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 #include "app/callbacks.h"
+#include "app/controls.h"
+#include "app/globals.h"
 #include "app/rte/rte.h"
+#include "font/cpi.h"
+#include "font/preview.h"
+#include "font/replace.h"
+#include "font/screen_font.h"
 
 namespace tarnell::app {
 
-TARNELL_CALLBACK(ChangeFntDlg) { return 0; }
-TARNELL_CALLBACK(ChgCPage) { return 0; }
-TARNELL_CALLBACK(fp_OK) { return 0; }
-TARNELL_CALLBACK(fp_Cancel) { return 0; }
+namespace {
+
+// Hands each glyph row of the preview to the canvas in one call.
+class CanvasRows : public font::GlyphRowSink {
+public:
+    void row(int x, int y, uint8_t bits) override { CanvasDrawBits(fp, FONT_CANVAS, x, y, bits); }
+};
+
+// The default specification is a path of the system the code page files came from;
+// it is looked for as the file dialog reads it, with its backslashes as folder
+// separators (relative to the current folder here).
+bool DefaultSpecExists() {
+    std::string path = kDefaultCpiFileSpec;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+void ClearPreview() {
+    CanvasStartBatchDraw(fp, FONT_CANVAS);
+    CanvasClear(fp, FONT_CANVAS, VAL_ENTIRE_OBJECT);
+    CanvasEndBatchDraw(fp, FONT_CANVAS);
+}
+
+}  // namespace
+
+void DontKnowFntFile() { MessagePopup(font::kUnknownCpiTitle, font::kUnknownCpiMessage); }
+
+void DrawGP(int64_t glyphs, int16_t height, int16_t aspect, int16_t chars) {
+    CanvasStartBatchDraw(fp, FONT_CANVAS);
+    CanvasClear(fp, FONT_CANVAS, MakeRect(0, 0, -1, -1));
+    CanvasRows rows;
+    font::DrawGlyphGrid(fntbuff.data(), fntcount, glyphs, height, aspect, chars, rows);
+    CanvasEndBatchDraw(fp, FONT_CANVAS);
+}
+
+TARNELL_CALLBACK(ChangeFntDlg) {
+    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+    if (event != EVENT_COMMIT) return 0;
+    static char path[512];
+    // Where the default file is not there, the dialog starts in the current folder.
+    const char* spec = DefaultSpecExists() ? kDefaultCpiFileSpec : "*.cpi";
+    if (FileSelectPopup("", spec, "*.cpi", "Select CodePage File", VAL_LOAD_BUTTON, 0, 1, 1, 0, path,
+                        sizeof path) != VAL_EXISTING_FILE_SELECTED)
+        return 0;
+    const int fh = CVI_OpenFile(path, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_BINARY);
+    if (fh <= 0) return 0;
+    // The file is read beside the code page buffer: a rejected file leaves the buffer,
+    // and so every list entry pointing into it, as they were.
+    static std::array<uint8_t, font::kCpiMaxRead> incoming;
+    const int count = CVI_ReadFile(fh, incoming.data(), font::kCpiMaxRead);
+    CVI_CloseFile(fh);
+    const font::CpiScan scan = font::ScanCpi(incoming.data(), count);
+    if (scan.check == font::CpiCheck::TooShort) return 0;
+    if (scan.check == font::CpiCheck::BadSignature) {
+        DontKnowFntFile();
+        return 0;
+    }
+    // From the signature on the file is taken: its bytes replace the start of the code
+    // page buffer and the list is emptied together, so no entry outlives the bytes it
+    // pointed into.
+    std::copy(incoming.begin(), incoming.begin() + count, fntbuff.begin());
+    fntcount = count;
+    ClearListCtrl(fp, FONT_LIST);
+    if (scan.entries.empty()) {
+        ClearPreview();
+        DontKnowFntFile();
+        return 0;
+    }
+    for (const font::CpiEntry& e : scan.entries)
+        InsertListItem(fp, FONT_LIST, -1, e.label().c_str(), e.list_value());
+    ChgCPage(panel, control, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    DisplayPanel(fp);
+    return 0;
+}
+
+TARNELL_CALLBACK(ChgCPage) {
+    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+    if (event != EVENT_VAL_CHANGED) return 0;
+    int h = 0;
+    if (GetCtrlVal(fp, FONT_LIST, &h) < 0) {
+        ClearPreview();  // no current entry: nothing to show
+        return 0;
+    }
+    // A header outside the bytes read reads as all zeros: the grid stays empty.
+    const font::ScreenFont f = font::ReadScreenFont(fntbuff.data(), fntcount, h);
+    DrawGP(f.glyphs(), static_cast<int16_t>(f.height), f.aspect, f.count);
+    return 0;
+}
+
+TARNELL_CALLBACK(fp_OK) {
+    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+    if (event != EVENT_COMMIT) return 0;
+    int h = 0;
+    const bool selected = GetCtrlVal(fp, FONT_LIST, &h) >= 0;
+    HidePanel(fp);
+    // The search and the copy need an image that decoded: bufsize is then at most the buffer.
+    if (LastDecodeResult != 0 || GeForce == 0) {
+        MessagePopup("ERROR!", kNoImageMessage);
+        return 0;
+    }
+    if (!selected) {
+        MessagePopup("ERROR!", kNoCodePageMessage);
+        return 0;
+    }
+    const font::ReplaceResult r = font::ReplaceFonts(image, fntbuff.data(), fntcount, h);
+    if (r.font_block < 0) {
+        MessagePopup(font::kNoFontBlockTitle, font::kNoFontBlockMessage);
+        return 0;
+    }
+    MessagePopup(font::kReplacedTitle, font::kReplacedMessage);
+    return 0;
+}
+
+TARNELL_CALLBACK(fp_Cancel) {
+    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+    if (event != EVENT_COMMIT) return 0;
+    HidePanel(fp);
+    return 0;
+}
 
 }  // namespace tarnell::app

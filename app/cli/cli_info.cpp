@@ -10,6 +10,7 @@
 #include "image/identify.h"
 #include "image/info.h"
 #include "image/tables.h"
+#include "font/replace.h"
 
 namespace tarnell::cli {
 
@@ -139,6 +140,10 @@ bool Report(const std::string& path, nlohmann::ordered_json* out, std::string* w
     j["version"] = id.fields.version;  // hexadecimal digits only
     j["ident"] = Cp437ToUtf8(id.fields.ident);
     if (signature && result == 0) AddEditorFields(j, d);
+    // Where the font window's OK would find the text-mode fonts (searched within the image's length).
+    const int fontBlock = font::FindFontBlock(sum);
+    if (fontBlock >= 0) j["font_block"] = fontBlock;
+    else j["font_block"] = nullptr;
     *out = j;
     return true;
 }
@@ -164,6 +169,8 @@ void PrintText(const nlohmann::ordered_json& j) {
     }
     if (j["reason"].is_null()) std::printf("  identification: %s\n", j["ident"].get<std::string>().c_str());
     if (j.contains("groups")) PrintEditorFields(j);
+    if (j["font_block"].is_null()) std::printf("  font block: none found\n");
+    else std::printf("  font block: %s\n", Hex4(j["font_block"].get<unsigned>()).c_str());
 }
 
 }  // namespace

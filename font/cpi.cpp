@@ -1,0 +1,47 @@
+#include "font/cpi.h"
+
+#include <cstring>
+
+#include "image/bytes.h"
+
+namespace tarnell::font {
+
+const uint8_t kCpiSignature[8] = {0xFF, 'F', 'O', 'N', 'T', ' ', ' ', ' '};
+const uint8_t kEgaDeviceName[8] = {'E', 'G', 'A', ' ', ' ', ' ', ' ', ' '};
+
+bool HasCpiSignature(const uint8_t* bytes, int count) {
+    return bytes != nullptr && count >= 8 && std::memcmp(bytes, kCpiSignature, 8) == 0;
+}
+
+CpiScan ScanCpi(const uint8_t* bytes, int count) {
+    CpiScan out;
+    if (bytes == nullptr || count < kCodePageFontBytes) {
+        out.check = CpiCheck::TooShort;
+        return out;
+    }
+    if (!HasCpiSignature(bytes, count)) {
+        out.check = CpiCheck::BadSignature;
+        return out;
+    }
+    const ByteView in(const_cast<uint8_t*>(bytes), static_cast<size_t>(count));
+    // Every position tested lies below count - 9,728, so the name, the code page
+    // number at +8 and the offset at +16 are all inside the bytes read.
+    const int limit = count - kCodePageFontBytes;
+    int p = kScanStart;
+    while (p < limit) {
+        if (in.matches(p, kEgaDeviceName, sizeof kEgaDeviceName)) {
+            CpiEntry e;
+            e.device_pos = p;
+            e.code_page = in.u16(p + 8);
+            e.header = static_cast<int64_t>(in.u32(p + 16)) + 6;
+            out.entries.push_back(e);
+            p += kCodePageFontBytes;
+        } else {
+            ++p;
+        }
+    }
+    out.check = out.entries.empty() ? CpiCheck::NoEntries : CpiCheck::Accepted;
+    return out;
+}
+
+}  // namespace tarnell::font

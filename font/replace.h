@@ -1,0 +1,79 @@
+// Replacing the text-mode fonts of a video BIOS image with a code page's fonts.
+//
+// The image's font block is found by its content: the first four rows of the
+// smiling face (code 1) of its 8-row font, 0x7E 0x81 0xA5 0x81, searched from
+// image offset 6,144 on. With F the block's start (glyph 0 of the 8-row font):
+//   F + 0       8-row font, 256 x 8 bytes
+//   F + 2,048   14-row font, 256 x 14 bytes
+//   F + 5,632   16-row font, 256 x 16 bytes
+//   F + 9,728   alternate 9-pixel table for 14 rows: entries of a code byte and
+//               14 rows, ended by a 0 code byte; the 16-row table (a code byte and
+//               16 rows per entry) follows that 0, ended the same way.
+//
+// Every read and write stays inside the image (bufsize bytes, at most the
+// 65,536-byte buffer), every copy inside its font's area, and every byte copied
+// comes from the bytes the code page file's read delivered.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "font/screen_font.h"
+#include "image/image.h"
+
+namespace tarnell::font {
+
+constexpr int kFontSearchStart = 0x1800;
+constexpr int kFontBlockBytes = 0x2600;  // the three fonts; the alternate tables follow
+constexpr int kAltTable14 = 0x2600;
+constexpr uint8_t kSmileRows[4] = {0x7E, 0x81, 0xA5, 0x81};
+
+constexpr const char* kNoFontBlockTitle = "ERROR!";
+constexpr const char* kNoFontBlockMessage = "Can't find font pointer in BIOS image!";
+constexpr const char* kReplacedTitle = "";
+constexpr const char* kReplacedMessage = "Font replaced!";
+
+// The image length the font code works within: bufsize, but never past the buffer.
+int ImageExtent(const Image& img);
+
+// Start F of the font block, or -1: the first match p of the smile rows with
+// 6,144 <= p < extent - 9,728 gives F = p - 8.
+int FindFontBlock(const Image& img);
+
+// What one round of the copy did.
+struct CopyRound {
+    ScreenFont font;            // the header the round looked at
+    bool copied_font = false;   // a copyable header (height 8, 14 or 16, count >= 0, inside)
+    int64_t dest = 0;           // image offset of the first byte copied
+    int64_t bytes = 0;          // bytes copied (after clipping to the area and the bytes read)
+};
+
+struct AltTables {
+    bool recognised = false;    // words 0x001D, 0x0022, 0x002B at F + 9,728, + 9,743, + 9,758
+    int entries14 = 0;          // entries zeroed in each table
+    int entries16 = 0;
+    bool ended_at_image_end = false;  // a walk reached the image's end before a 0 code byte
+};
+
+struct ReplaceResult {
+    int font_block = -1;        // F, or -1 when none was found (then nothing changed)
+    CopyRound rounds[3];
+    AltTables tables;
+};
+
+// Three rounds from the header at pos, by height; a height other than 8, 14 or 16,
+// a negative number of characters, or a header outside the bytes read copies
+// nothing and leaves the position where it is. Copies of glyph bytes that would
+// land outside their area, or come from past the bytes read, are clipped.
+void CopyCodePageFonts(Image& img, int F, const uint8_t* fnt, int count, int64_t pos,
+                       CopyRound rounds[3]);
+
+// Zeroes both alternate tables entry by entry when they are recognised; each walk
+// also ends at the image's end.
+AltTables BlankAlternateTables(Image& img, int F);
+
+// The whole replacement: search, the three copies, the blanking. Does not touch
+// the checksum byte unless a copy or the blanking reaches it.
+ReplaceResult ReplaceFonts(Image& img, const uint8_t* fnt, int count, int64_t pos);
+
+}  // namespace tarnell::font

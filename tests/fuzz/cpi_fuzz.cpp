@@ -1,0 +1,81 @@
+// Any bytes as a code page file: the scan, the preview and the copy of every listed
+// entry read only the bytes given and write only inside the image's font block.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "font/cpi.h"
+#include "font/preview.h"
+#include "font/replace.h"
+#include "tests/fixtures/image_builder.h"
+
+using namespace tarnell;
+
+namespace {
+
+const Image& BaseImage() {
+    static const Image img = [] {
+        Image i = fixtures::ImageBuilder::GeForce2().image();
+        i.bufsize = 32768;
+        return i;
+    }();
+    return img;
+}
+
+void Check(bool ok) {
+    if (!ok) std::abort();
+}
+
+// Every glyph row lands inside the grid: x of bit 7 at 18j + 11, y = 18i + k with k < 255.
+class GridBounds : public font::GlyphRowSink {
+public:
+    void row(int x, int y, uint8_t bits) override {
+        Check(bits != 0 && (x - 11) % 18 == 0 && x >= 11 && x <= 18 * 15 + 11 && y >= 0 && y < 18 * 15 + 255);
+    }
+};
+
+void UseEntry(const std::vector<uint8_t>& bytes, int64_t header) {
+    const int count = static_cast<int>(bytes.size());
+    GridBounds sink;
+    const int cells = font::DrawFontPreview(bytes.data(), count, header, sink);
+    Check(cells >= 0 && cells <= 256);
+
+    Image img = BaseImage();
+    const font::ReplaceResult r = font::ReplaceFonts(img, bytes.data(), count, header);
+    Check(r.font_block == fixtures::kFontBlock);
+    for (const font::CopyRound& round : r.rounds) {
+        if (round.bytes == 0) continue;
+        int off = 0, size = 0;
+        Check(font::FontAreaFor(round.font.height, &off, &size));
+        Check(round.dest >= r.font_block + off && round.dest + round.bytes <= r.font_block + off + size);
+    }
+    // The fonts' areas and the alternate tables may change, nothing else.
+    for (int i = 0; i < kImageBufSize; ++i)
+        if (img.buff[i] != BaseImage().buff[i]) Check(i >= r.font_block && i < img.bufsize);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Exactly the bytes a read delivered, on the heap, so any read past them is caught.
+    const std::vector<uint8_t> bytes(data, data + std::min<size_t>(size, font::kCpiMaxRead));
+    const font::CpiScan s = font::ScanCpi(bytes.data(), static_cast<int>(bytes.size()));
+    Check(s.check == font::CpiCheck::Accepted ? !s.entries.empty() : s.entries.empty());
+    int last = -1;
+    for (const font::CpiEntry& e : s.entries) {
+        Check(e.device_pos >= font::kScanStart && e.device_pos > last &&
+              e.device_pos < static_cast<int>(bytes.size()) - font::kCodePageFontBytes);
+        if (last >= 0) Check(e.device_pos - last >= font::kCodePageFontBytes);
+        last = e.device_pos;
+        UseEntry(bytes, e.header);
+    }
+    // Headers anywhere, not only where entries point.
+    if (bytes.size() >= 4) {
+        uint32_t pos;
+        std::memcpy(&pos, bytes.data(), 4);
+        UseEntry(bytes, pos % (bytes.size() + 16));
+    }
+    return 0;
+}

@@ -1,0 +1,425 @@
+// The font window through the real panel file: choosing a code page file, the list,
+// the preview on the canvas, OK and Cancel, and the saved image.
+#include <QAbstractButton>
+#include <QDir>
+#include <QListWidget>
+#include <QtTest>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/callbacks.h"
+#include "app/controls.h"
+#include "app/font_cmds.h"
+#include "app/globals.h"
+#include "app/image_window.h"
+#include "app/rte/dialogs.h"
+#include "app/rte/rte.h"
+#include "app/rte/rte_qt.h"
+#include "app/startup.h"
+#include "hw/physmem.h"
+#include "image/identify.h"
+#include "tests/fixtures/cpi_builder.h"
+#include "tests/fixtures/image_builder.h"
+
+using namespace tarnell;
+using namespace tarnell::app;
+using tarnell::fixtures::CpiBuilder;
+using tarnell::fixtures::CpiFont;
+using tarnell::fixtures::ImageBuilder;
+using tarnell::fixtures::ReadBytes;
+using tarnell::fixtures::TempDir;
+using tarnell::fixtures::WriteBytes;
+
+namespace {
+
+std::string Cpi(const char* name) { return std::string(TARNELL_SHARED_DATA) + "/cpi/" + name; }
+
+char* Arg0() {
+    static char name[] = "tarnell";
+    return name;
+}
+
+QListWidget* List() { return qobject_cast<QListWidget*>(rte::CtrlWidget(fp, FONT_LIST)); }
+
+std::vector<std::string> Labels() {
+    std::vector<std::string> v;
+    for (int i = 0; i < List()->count(); ++i) v.push_back(List()->item(i)->text().toStdString());
+    return v;
+}
+
+void Click(int panel, int control) {
+    auto* b = qobject_cast<QAbstractButton*>(rte::CtrlWidget(panel, control));
+    QVERIFY(b);
+    QVERIFY(b->isEnabled());
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+bool FontWindowShown() { return rte::PanelWidget(fp)->isVisible(); }
+
+uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+
+// Compares the canvas with the glyphs of the font whose header is at h in the file:
+// every cell of a code below `cells` shows its glyph bit for bit in the pen colour,
+// every other pixel is background.
+void ExpectCanvasShows(const std::vector<uint8_t>& file, size_t h, int cells) {
+    const QImage img = rte::CanvasImage(fp, FONT_CANVAS);
+    QVERIFY(!img.isNull());
+    const QWidget* canvas = rte::CtrlWidget(fp, FONT_CANVAS);
+    const QRgb pen = canvas->property("penColor").value<QColor>().rgb();
+    const QRgb bg = canvas->property("backgroundColor").value<QColor>().rgb();
+    QVERIFY(pen != bg);
+    const int height = file[h];
+    std::vector<uint8_t> expect(static_cast<size_t>(img.width() * img.height()), 0);
+    for (int c = 0; c < cells; ++c)
+        for (int k = 0; k < height; ++k)
+            for (int n = 0; n < 8; ++n)
+                if (file[h + 6 + static_cast<size_t>(c * height + k)] >> n & 1) {
+                    const int x = 18 * (c % 16) + 18 - n, y = 18 * (c / 16) + k;
+                    if (x < img.width() && y < img.height()) expect[static_cast<size_t>(y * img.width() + x)] = 1;
+                }
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb want = expect[static_cast<size_t>(y * img.width() + x)] ? pen : bg;
+            if ((img.pixel(x, y) & 0xFFFFFF) != (want & 0xFFFFFF))
+                QFAIL(qPrintable(QString("canvas pixel %1,%2 differs").arg(x).arg(y)));
+        }
+}
+
+bool CanvasBlank() {
+    const QImage img = rte::CanvasImage(fp, FONT_CANVAS);
+    const QRgb bg = rte::CtrlWidget(fp, FONT_CANVAS)->property("backgroundColor").value<QColor>().rgb();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) != (bg & 0xFFFFFF)) return false;
+    return true;
+}
+
+// The font block's three areas as the image holds them, and as a code page stored
+// 16, 14, 8 from header h would fill them.
+std::vector<uint8_t> Block(const uint8_t* image, int F) { return std::vector<uint8_t>(image + F, image + F + 9728); }
+std::vector<uint8_t> CodePageAreas(const std::vector<uint8_t>& file, size_t h) {
+    std::vector<uint8_t> areas(9728);
+    size_t pos = h;
+    for (int r = 0; r < 3; ++r) {
+        const int height = file[pos];
+        const int at = height == 8 ? 0 : height == 14 ? 2048 : 5632;
+        std::copy(file.begin() + static_cast<long>(pos + 6), file.begin() + static_cast<long>(pos + 6 + 256 * height),
+                  areas.begin() + at);
+        pos += 6 + 256 * static_cast<size_t>(height);
+    }
+    return areas;
+}
+
+// Headers of the first font of each EGA code page, as the file's entries give them.
+std::vector<size_t> Headers(const std::vector<uint8_t>& file) {
+    std::vector<size_t> v;
+    const std::string ega = "EGA     ";
+    for (size_t p = 8; p + 9728 < file.size(); ++p)
+        if (std::equal(ega.begin(), ega.end(), file.begin() + static_cast<long>(p))) {
+            v.push_back(U16(file, p + 16) + 6);
+            p += 9727;
+        }
+    return v;
+}
+
+}  // namespace
+
+class FontWindowTest : public QObject {
+    Q_OBJECT
+
+    rte::ScriptedDialogs dialogs_;
+    std::unique_ptr<TempDir> dir_;
+
+    // Starts the program with img as the card's image in video memory.
+    void StartWith(const ImageBuilder& img) {
+        dir_ = std::make_unique<TempDir>();
+        const std::string rom = dir_->file("card.rom");
+        QVERIFY(img.writeFile(rom));
+        hw::InstallPhysMem(hw::MakeSimulatedPhysMem(rom));
+        char* argv[] = {Arg0(), nullptr};
+        QCOMPARE(StartUp(1, argv), 0);
+        QCOMPARE(LastDecodeResult, 0);
+        dialogs_.shown.clear();
+    }
+
+    void Choose(const std::string& path) {
+        dialogs_.files.push_back(path);
+        Click(mp, MAIN_FONT);
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("TARNELL_UIR", TARNELL_UIR);
+        InstallCallbackTable();
+        rte::SetDialogProvider(&dialogs_);
+    }
+
+    void init() {
+        dialogs_.shown.clear();
+        dialogs_.files.clear();
+    }
+
+    void chooseSelectPreviewOkAndSave() {
+        StartWith(ImageBuilder::GeForce2());
+        const std::vector<uint8_t> file = ReadBytes(Cpi("EGA.CPI"));
+        const std::vector<size_t> headers = Headers(file);
+        QCOMPARE(headers.size(), size_t(6));
+
+        Choose(Cpi("EGA.CPI"));
+        QCOMPARE(dialogs_.count("file"), 1);
+        const rte::FileRequest& req = dialogs_.shown.front().request;
+        QCOMPARE(req.title, std::string("Select CodePage File"));
+        QCOMPARE(req.directory, std::string(""));
+        QCOMPARE(req.fileSpec, std::string("*.cpi"));  // the default file is not on this system
+        QCOMPARE(req.typeList, std::string("*.cpi"));
+        QCOMPARE(req.buttonLabel, int(VAL_LOAD_BUTTON));
+        QVERIFY(!req.restrictDirectory);
+        QVERIFY(req.restrictExtension);
+        QVERIFY(req.allowCancel);
+        QVERIFY(!req.allowMakeDirectory);
+        QCOMPARE(dialogs_.count("message"), 0);
+
+        QVERIFY(FontWindowShown());
+        QCOMPARE(Labels(), (std::vector<std::string>{"437", "850", "852", "853", "857", "858"}));
+        QCOMPARE(List()->currentRow(), 0);
+        int value = -1;
+        GetCtrlVal(fp, FONT_LIST, &value);
+        QCOMPARE(value, int(headers[0]));
+        ExpectCanvasShows(file, headers[0], 256);
+
+        // Selecting another entry redraws at once.
+        List()->setCurrentRow(4);
+        ExpectCanvasShows(file, headers[4], 256);
+
+        if (qEnvironmentVariableIsSet("TARNELL_SCREENSHOTS")) {
+            List()->setCurrentRow(0);
+            rte::PanelWidget(fp)->grab().save(qEnvironmentVariable("TARNELL_SCREENSHOTS") + "/font_window_437.png");
+            List()->setCurrentRow(4);
+        }
+
+        // OK copies the entry selected now (857), hides the window, and says so.
+        const std::vector<uint8_t> before(buff.begin(), buff.end());
+        Click(fp, FONT_OK);
+        QVERIFY(!FontWindowShown());
+        QCOMPARE(dialogs_.lastMessage()->title, std::string(""));
+        QCOMPARE(dialogs_.lastMessage()->text, std::string("Font replaced!"));
+        QVERIFY(Block(buff.data(), fixtures::kFontBlock) == CodePageAreas(file, headers[4]));
+        // The alternate tables behind the block are blanked; nothing else in the image moved.
+        for (int i = fixtures::kFontBlock + 9728; i < fixtures::kFontBlock + 9728 + 5 * 15 + 1 + 4 * 17; ++i)
+            QCOMPARE(int(buff[i]), 0);
+        for (int i = 0; i < kImageBufSize; ++i)
+            if (i < fixtures::kFontBlock || i >= fixtures::kFontBlock + 9728 + 5 * 15 + 1 + 4 * 17)
+                QCOMPARE(buff[i], before[i]);
+
+        // The save writes the replaced fonts with the checksum fixed.
+        dialogs_.shown.clear();
+        const std::string out = dir_->file("saved.rom");
+        dialogs_.files.push_back(out);
+        Click(mp, MAIN_SAVE);
+        if (dialogs_.count("file") == 0)
+            QSKIP("the save command is not built in this tree: it asked for no file");
+        const std::vector<uint8_t> saved = ReadBytes(out);
+        QCOMPARE(int(saved.size()), bufsize);
+        QVERIFY(Block(saved.data(), fixtures::kFontBlock) == CodePageAreas(file, headers[4]));
+        unsigned sum = 0;
+        for (uint8_t b : saved) sum += b;
+        QCOMPARE(sum & 0xFF, 0u);
+    }
+
+    void nonLatinCodePagePreview() {
+        StartWith(ImageBuilder::GeForce3());
+        const std::vector<uint8_t> file = ReadBytes(Cpi("EGA3.CPI"));
+        const std::vector<size_t> headers = Headers(file);
+        Choose(Cpi("EGA3.CPI"));
+        QCOMPARE(Labels(), (std::vector<std::string>{"771", "772", "808", "855", "866", "872"}));
+        List()->setCurrentRow(4);  // 866, Cyrillic
+        ExpectCanvasShows(file, headers[4], 256);
+        if (qEnvironmentVariableIsSet("TARNELL_SCREENSHOTS"))
+            rte::PanelWidget(fp)->grab().save(qEnvironmentVariable("TARNELL_SCREENSHOTS") + "/font_window_866.png");
+        Click(fp, FONT_CANCEL);
+        QVERIFY(!FontWindowShown());
+        QCOMPARE(dialogs_.count("message"), 0);
+        QCOMPARE(List()->count(), 6);  // Cancel keeps the entries
+    }
+
+    void rejectedFilesLeaveTheAcceptedOneInPlace() {
+        StartWith(ImageBuilder::GeForce2());
+        const std::vector<uint8_t> file = ReadBytes(Cpi("EGA.CPI"));
+        const std::vector<size_t> headers = Headers(file);
+        Choose(Cpi("EGA.CPI"));
+        List()->setCurrentRow(1);
+        const std::vector<uint8_t> fntBefore(fntbuff.begin(), fntbuff.end());
+
+        // Too short (9,727 bytes, whatever they hold), a real printer file, the wrong
+        // signature, a cancelled dialog, a file that cannot be opened: nothing changes,
+        // only the signature gives a message.
+        TempDir d;
+        std::vector<uint8_t> shortFile = CpiBuilder().codePage(437).bytes();
+        shortFile.resize(9727);
+        WriteBytes(d.file("short.cpi"), shortFile);
+        std::vector<uint8_t> variant = CpiBuilder().codePage(437).codePage(850).bytes();
+        variant[0] = 0x7F;
+        WriteBytes(d.file("variant.cpi"), variant);
+        struct Case {
+            std::string path;
+            int messages;
+        };
+        const std::vector<Case> cases = {
+            {d.file("short.cpi"), 0}, {Cpi("4201.CPI"), 0},     {Cpi("claviseg.cpi"), 0},
+            {d.file("variant.cpi"), 1}, {"", 0},                {d.file("missing.cpi"), 0},
+            {d.path(), 0},
+        };
+        for (const Case& c : cases) {
+            dialogs_.shown.clear();
+            Choose(c.path);
+            QCOMPARE(dialogs_.count("message"), c.messages);
+            if (c.messages) {
+                QCOMPARE(dialogs_.lastMessage()->title, std::string("ERROR!"));
+                QCOMPARE(dialogs_.lastMessage()->text, std::string("Unknown format of CPI file!"));
+            }
+            QVERIFY(FontWindowShown());
+            QCOMPARE(List()->count(), 6);
+            QCOMPARE(List()->currentRow(), 1);
+            QVERIFY(std::equal(fntBefore.begin(), fntBefore.end(), fntbuff.begin()));
+            ExpectCanvasShows(file, headers[1], 256);
+        }
+        // The entry still copies the file it came from.
+        Click(fp, FONT_OK);
+        QCOMPARE(dialogs_.lastMessage()->text, std::string("Font replaced!"));
+        QVERIFY(Block(buff.data(), fixtures::kFontBlock) == CodePageAreas(file, headers[1]));
+    }
+
+    void aFileThatListsNothingEmptiesTheList() {
+        StartWith(ImageBuilder::GeForce2());
+        Choose(Cpi("EGA.CPI"));
+        QCOMPARE(List()->count(), 6);
+        // Right first bytes, 10,000 bytes or more, printer entries only.
+        TempDir d;
+        WriteBytes(d.file("printer.cpi"),
+                   CpiBuilder().codePage(437, {}, "4201").codePage(850, {}, "4208").padTo(30000).bytes());
+        dialogs_.shown.clear();
+        Choose(d.file("printer.cpi"));
+        QCOMPARE(dialogs_.lastMessage()->title, std::string("ERROR!"));
+        QCOMPARE(dialogs_.lastMessage()->text, std::string("Unknown format of CPI file!"));
+        QCOMPARE(List()->count(), 0);
+        QVERIFY(CanvasBlank());
+        QVERIFY(FontWindowShown());  // it was shown already; it is not shown anew
+
+        // OK with an empty list changes nothing in the image and says why.
+        const std::vector<uint8_t> before(buff.begin(), buff.end());
+        Click(fp, FONT_OK);
+        QCOMPARE(dialogs_.lastMessage()->title, std::string("ERROR!"));
+        QCOMPARE(dialogs_.lastMessage()->text, std::string(kNoCodePageMessage));
+        QVERIFY(std::equal(before.begin(), before.end(), buff.begin()));
+        QVERIFY(!FontWindowShown());
+
+        // With the window hidden, a file listing nothing does not show it.
+        Choose(d.file("printer.cpi"));
+        QVERIFY(!FontWindowShown());
+    }
+
+    void okWithoutADecodedImage() {
+        // The last decode failed: a supported image was in place when the window opened,
+        // then an unsupported one replaced it (here: its device id changed and decoded again).
+        StartWith(ImageBuilder::GeForce2());
+        Choose(Cpi("EGA.CPI"));
+        buff[fixtures::kPciData + 6] = 0x00;
+        buff[fixtures::kPciData + 7] = 0x04;
+        QCOMPARE(GetBIOSinfo(), 1);
+        std::vector<uint8_t> before(buff.begin(), buff.end());
+        dialogs_.shown.clear();
+        Click(fp, FONT_OK);
+        QCOMPARE(dialogs_.lastMessage()->title, std::string("ERROR!"));
+        QCOMPARE(dialogs_.lastMessage()->text, std::string(kNoImageMessage));
+        QVERIFY(std::equal(before.begin(), before.end(), buff.begin()));
+
+        // No image ever decoded: the card's image at start-up was not supported.
+        dir_ = std::make_unique<TempDir>();
+        QVERIFY(ImageBuilder::GeForce2().device(0x0400).fontBlock().writeFile(dir_->file("card.rom")));
+        hw::InstallPhysMem(hw::MakeSimulatedPhysMem(dir_->file("card.rom")));
+        GeForce = 0;
+        char* argv[] = {Arg0(), nullptr};
+        QCOMPARE(StartUp(1, argv), 0);
+        QCOMPARE(LastDecodeResult, 1);
+        before.assign(buff.begin(), buff.end());
+        dialogs_.shown.clear();
+        fp_OK(fp, FONT_OK, EVENT_COMMIT, nullptr, 0, 0);
+        QCOMPARE(dialogs_.lastMessage()->text, std::string(kNoImageMessage));
+        QVERIFY(std::equal(before.begin(), before.end(), buff.begin()));
+    }
+
+    void okWithoutAFontBlock() {
+        ImageBuilder img = ImageBuilder::GeForce2();
+        for (int i = 0; i < 9728; ++i) img.put8(fixtures::kFontBlock + i, 0x00);
+        img.fixChecksum();
+        StartWith(img);
+        Choose(Cpi("EGA.CPI"));
+        const std::vector<uint8_t> before(buff.begin(), buff.end());
+        Click(fp, FONT_OK);
+        QVERIFY(!FontWindowShown());
+        QCOMPARE(dialogs_.lastMessage()->title, std::string("ERROR!"));
+        QCOMPARE(dialogs_.lastMessage()->text, std::string("Can't find font pointer in BIOS image!"));
+        QVERIFY(std::equal(before.begin(), before.end(), buff.begin()));
+    }
+
+    void aNineRowFirstFontCopiesNothing() {
+        StartWith(ImageBuilder::GeForce256());
+        TempDir d;
+        WriteBytes(d.file("nine.cpi"), CpiBuilder().codePage(437, CpiBuilder::Fonts({9, 16, 14, 8})).padTo(20000).bytes());
+        Choose(d.file("nine.cpi"));
+        QCOMPARE(Labels(), std::vector<std::string>{"437"});
+        const std::vector<uint8_t> before(buff.begin(), buff.end());
+        Click(fp, FONT_OK);
+        QCOMPARE(dialogs_.lastMessage()->text, std::string("Font replaced!"));
+        QVERIFY(Block(buff.data(), fixtures::kFontBlock) == Block(before.data(), fixtures::kFontBlock));
+    }
+
+    void onlyTheFirst100000BytesAreSearched() {
+        StartWith(ImageBuilder::GeForce2());
+        // Twelve code pages, device names at 33 + 9,780k. The scan of the first 100,000 bytes
+        // stops at 90,272 and lists ten; a scan of all 120,000 bytes would list twelve.
+        CpiBuilder b;
+        for (uint16_t cp : {437, 850, 852, 853, 857, 858, 860, 861, 862, 863, 864, 865}) b.codePage(cp);
+        b.padTo(120000);
+        TempDir d;
+        WriteBytes(d.file("big.cpi"), b.bytes());
+        Choose(d.file("big.cpi"));
+        QCOMPARE(Labels(), (std::vector<std::string>{"437", "850", "852", "853", "857", "858", "860", "861", "862",
+                                                     "863"}));
+        QCOMPARE(fntcount, 100000);
+    }
+
+    void theDefaultFileSpecificationWhereItExists() {
+        StartWith(ImageBuilder::GeForce2());
+        TempDir d;
+        const QString old = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(QString::fromStdString(d.path())));
+        std::filesystem::create_directories("C:/WINDOWS/COMMAND");
+        WriteBytes("C:/WINDOWS/COMMAND/Ega3.cpi", ReadBytes(Cpi("EGA3.CPI")));
+        dialogs_.files.push_back("");  // cancelled
+        Click(mp, MAIN_FONT);
+        QDir::setCurrent(old);
+        QCOMPARE(dialogs_.count("file"), 1);
+        QCOMPARE(dialogs_.shown.back().request.fileSpec, std::string("C:\\WINDOWS\\COMMAND\\Ega3.cpi"));
+        QVERIFY(!FontWindowShown());
+    }
+
+    void otherEventsDoNothing() {
+        StartWith(ImageBuilder::GeForce2());
+        const std::vector<uint8_t> before(buff.begin(), buff.end());
+        ChangeFntDlg(mp, MAIN_FONT, EVENT_VAL_CHANGED, nullptr, 0, 0);
+        QCOMPARE(dialogs_.count("file"), 0);
+        Choose(Cpi("EGA.CPI"));
+        fp_OK(fp, FONT_OK, EVENT_VAL_CHANGED, nullptr, 0, 0);
+        fp_Cancel(fp, FONT_CANCEL, EVENT_LOST_FOCUS, nullptr, 0, 0);
+        QVERIFY(FontWindowShown());
+        QVERIFY(std::equal(before.begin(), before.end(), buff.begin()));
+        QCOMPARE(dialogs_.count("message"), 0);
+    }
+};
+
+QTEST_MAIN(FontWindowTest)
+#include "font_window_test.moc"
