@@ -153,8 +153,8 @@ private slots:
         Ctrl<QSpinBox>(MAIN_ID1)->setValue(0x1111);
         dialogs.shown.clear();
         const std::string out = tmp.file("asis.rom");
-        dialogs.files.push_back(out);
-        SaveBiosFile(mp, MAIN_SAVE, EVENT_COMMIT, nullptr, 0, 0);
+        DimImageCommands(0);  // as a panel file may leave the commands at start-up
+        save(out);
         QCOMPARE(dialogs.shown.front().title, std::string("ERROR!"));
         QCOMPARE(dialogs.shown.front().text, std::string("It is not a GeForce BIOS !\nSave as is, without modification."));
         QCOMPARE(dialogs.count("file"), 1);
