@@ -155,6 +155,12 @@ void OpenImagePath(const char* path) {
     DimImageCommands(0);
 }
 
+void OpenDroppedFile(const std::string& path) {
+    if (path.empty() || path.size() >= sizeof filename) return;
+    std::memcpy(filename, path.c_str(), path.size() + 1);
+    OpenImagePath(filename);
+}
+
 TARNELL_CALLBACK(OpenBiosFile) {
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;

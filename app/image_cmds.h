@@ -35,5 +35,8 @@ void WriteError();
 
 // Loads the image file at path as the open command does after its dialog.
 void OpenImagePath(const char* path);
+// A file dropped onto the main window: it becomes the shared path, as if chosen
+// in the open dialog, and is opened.
+void OpenDroppedFile(const std::string& path);
 
 }  // namespace tarnell::app

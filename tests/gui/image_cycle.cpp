@@ -153,8 +153,8 @@ private slots:
         Ctrl<QSpinBox>(MAIN_ID1)->setValue(0x1111);
         dialogs.shown.clear();
         const std::string out = tmp.file("asis.rom");
-        dialogs.files.push_back(out);
-        SaveBiosFile(mp, MAIN_SAVE, EVENT_COMMIT, nullptr, 0, 0);
+        DimImageCommands(0);  // as a panel file may leave the commands at start-up
+        save(out);
         QCOMPARE(dialogs.shown.front().title, std::string("ERROR!"));
         QCOMPARE(dialogs.shown.front().text, std::string("It is not a GeForce BIOS !\nSave as is, without modification."));
         QCOMPARE(dialogs.count("file"), 1);
@@ -367,6 +367,33 @@ private slots:
         QVERIFY(std::equal(want.begin(), want.end(), saved.begin() + fx::kInfo1));
     }
 
+    // Two edited boxes that both exceed their areas: the focus goes back once, it does not bounce.
+    void twoLongBoxesDoNotBounce() {
+        openBytes(ImageBuilder::GeForce2().bytes());
+        auto* box1 = Ctrl<QPlainTextEdit>(MAIN_INFO1);
+        auto* box2 = Ctrl<QPlainTextEdit>(MAIN_INFO2);
+        box2->setFocus();
+        box2->moveCursor(QTextCursor::End);
+        QTest::keyClicks(box2, "!!");
+        box1->moveCursor(QTextCursor::End);
+        QTest::keyClicks(box1, "??");
+        QCOMPARE(Info1changed + Info2changed, 2);
+        dialogs.shown.clear();
+        box1->setFocus();
+        QCOMPARE(dialogs.count("message"), 1);
+        QCOMPARE(lastMessage(), std::string("Get back!|Length of info strings in second area exceed maximum by 2 chars!\n"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box2));
+        // A save checks both and reports both.
+        dialogs.shown.clear();
+        save(tmp.file("never2.rom"));
+        QCOMPARE(dialogs.count("file"), 0);
+        // (The click itself first takes the focus from box 2, which says so once more.)
+        const size_t n = dialogs.shown.size();
+        QVERIFY(n >= 2);
+        QCOMPARE(dialogs.shown[n - 2].text, std::string("Length of info strings in first area exceed maximum by 2 chars!\n"));
+        QCOMPARE(dialogs.shown[n - 1].text, std::string("Length of info strings in second area exceed maximum by 2 chars!\n"));
+    }
+
     // The rows of the file commands' failure table.
     void openFailures() {
         openBytes(ImageBuilder::GeForce2().bytes(), "good.rom");
@@ -538,6 +565,17 @@ private slots:
         click(MAIN_LOAD_INIT);
         QCOMPARE(lastMessage(), std::string("Tarnell ERROR!|You don't loaded shadrom.com !"));
         QVERIFY(image.buff == before.buff);
+    }
+
+    void droppedFile() {
+        const std::string p = tmp.file("dropped.rom");
+        QVERIFY(ImageBuilder::GeForce256(false).writeFile(p));
+        DimImageCommands(1);
+        OpenDroppedFile(p);
+        QCOMPARE(GeForce, 1);
+        QCOMPARE(std::string(filename), p);
+        QVERIFY(AllUsable(ImageCommands));
+        QCOMPARE(Ctrl<QDoubleSpinBox>(CoreClkCtl[0])->value(), 120.00);
     }
 
     // Only commit acts on the commands.
