@@ -93,10 +93,7 @@ int StartUp(int argc, char** argv) {
 
     // An image file dropped on the main window opens as if the open dialog had chosen it.
     rte::SetDropHandler(mp, [](int, const QString& path) {
-        const QByteArray local = QFile::encodeName(path);
-        if (static_cast<size_t>(local.size()) >= sizeof filename) return;
-        std::memcpy(filename, local.constData(), static_cast<size_t>(local.size()) + 1);
-        OpenImagePath(filename);
+        OpenDroppedFile(QFile::encodeName(path).toStdString());
     }, {".rom", ".bin"});
 
     // 4. The version line.

@@ -90,6 +90,9 @@ private slots:
         char* argv[] = {name, nullptr};
         QCOMPARE(StartUp(1, argv), 0);
         DisplayPanel(mp);
+        QVERIFY(QTest::qWaitForWindowExposed(rte::PanelWidget(mp)));
+        rte::PanelWidget(mp)->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rte::PanelWidget(mp)));
     }
 
     void titleSaysTheCardIsSimulated() {
@@ -191,7 +194,7 @@ private slots:
         TempDir d;
         const std::string a = d.file("a.rom"), b = d.file("b.rom"), out = d.file("b-font.rom");
         QVERIFY(ImageBuilder::GeForce256().writeFile(a));
-        QVERIFY(ImageBuilder::GeForce2().fontBlock(0x3000).writeFile(b));
+        QVERIFY(ImageBuilder(64).device(0x0150).fontBlock(0x3000).writeFile(b));  // its font block elsewhere
         dialogs_.files = {a};
         Click(mp, MAIN_OPEN);
         dialogs_.files = {kCpi};
@@ -205,9 +208,9 @@ private slots:
         Click(mp, MAIN_SAVE);
         const std::vector<uint8_t> saved = ReadBytes(out);
         const std::vector<uint8_t> original = ReadBytes(b);
-        // The copy went into b's font block; a's place for it stayed as b has it.
+        // The copy went into b's font block; where a had its block, b's bytes stayed.
         QVERIFY(!std::equal(saved.begin() + 0x3000, saved.begin() + 0x3000 + 2048, original.begin() + 0x3000));
-        QVERIFY(std::equal(saved.begin() + 0x2000 + 0x2600 + 200, saved.begin() + 0x3000, original.begin() + 0x2000 + 0x2600 + 200));
+        QVERIFY(std::equal(saved.begin() + 0x2000, saved.begin() + 0x3000, original.begin() + 0x2000));
     }
 
     void eventsOtherThanCommitChangeNothing() {
