@@ -351,6 +351,25 @@ private slots:
         QVERIFY(std::equal(before.begin(), before.end(), buff.begin()));
     }
 
+    void okWorksOnTheImageInPlaceWhenItRuns() {
+        // The window stays open while another image replaces the first; OK then works on it.
+        StartWith(ImageBuilder::GeForce2());
+        const std::vector<uint8_t> file = ReadBytes(Cpi("EGA.CPI"));
+        const std::vector<size_t> headers = Headers(file);
+        Choose(Cpi("EGA.CPI"));
+        List()->setCurrentRow(2);
+        ImageBuilder other(96);
+        other.device(0x0201).fontBlock(0x4000).fixChecksum();
+        const Image next = other.image();
+        std::copy(next.buff.begin(), next.buff.end(), buff.begin());
+        QCOMPARE(GetBIOSinfo(), 0);
+        QCOMPARE(bufsize, 96 * 512);
+        QVERIFY(FontWindowShown());
+        Click(fp, FONT_OK);
+        QCOMPARE(dialogs_.lastMessage()->text, std::string("Font replaced!"));
+        QVERIFY(Block(buff.data(), 0x4000) == CodePageAreas(file, headers[2]));
+    }
+
     void okWithoutAFontBlock() {
         ImageBuilder img = ImageBuilder::GeForce2();
         for (int i = 0; i < 9728; ++i) img.put8(fixtures::kFontBlock + i, 0x00);
