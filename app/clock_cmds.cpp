@@ -1,23 +1,119 @@
-// Live clock commands. (Being built: reading and setting the card's clocks.)
+// Live clock commands and the clock side of start-up.
 #include "app/clock_cmds.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "app/callbacks.h"
+#include "app/clock_state.h"
 #include "app/controls.h"
 #include "app/globals.h"
 #include "app/rte/rte.h"
+#include "hw/ports.h"
+#include "hw/regwin.h"
+#include "hw/simcard.h"
 
 namespace tarnell::app {
 
-void AcquireClockHardware() {}
-void ClockStartupReadCommandLine(int, char**) {}
+namespace {
+
+// Shows a clock in its field. The field accepts the safe range only; a card found running
+// outside it widens the field just enough to show the truth (the set-clocks command still
+// refuses such a value).
+void ShowClock(int control, double mhz, double lo, double hi) {
+    SetCtrlAttribute(mp, control, ATTR_MIN_VALUE, mhz < lo ? mhz : lo);
+    SetCtrlAttribute(mp, control, ATTR_MAX_VALUE, mhz > hi ? mhz : hi);
+    SetCtrlVal(mp, control, mhz);
+}
+
+bool InRange(uint32_t khz, uint32_t lo, uint32_t hi) { return khz >= lo && khz <= hi; }
+
+}  // namespace
+
+void AcquireClockHardware() {
+    if (const char* sim = std::getenv("TARNELL_SIMULATE"); sim && *sim) {
+        std::string warnings;
+        auto card = hw::MakeSimCardFromEnvironment(&warnings);
+        if (!warnings.empty()) std::fprintf(stderr, "tarnell: %s", warnings.c_str());
+        hw::InstallPorts(std::move(card));
+        return;
+    }
+    // Without the ports (no privilege, or no port I/O) live clock control stays off.
+    auto ports = hw::MakeLinuxPorts(nullptr);
+    hw::InstallPorts(ports ? std::move(ports) : hw::MakeNoPorts());
+}
+
+void ClockStartupReadCommandLine(int argc, char** argv) {
+    clockRequest = hw::ReadClockArguments(argc, argv);
+}
+
 void ClockStartupUnsupported() {
     for (int id : LiveClockControls) SetCtrlAttribute(mp, id, ATTR_DIMMED, 1);
+    clockRequest = {};  // dropped without a message
 }
-bool ClockStartupSupported() { return false; }
-void ClockShutdown() {}
 
-TARNELL_CALLBACK(SetNewClocks) { return 0; }
-TARNELL_CALLBACK(ChangeCoreClk) { return 0; }
-TARNELL_CALLBACK(ChgMemClk) { return 0; }
+bool ClockStartupSupported() {
+    if (!hw::CurrentPorts()->hasAccess()) {
+        // The image is the card's, but its ports cannot be reached: nothing may touch them.
+        CanChangeClocks = 0;
+        ClockStartupUnsupported();
+        return false;
+    }
+    hw::SetBaseport();
+    GetCurrentClocks();
+    const hw::StartupProgram prog = hw::StartupClockProgram(clockRequest, memclk, nvclk);
+    clockRequest = {};
+    if (!prog.program) return false;
+    hw::ChangeSpeed(CanChangeClocks != 0, liveClocks, prog.mem_khz, prog.core_khz);
+    return true;
+}
+
+void ClockShutdown() {
+    std::string why;
+    if (!hw::WriteBackSimulatedCard(&why))
+        std::fprintf(stderr, "tarnell: simulated card state not written: %s\n", why.c_str());
+}
+
+void GetCurrentClocks() {
+    if (!hw::ReadCurrentClocks(CanChangeClocks != 0, liveClocks)) return;
+    ShowClock(MAIN_CORE_CLK, nvclk_d, hw::kCoreMinMhz, hw::kCoreMaxMhz);
+    ShowClock(MAIN_MEM_CLK, memclk_d, hw::kMemMinMhz, hw::kMemMaxMhz);
+    SetCtrlVal(mp, MAIN_TIM0, static_cast<unsigned int>(tim0));
+    SetCtrlVal(mp, MAIN_TIM1, static_cast<unsigned int>(tim1));
+    SetCtrlVal(mp, MAIN_TIM2, static_cast<unsigned int>(tim2));
+}
+
+TARNELL_CALLBACK(SetNewClocks) {
+    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+    if (event != EVENT_COMMIT) return 0;
+    if (!CanChangeClocks) return 0;
+    GetCtrlVal(mp, MAIN_CORE_CLK, &nvclk_d);
+    GetCtrlVal(mp, MAIN_MEM_CLK, &memclk_d);
+    // The fields show kHz as three decimals: a value shown and not edited is the same kHz.
+    const uint32_t core = hw::FieldMhzToKhz(nvclk_d);
+    const uint32_t mem = hw::FieldMhzToKhz(memclk_d);
+    if (!std::isfinite(nvclk_d) || !std::isfinite(memclk_d) ||
+        !InRange(core, hw::kCoreMinKhz, hw::kCoreMaxKhz) ||
+        !InRange(mem, hw::kMemMinKhz, hw::kMemMaxKhz)) {
+        MessagePopup(kRangeTitle, kRangeText);
+        return 0;
+    }
+    if (ConfirmPopup(kConfirmTitle, kConfirmText) == 1) hw::ChangeSpeed(true, liveClocks, mem, core);
+    GetCurrentClocks();
+    return 0;
+}
+
+// Typing into a clock field changes nothing on the card until the set-clocks command.
+TARNELL_CALLBACK(ChangeCoreClk) {
+    (void)panel, (void)control, (void)event, (void)callbackData, (void)eventData1, (void)eventData2;
+    return 0;
+}
+
+TARNELL_CALLBACK(ChgMemClk) {
+    (void)panel, (void)control, (void)event, (void)callbackData, (void)eventData1, (void)eventData2;
+    return 0;
+}
 
 }  // namespace tarnell::app

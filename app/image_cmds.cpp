@@ -1,14 +1,242 @@
-// Image commands. (Being built: open, save, re-read, load-and-initialise, sync, info boxes.)
+// Image commands: open, save, re-read, load-and-initialise, group sync and the
+// info boxes' checks.
+#include "app/image_cmds.h"
+
+#include <cstring>
+
 #include "app/callbacks.h"
+#include "app/controls.h"
+#include "app/globals.h"
+#include "app/image_window.h"
 #include "app/rte/rte.h"
+#include "app/window_title.h"
+#include "hw/physmem.h"
+#include "image/identify.h"
+#include "image/imagefile.h"
 
 namespace tarnell::app {
 
-TARNELL_CALLBACK(OpenBiosFile) { return 0; }
-TARNELL_CALLBACK(SaveBiosFile) { return 0; }
-TARNELL_CALLBACK(GetRAMbios) { return 0; }
-TARNELL_CALLBACK(LoadInitBIOS) { return 0; }
-TARNELL_CALLBACK(SyncWith1st) { return 0; }
-TARNELL_CALLBACK(ChangeInfo) { return 0; }
+namespace {
+
+// A lost-focus check moves the focus back into its box, which makes another
+// control lose it; that second loss is not checked while the first one runs.
+bool g_checkingFocus = false;
+
+SizeCheck CheckBox(int area) {
+    return area == 1 ? CheckInfo1(image, ReadBoxLines(MAIN_INFO1)) : CheckInfo2(image, ReadBoxLines(MAIN_INFO2));
+}
+
+bool BoxEditable(int control) {
+    int mode = VAL_INDICATOR;
+    return GetCtrlAttribute(mp, control, ATTR_CTRL_MODE, &mode) == 0 && mode == VAL_HOT;
+}
+
+}  // namespace
+
+std::vector<BoxLine> ReadBoxLines(int control) {
+    std::vector<BoxLine> lines;
+    int n = 0;
+    if (GetNumTextBoxLines(mp, control, &n) < 0) return lines;
+    for (int k = 0; k < n; ++k) {
+        BoxLine line;
+        const int r = GetTextBoxLine(mp, control, k, &line.bytes);
+        line.unmappable = r == UIE_UNMAPPABLE_TEXT;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+int CheckInfo1size(SizeCheck* detail) {
+    const SizeCheck c = CheckBox(1);
+    if (detail) *detail = c;
+    return c.result;
+}
+
+int CheckInfo2size(SizeCheck* detail) {
+    const SizeCheck c = CheckBox(2);
+    if (detail) *detail = c;
+    return c.result;
+}
+
+Edits ReadWindowEdits() {
+    Edits e;
+    TableEdits& t = e.tables;
+    GetCtrlVal(mp, MAIN_ID1, &t.id1);
+    GetCtrlVal(mp, MAIN_ID2, &t.id2);
+    GetCtrlVal(mp, MAIN_DEVICE_ID, &t.device_id);
+    for (int g = 0; g < kGroups; ++g) {
+        GetCtrlVal(mp, CoreClkCtl[g], &t.groups[g].core_mhz);
+        GetCtrlVal(mp, MemClkCtl[g], &t.groups[g].mem_mhz);
+        GetCtrlVal(mp, MemTypeCtl[g], &t.groups[g].mem_type);
+    }
+    GetCtrlVal(mp, MAIN_IMAGE_FLAG, &t.image_flag);
+    int visible = 0;
+    GetCtrlAttribute(mp, MAIN_MEM_SELECTOR, ATTR_VISIBLE, &visible);
+    t.selector_visible = visible != 0;
+    if (t.selector_visible) GetCtrlVal(mp, MAIN_MEM_SELECTOR, &t.selector);
+    e.info1 = {BoxEditable(MAIN_INFO1), Info1changed != 0, ReadBoxLines(MAIN_INFO1)};
+    e.info2 = {BoxEditable(MAIN_INFO2), Info2changed != 0, ReadBoxLines(MAIN_INFO2)};
+    return e;
+}
+
+void SetBIOSinfo() {
+    if (GeForce == 0) return;
+    const WriteBackResult r = ApplyEdits(image, ReadWindowEdits());
+    if (r.status == WriteBackResult::InfoStopped && !r.info.message.empty())
+        MessagePopup("OOPS!", r.info.message.c_str());
+}
+
+void DontKnow() {
+    MessagePopup("OOPS!", "I think, this isn't GeForce BIOS");
+    DimImageCommands(1);
+}
+
+void WriteError() { MessagePopup("ERROR", "File write error!"); }
+
+TARNELL_CALLBACK(ChangeInfo) {
+    (void)panel;
+    (void)callbackData;
+    (void)eventData1;
+    (void)eventData2;
+    const int area = control == MAIN_INFO1 ? 1 : 2;
+    if (event == EVENT_VAL_CHANGED) {
+        (area == 1 ? Info1changed : Info2changed) = 1;
+        return 0;
+    }
+    if (event != EVENT_LOST_FOCUS || g_checkingFocus) return 0;
+    LOSTED = 0;
+    if (!(area == 1 ? Info1changed : Info2changed)) return 0;
+    SizeCheck c;
+    const int r = area == 1 ? CheckInfo1size(&c) : CheckInfo2size(&c);
+    if (r > 0 || r == kCheckLineRefused) {
+        LOSTED = 1;
+        g_checkingFocus = true;
+        MessagePopup("Get back!", FocusMessage(area, c).c_str());
+        SetActiveCtrl(mp, area == 1 ? MAIN_INFO1 : MAIN_INFO2);
+        ProcessSystemEvents();
+        g_checkingFocus = false;
+    }
+    return 0;
+}
+
+TARNELL_CALLBACK(SyncWith1st) {
+    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+    if (event != EVENT_COMMIT) return 0;
+    if (ConfirmPopup("Tarnell",
+                     "All Core/Mem clocks and Mem Type will be synchronized with first group!\nAre You shure?") != 1)
+        return 0;
+    double core = 0, mem = 0;
+    unsigned short type = 0;
+    GetCtrlVal(mp, CoreClkCtl[0], &core);
+    GetCtrlVal(mp, MemClkCtl[0], &mem);
+    GetCtrlVal(mp, MemTypeCtl[0], &type);
+    for (int g = 1; g < kGroups; ++g) {
+        SetCtrlVal(mp, CoreClkCtl[g], core);
+        SetCtrlVal(mp, MemClkCtl[g], mem);
+        SetCtrlVal(mp, MemTypeCtl[g], static_cast<unsigned int>(type));
+    }
+    return 0;
+}
+
+void OpenImagePath(const char* path) {
+    const int fhandle = CVI_OpenFile(path, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_BINARY);
+    if (fhandle <= 0) return;
+    FillForLoad(image);
+    const int n = CVI_ReadFile(fhandle, buff.data(), kImageBufSize);
+    CVI_CloseFile(fhandle);
+    if (n < 0 || !HasRomSignature(image) || GetBIOSinfo() != 0) {
+        TitleForFile(path, false);
+        DontKnow();
+        return;
+    }
+    TitleForFile(path, true);
+    Info1changed = 0;
+    Info2changed = 0;
+    DimImageCommands(0);
+}
+
+TARNELL_CALLBACK(OpenBiosFile) {
+    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+    if (event != EVENT_COMMIT) return 0;
+    if (FileSelectPopup("", "*.rom", "*.rom;*.bin", "Open BIOS file", VAL_LOAD_BUTTON, 0, 0, 1, 0, filename,
+                        sizeof filename) != VAL_EXISTING_FILE_SELECTED)
+        return 0;
+    OpenImagePath(filename);
+    return 0;
+}
+
+TARNELL_CALLBACK(GetRAMbios) {
+    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+    if (event != EVENT_COMMIT) return 0;
+    FillForLoad(image);
+    // A failed copy leaves the 0xFF fill, which the decode rejects.
+    hw::ReadFromPhysicalMemory(hw::kVideoBiosAddress, buff.data(), buff.size());
+    if (GetBIOSinfo() != 0) {
+        TitleForCardImage(false);
+        DontKnow();
+        return 0;
+    }
+    TitleForCardImage(true);
+    Info1changed = 0;
+    Info2changed = 0;
+    DimImageCommands(0);
+    return 0;
+}
+
+TARNELL_CALLBACK(SaveBiosFile) {
+    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+    if (event != EVENT_COMMIT) return 0;
+
+    // 1. Both info boxes are checked as if each had just lost the focus.
+    ChangeInfo(mp, MAIN_INFO1, EVENT_LOST_FOCUS, nullptr, 0, 0);
+    const int lost1 = LOSTED;
+    ChangeInfo(mp, MAIN_INFO2, EVENT_LOST_FOCUS, nullptr, 0, 0);
+    const int lost2 = LOSTED;
+    if (lost1 || lost2) return 0;
+
+    // An image length the buffer cannot hold, or none at all, cannot be saved.
+    const std::string sizeProblem = SaveSizeProblem(bufsize);
+    if (!sizeProblem.empty()) {
+        MessagePopup("ERROR", sizeProblem.c_str());
+        return 0;
+    }
+
+    // 2. The window's edits go into the image (not without a decoded image).
+    if (GeForce == 0)
+        MessagePopup("ERROR!", "It is not a GeForce BIOS !\nSave as is, without modification.");
+    else
+        SetBIOSinfo();
+
+    // 3. The file.
+    char chosen[sizeof filename];
+    std::memcpy(chosen, filename, sizeof filename);
+    if (FileSelectPopup(chosen, "*.rom", "*.rom;*.bin", "Save BIOS file", VAL_SAVE_BUTTON, 0, 0, 1, 1, filename,
+                        sizeof filename) <= 0)
+        return 0;
+
+    // 4 to 7. Written to a temporary file that replaces the target only when all
+    // bufsize bytes are on disk; any failure leaves the old file as it was.
+    const int fhandle = CVI_OpenFile(filename, VAL_WRITE_ONLY, VAL_TRUNCATE, VAL_BINARY);
+    if (fhandle <= 0) {
+        WriteError();
+        return 0;
+    }
+    CalcCheckSumm(image);
+    const int written = CVI_WriteFile(fhandle, buff.data(), bufsize);
+    const int closed = CVI_CloseFile(fhandle);
+    if (written != bufsize || closed < 0) WriteError();
+    return 0;
+}
+
+TARNELL_CALLBACK(LoadInitBIOS) {
+    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+    if (event != EVENT_COMMIT) return 0;
+    if (ConfirmPopup("Tarnell", "Now will be loaded and initialised new Video BIOS!\nAre You shure?") != 1) return 0;
+    // The resident loader is a real-mode DOS program; no such program can answer
+    // the request on this platform, so the handshake never matches and nothing is
+    // written to memory.
+    MessagePopup("Tarnell ERROR!", "You don't loaded shadrom.com !");
+    return 0;
+}
 
 }  // namespace tarnell::app

@@ -7,6 +7,48 @@
 
 namespace tarnell::app {
 
+namespace {
+
+void ShowClockField(int control, const ClockField& f) {
+    SetCtrlAttribute(mp, control, ATTR_MIN_VALUE, 0.0);
+    SetCtrlAttribute(mp, control, ATTR_MAX_VALUE, f.max_mhz);
+    if (f.set) SetCtrlVal(mp, control, f.mhz);
+    SetCtrlAttribute(mp, control, ATTR_DIMMED, f.dimmed ? 1 : 0);
+}
+
+}  // namespace
+
+void ShowTables(const TablesDecoded& t) {
+    SetCtrlVal(mp, MAIN_IMAGE_FLAG, t.image_flag);
+    if (t.selector_visible) {
+        SetCtrlVal(mp, MAIN_MEM_SELECTOR, t.selector);
+        SetCtrlAttribute(mp, MAIN_MEM_SELECTOR, ATTR_VISIBLE, 1);
+    } else {
+        SetCtrlAttribute(mp, MAIN_MEM_SELECTOR, ATTR_VISIBLE, 0);
+    }
+    for (int g = 0; g < kGroups; ++g) {
+        const GroupFields& f = t.groups[g];
+        ShowClockField(CoreClkCtl[g], f.core);
+        ShowClockField(MemClkCtl[g], f.mem);
+        SetCtrlAttribute(mp, MemTypeCtl[g], ATTR_MIN_VALUE, 0);
+        SetCtrlAttribute(mp, MemTypeCtl[g], ATTR_MAX_VALUE, kMemTypeMax);
+        if (f.type.set) SetCtrlVal(mp, MemTypeCtl[g], static_cast<unsigned int>(f.type.value));
+        SetCtrlAttribute(mp, MemTypeCtl[g], ATTR_DIMMED, f.type.dimmed ? 1 : 0);
+    }
+}
+
+void ShowInfo(const InfoDecoded& info) {
+    SetCtrlAttribute(mp, MAIN_INFO1, ATTR_CTRL_MODE, VAL_INDICATOR);
+    SetCtrlAttribute(mp, MAIN_INFO2, ATTR_CTRL_MODE, VAL_INDICATOR);
+    ResetTextBox(mp, MAIN_INFO1, "");
+    ResetTextBox(mp, MAIN_INFO2, "");
+    for (const std::string& line : info.lines1) InsertTextBoxLine(mp, MAIN_INFO1, -1, line);
+    for (const std::string& line : info.lines2) InsertTextBoxLine(mp, MAIN_INFO2, -1, line);
+    if (info.editable1) SetCtrlAttribute(mp, MAIN_INFO1, ATTR_CTRL_MODE, VAL_HOT);
+    if (info.editable2) SetCtrlAttribute(mp, MAIN_INFO2, ATTR_CTRL_MODE, VAL_HOT);
+    SetCtrlVal(mp, MAIN_STATUS, info.status);
+}
+
 void ShowDecoded(const Decoded& d) {
     const Identification& id = d.ident;
     if (!id.fields_shown) return;
@@ -18,6 +60,9 @@ void ShowDecoded(const Decoded& d) {
     SetCtrlVal(mp, MAIN_VERSION, f.version);
     if (!id.ident_shown) return;
     SetCtrlVal(mp, MAIN_IDENT, Cp437ToUtf8(f.ident));
+    if (d.result != 0) return;
+    ShowTables(d.tables);
+    ShowInfo(d.info);
 }
 
 int GetBIOSinfo() {

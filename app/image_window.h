@@ -11,6 +11,10 @@ int GetBIOSinfo();
 // Shows what a decode yielded (the fields it reached) in the main window.
 void ShowDecoded(const Decoded& d);
 
+// The tables' and the info boxes' part of it.
+void ShowTables(const TablesDecoded& t);
+void ShowInfo(const InfoDecoded& info);
+
 // Makes the three image commands usable (0) or dims them (1), in their order.
 void DimImageCommands(int dimmed);
 

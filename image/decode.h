@@ -5,15 +5,22 @@
 
 #include "image/identify.h"
 #include "image/image.h"
+#include "image/info.h"
+#include "image/tables.h"
 
 namespace tarnell {
 
 struct Decoded {
     int result = 1;  // 0: supported image
     Identification ident;
+    // Filled only for a supported image.
+    TablesDecoded tables;
+    InfoDecoded info;
 };
 
 // Decodes img in place (the decode may enlarge the first info area's size word).
+// A rejected image leaves the tables' locations and the info area globals as
+// they were.
 int DecodeImage(Image& img, Decoded& out);
 
 }  // namespace tarnell

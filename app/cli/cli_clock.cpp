@@ -1,7 +1,230 @@
+// tarnell-cli pll, card clocks, card dump: the clock arithmetic and the running card.
+#include <grp.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <string>
+
 #include "app/cli/cli.h"
+#include "hw/cmdline.h"
+#include "hw/liveclock.h"
+#include "hw/physmem.h"
+#include "hw/pll.h"
+#include "hw/ports.h"
+#include "hw/regwin.h"
+#include "hw/simcard.h"
+#include "image/decode.h"
+#include "image/identify.h"
+#include "image/safe_file.h"
 
 namespace tarnell::cli {
 
-void RegisterClockVerbs(CLI::App&) {}
+namespace {
+
+struct PllArgs {
+    std::string mhz;
+    bool memory = false;
+    int ref = hw::kRef14318;
+    bool json = false;
+};
+
+struct CardArgs {
+    bool json = false;
+    std::string out;
+};
+
+void Fail(int status, const std::string& text) {
+    std::fprintf(stderr, "tarnell-cli: %s\n", text.c_str());
+    SetExitStatus(status);
+}
+
+std::string Hex(uint32_t v, int digits) {
+    char b[16];
+    std::snprintf(b, sizeof b, "0x%0*X", digits, v);
+    return b;
+}
+
+void RunPll(const PllArgs& a) {
+    // The whole argument must be a number (MHz).
+    const auto mhz = hw::ReadWholeNumber(a.mhz.c_str());
+    if (!mhz || *mhz <= 0.0) {
+        Fail(kUsage, "\"" + a.mhz + "\" is not a clock in MHz (a number above 0)");
+        return;
+    }
+    const uint32_t khz = hw::TypedMhzToKhz(*mhz);
+    if (khz == 0 || khz > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
+        Fail(kUsage, "\"" + a.mhz + "\" MHz is not a clock the search can take (1 kHz to 2,147,483,647 kHz)");
+        return;
+    }
+    const int32_t request = static_cast<int32_t>(khz);
+    const hw::PllCoeffs c = a.memory ? hw::CalcMemPLL(request, a.ref) : hw::CalcCorePLL(request, a.ref);
+    if (!c.found()) {
+        Fail(kNotSupported, "no coefficients the synthesizer can hold give " + std::to_string(khz) +
+                                " kHz at the " + std::to_string(a.ref) + " kHz reference");
+        return;
+    }
+    const uint32_t word = c.word();
+    const uint32_t runs = hw::PllFrequency(word, a.ref);
+    if (a.json) {
+        nlohmann::ordered_json j;
+        j["request_khz"] = khz;
+        j["m"] = c.M;
+        j["n"] = c.N;
+        j["p"] = c.P;
+        j["word"] = word;
+        j["khz"] = runs;
+        std::cout << j.dump(2) << "\n";
+    } else {
+        std::printf("%s clock %u kHz at the %d kHz reference\n", a.memory ? "memory" : "core", khz, a.ref);
+        std::printf("  M %d, N %d, P %d (off by %u kHz before the post-divider)\n", c.M, c.N, c.P, c.error);
+        std::printf("  word %s\n", Hex(word, 8).c_str());
+        std::printf("  runs at %u kHz (%.3f MHz)\n", runs, runs / 1000.0);
+        const uint32_t lo = a.memory ? hw::kMemMinKhz : hw::kCoreMinKhz;
+        const uint32_t hi = a.memory ? hw::kMemMaxKhz : hw::kCoreMaxKhz;
+        if (khz < lo || khz > hi)
+            std::printf("  note: tarnell sets the %s clock only from %u to %u MHz\n",
+                        a.memory ? "memory" : "core", lo / 1000, hi / 1000);
+    }
+    SetExitStatus(kOk);
+}
+
+// The same backends as the program: the simulated card of TARNELL_SIMULATE, else /dev/mem
+// and the VGA ports; then every privilege is dropped before anything is written.
+void DropPrivileges() {
+    if ((getuid() == 0 || geteuid() == 0)) {
+        const char* uid = std::getenv("SUDO_UID");
+        const char* gid = std::getenv("SUDO_GID");
+        if (uid && gid) {
+            const uid_t u = static_cast<uid_t>(std::strtoul(uid, nullptr, 10));
+            const gid_t g = static_cast<gid_t>(std::strtoul(gid, nullptr, 10));
+            if (u != 0 && setgroups(0, nullptr) == 0 && setgid(g) == 0) (void)setuid(u);
+        }
+    }
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    __user_cap_data_struct data[2] = {};
+    syscall(SYS_capset, &header, data);
+    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+}
+
+struct Card {
+    Image img;
+    bool memoryAccess = false;
+    bool supported = false;
+    std::string why;  // when there is no access
+};
+
+// The ports are asked for only once the image at 0xC0000 has been found supported, as the
+// program touches them only then.
+Card OpenCard(bool withPorts) {
+    Card c;
+    const char* sim = std::getenv("TARNELL_SIMULATE");
+    const bool simulated = sim && *sim;
+    if (simulated) {
+        hw::InstallPhysMem(hw::MakeSimulatedPhysMem(sim));
+    } else {
+        auto mem = hw::MakeDevMemPhysMem(&c.why);
+        hw::InstallPhysMem(mem ? std::move(mem) : hw::MakeNoPhysMem());
+    }
+    c.memoryAccess =
+        hw::ReadFromPhysicalMemory(hw::kVideoBiosAddress, c.img.buff.data(), c.img.buff.size()) == 0;
+    if (c.memoryAccess) {
+        Decoded d;
+        c.supported = DecodeImage(c.img, d) == 0;
+    }
+    if (withPorts && c.supported) {
+        if (simulated) {
+            std::string warnings;
+            auto card = hw::MakeSimCardFromEnvironment(&warnings);
+            if (!warnings.empty()) std::fprintf(stderr, "tarnell-cli: %s", warnings.c_str());
+            hw::InstallPorts(std::move(card));
+        } else {
+            auto ports = hw::MakeLinuxPorts(&c.why);
+            hw::InstallPorts(ports ? std::move(ports) : hw::MakeNoPorts());
+        }
+    }
+    DropPrivileges();
+    return c;
+}
+
+std::string NoAccess(const Card& c) {
+    return "no access to the card" + (c.why.empty() ? std::string() : " (" + c.why + ")") +
+           "; run as root, or with TARNELL_SIMULATE=<image file> for the simulated card";
+}
+
+const char* kNotSupportedText =
+    "the video BIOS at 0xC0000 is not a supported GeForce 256, GeForce2 or GeForce3 image";
+
+void RunCardClocks(const CardArgs& a) {
+    Card c = OpenCard(true);
+    if (!c.memoryAccess) return Fail(kNotSupported, NoAccess(c));
+    if (!c.supported) return Fail(kNotSupported, kNotSupportedText);
+    if (!hw::CurrentPorts()->hasAccess()) return Fail(kNotSupported, NoAccess(c));
+    hw::SetBaseport();
+    hw::ClockState st;
+    hw::ReadCurrentClocks(true, st);
+    std::string why;
+    if (!hw::WriteBackSimulatedCard(&why)) std::fprintf(stderr, "tarnell-cli: %s\n", why.c_str());
+    if (a.json) {
+        nlohmann::ordered_json j;
+        j["reference_khz"] = st.base_freq;
+        j["core_khz"] = st.nvclk;
+        j["memory_khz"] = st.memclk;
+        j["timings"] = {st.tim0, st.tim1, st.tim2};
+        std::cout << j.dump(2) << "\n";
+    } else {
+        std::printf("reference %d kHz\n", st.base_freq);
+        std::printf("core clock %u kHz (%.3f MHz)\n", st.nvclk, st.nvclk / 1000.0);
+        std::printf("memory clock %u kHz (%.3f MHz)\n", st.memclk, st.memclk / 1000.0);
+        std::printf("memory timings %s %s %s\n", Hex(st.tim0, 8).c_str(), Hex(st.tim1, 8).c_str(),
+                    Hex(st.tim2, 8).c_str());
+    }
+    SetExitStatus(kOk);
+}
+
+void RunCardDump(const CardArgs& a) {
+    Card c = OpenCard(false);
+    if (!c.memoryAccess) return Fail(kNotSupported, NoAccess(c));
+    if (!c.supported) return Fail(kNotSupported, std::string(kNotSupportedText) + "; nothing was saved");
+    std::string why;
+    if (!WriteFileSafely(a.out, c.img.buff.data(), static_cast<size_t>(c.img.bufsize), &why))
+        return Fail(kUsage, why);
+    std::printf("saved %d bytes of the video BIOS at 0xC0000 to %s\n", c.img.bufsize, a.out.c_str());
+    SetExitStatus(kOk);
+}
+
+}  // namespace
+
+void RegisterClockVerbs(CLI::App& app) {
+    static PllArgs pll;
+    static CardArgs card;
+
+    auto* p = app.add_subcommand("pll", "Work out the synthesizer coefficients for a clock, and what it then runs at");
+    p->add_option("MHZ", pll.mhz, "Requested clock in MHz (turned into kHz as tarnell's c= and m= do)")->required();
+    p->add_flag("--memory", pll.memory, "Use the memory clock's search (default: the core clock's)");
+    p->add_option("--ref", pll.ref, "Reference frequency in kHz")
+        ->check(CLI::IsMember({hw::kRef14318, hw::kRef13500}))
+        ->capture_default_str();
+    p->add_flag("--json", pll.json, "Print JSON: request_khz, m, n, p, word, khz");
+    p->callback([] { RunPll(pll); });
+
+    auto* c = app.add_subcommand("card", "The running card (or the simulated one of TARNELL_SIMULATE)");
+    c->require_subcommand(1);
+    auto* clocks = c->add_subcommand("clocks", "Show the card's reference, core and memory clocks and memory timings");
+    clocks->add_flag("--json", card.json, "Print JSON: reference_khz, core_khz, memory_khz, timings");
+    clocks->callback([] { RunCardClocks(card); });
+    auto* dump = c->add_subcommand("dump", "Save the card's video BIOS (0xC0000) as an image file");
+    dump->add_option("-o,--output", card.out, "Image file to write")->required();
+    dump->callback([] { RunCardDump(card); });
+}
 
 }  // namespace tarnell::cli

@@ -1,7 +1,272 @@
+// tarnell-cli set and checksum: the window's edits and the save, without a window.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "app/cli/cli.h"
+#include "image/cp437.h"
+#include "image/decode.h"
+#include "image/identify.h"
+#include "image/imagefile.h"
+#include "image/info.h"
+#include "image/safe_file.h"
+#include "image/tables.h"
+#include "image/writeback.h"
 
 namespace tarnell::cli {
 
-void RegisterImageVerbs(CLI::App&) {}
+namespace {
+
+// A refusal: the message goes to standard error, the verb ends with status 1.
+struct Refused {
+    std::string message;
+};
+
+void Fail(int status, const std::string& message) {
+    std::fprintf(stderr, "tarnell-cli: %s%s", message.c_str(), message.empty() || message.back() != '\n' ? "\n" : "");
+    SetExitStatus(status);
+}
+
+// UTF-8 text to code page 437 bytes, one line per text line. A line holding a
+// character without a code page 437 byte (or text that is not UTF-8) is marked.
+std::vector<BoxLine> TextToBoxLines(const std::string& text) {
+    std::vector<BoxLine> lines;
+    BoxLine cur;
+    size_t i = 0;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;  // a byte order mark is not text
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            lines.push_back(std::move(cur));
+            cur = BoxLine{};
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        int extra = 0;
+        if (c < 0x80) cp = c;
+        else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, extra = 1;
+        else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, extra = 2;
+        else if ((c & 0xF8) == 0xF0) cp = c & 0x07, extra = 3;
+        else extra = -1;
+        bool ok = extra >= 0 && i + static_cast<size_t>(extra) < text.size();
+        for (int k = 1; ok && k <= extra; ++k) {
+            const unsigned char n = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+            if ((n & 0xC0) != 0x80) ok = false;
+            else cp = (cp << 6) | (n & 0x3F);
+        }
+        i += ok ? static_cast<size_t>(extra) + 1 : 1;
+        const int b = ok ? UnicodeToCp437(cp) : -1;
+        if (b < 0) cur.unmappable = true;
+        else cur.bytes += static_cast<char>(b);
+    }
+    if (!cur.bytes.empty() || cur.unmappable) lines.push_back(std::move(cur));
+    return lines;
+}
+
+bool ReadText(const std::string& path, std::string* text, std::string* why) {
+    std::vector<uint8_t> bytes;
+    if (!ReadFileBytes(path, 1 << 20, &bytes, why)) return false;
+    text->assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+// "G=VALUE" with G a group 0..15 or "all".
+void ParseGroupValue(const std::string& arg, const char* what, std::vector<int>* groups, double* value) {
+    const size_t eq = arg.find('=');
+    if (eq == std::string::npos) throw Refused{std::string(what) + ": expected G=VALUE, got '" + arg + "'"};
+    const std::string g = arg.substr(0, eq), v = arg.substr(eq + 1);
+    groups->clear();
+    if (g == "all") {
+        for (int k = 0; k < kGroups; ++k) groups->push_back(k);
+    } else {
+        char* end = nullptr;
+        const long n = std::strtol(g.c_str(), &end, 10);
+        if (g.empty() || *end || n < 0 || n >= kGroups)
+            throw Refused{std::string(what) + ": group '" + g + "' is not 0 to 15 or 'all'"};
+        groups->push_back(static_cast<int>(n));
+    }
+    char* end = nullptr;
+    *value = std::strtod(v.c_str(), &end);
+    if (v.empty() || *end || !std::isfinite(*value))
+        throw Refused{std::string(what) + ": '" + v + "' is not a number"};
+}
+
+long ParseWord(const std::string& v, const char* what) {
+    char* end = nullptr;
+    const long n = std::strtol(v.c_str(), &end, 0);
+    if (v.empty() || *end || n < 0 || n > 0xFFFF) throw Refused{std::string(what) + ": '" + v + "' is not 0 to 65535"};
+    return n;
+}
+
+std::string Num(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", v);
+    return b;
+}
+
+// Sets a clock field as the window would accept it: usable, within its range.
+void SetClock(const ClockField& f, const char* name, int g, double mhz, double* into) {
+    const std::string field = std::string(name) + " of group " + std::to_string(g);
+    if (f.dimmed) throw Refused{field + " is dimmed for this image; refused"};
+    if (mhz < 0 || mhz > f.max_mhz + 1e-9)
+        throw Refused{field + ": " + Num(mhz) + " MHz is outside 0 to " + Num(f.max_mhz) + " MHz"};
+    *into = mhz;
+}
+
+// The options of set, kept between parsing and the callback.
+struct SetOptions {
+    std::string file, out;
+    std::vector<std::string> core, mem, memtype;
+    std::string device_id, id1, id2, image_flag, selector, info1, info2;
+};
+
+void RunSet(const SetOptions& o) {
+    Image img;
+    std::string why;
+    if (!LoadImageFile(o.file, img, &why)) return Fail(kUsage, o.file + ": " + why);
+    Decoded d;
+    if (!HasRomSignature(img) || DecodeImage(img, d) != 0) return Fail(kNotSupported, o.file + ": I think, this isn't GeForce BIOS");
+    Edits e = EditsFromDecoded(d);
+    const TablesDecoded& t = d.tables;
+    try {
+        std::vector<int> groups;
+        double v = 0;
+        for (const std::string& a : o.core) {
+            ParseGroupValue(a, "--core", &groups, &v);
+            for (int g : groups) SetClock(t.groups[g].core, "core clock", g, v, &e.tables.groups[g].core_mhz);
+        }
+        for (const std::string& a : o.mem) {
+            ParseGroupValue(a, "--mem", &groups, &v);
+            for (int g : groups) SetClock(t.groups[g].mem, "memory clock", g, v, &e.tables.groups[g].mem_mhz);
+        }
+        for (const std::string& a : o.memtype) {
+            ParseGroupValue(a, "--memtype", &groups, &v);
+            for (int g : groups) {
+                const std::string field = "memory type of group " + std::to_string(g);
+                if (t.groups[g].type.dimmed) throw Refused{field + " is dimmed for this image; refused"};
+                if (v < 0 || v > kMemTypeMax || v != std::floor(v))
+                    throw Refused{field + ": " + a.substr(a.find('=') + 1) + " is not 0 to 65535"};
+                e.tables.groups[g].mem_type = static_cast<uint16_t>(v);
+            }
+        }
+        if (!o.device_id.empty()) e.tables.device_id = static_cast<uint16_t>(ParseWord(o.device_id, "--device-id"));
+        if (!o.id1.empty()) e.tables.id1 = static_cast<uint16_t>(ParseWord(o.id1, "--id1"));
+        if (!o.id2.empty()) e.tables.id2 = static_cast<uint16_t>(ParseWord(o.id2, "--id2"));
+        if (!o.image_flag.empty()) {
+            if (o.image_flag != "0" && o.image_flag != "1") throw Refused{"--image-flag: expected 0 or 1"};
+            e.tables.image_flag = o.image_flag == "1";
+        }
+        if (!o.selector.empty()) {
+            if (!t.selector_visible) throw Refused{"memory type selector is hidden for this image; refused"};
+            if (o.selector != "0" && o.selector != "1") throw Refused{"--selector: expected 1 or 0"};
+            e.tables.selector = o.selector == "1";
+        }
+        struct Box {
+            const std::string& path;
+            InfoEdits& edits;
+            int area;
+        };
+        for (Box b : {Box{o.info1, e.info1, 1}, Box{o.info2, e.info2, 2}}) {
+            if (b.path.empty()) continue;
+            const std::string name = "info box " + std::to_string(b.area);
+            if (!b.edits.editable) throw Refused{name + " is read only for this image; refused"};
+            std::string text;
+            if (!ReadText(b.path, &text, &why)) {
+                Fail(kUsage, b.path + ": " + why);
+                return;
+            }
+            b.edits.lines = TextToBoxLines(text);
+            b.edits.changed = true;
+        }
+        // The checks the save command makes before it writes anything.
+        for (int area : {1, 2}) {
+            const InfoEdits& box = area == 1 ? e.info1 : e.info2;
+            if (!box.changed) continue;
+            const SizeCheck c = area == 1 ? CheckInfo1(img, box.lines) : CheckInfo2(img, box.lines);
+            if (c.result > 0 || c.result == kCheckLineRefused) throw Refused{FocusMessage(area, c)};
+        }
+        if (const std::string p = SaveSizeProblem(img.bufsize); !p.empty()) throw Refused{p};
+    } catch (const Refused& r) {
+        return Fail(kNotSupported, r.message);
+    }
+
+    const WriteBackResult r = ApplyEdits(img, e);
+    if (r.status == WriteBackResult::InfoStopped) return Fail(kNotSupported, r.info.message);
+    CalcCheckSumm(img);
+    if (!WriteFileSafely(o.out, img.buff.data(), static_cast<size_t>(img.bufsize), &why))
+        return Fail(kUsage, "File write error! " + o.out + ": " + why);
+    SetExitStatus(kOk);
+}
+
+struct ChecksumOptions {
+    std::string file, out;
+    bool fix = false, json = false;
+};
+
+void RunChecksum(const ChecksumOptions& o) {
+    Image img;
+    std::string why;
+    if (!LoadImageFile(o.file, img, &why)) return Fail(kUsage, o.file + ": " + why);
+    img.bufsize = img.bytes().u8(2) * 512;
+    if (const std::string p = SaveSizeProblem(img.bufsize); !p.empty()) return Fail(kNotSupported, o.file + ": " + p);
+    const uint8_t stored = img.buff[static_cast<size_t>(img.bufsize) - 1];
+    Image fixed = img;
+    CalcCheckSumm(fixed);
+    const uint8_t needed = fixed.buff[static_cast<size_t>(img.bufsize) - 1];
+    if (o.json) {
+        nlohmann::ordered_json j;
+        j["file"] = o.file;
+        j["size"] = img.bufsize;
+        j["offset"] = img.bufsize - 1;
+        j["stored"] = stored;
+        j["needed"] = needed;
+        j["ok"] = stored == needed;
+        std::cout << j.dump(2) << "\n";
+    } else {
+        std::printf("%s: %d bytes, last byte at 0x%04X: stored 0x%02X, needed 0x%02X (%s)\n", o.file.c_str(),
+                    img.bufsize, img.bufsize - 1, stored, needed, stored == needed ? "ok" : "wrong");
+    }
+    if (o.fix && !WriteFileSafely(o.out, fixed.buff.data(), static_cast<size_t>(fixed.bufsize), &why))
+        return Fail(kUsage, "File write error! " + o.out + ": " + why);
+    SetExitStatus(kOk);
+}
+
+}  // namespace
+
+void RegisterImageVerbs(CLI::App& app) {
+    static SetOptions so;
+    auto* set = app.add_subcommand(
+        "set", "Apply edits as the main window's fields would take them, then save as the save command does");
+    set->add_option("FILE", so.file, "Image file to edit")->required();
+    set->add_option("-o,--output", so.out, "File to write (written only when every edit is accepted)")->required();
+    set->add_option("--core", so.core, "Core clock of group G in MHz: G=MHZ, G is 0-15 or 'all'");
+    set->add_option("--mem", so.mem, "Memory clock of group G in MHz: G=MHZ");
+    set->add_option("--memtype", so.memtype, "Memory type of group G: G=N (0-65535, 0x prefix for hexadecimal)");
+    set->add_option("--device-id", so.device_id, "PCI device id (0-65535, 0x prefix for hexadecimal)");
+    set->add_option("--id1", so.id1, "First identification word (word 0x54)");
+    set->add_option("--id2", so.id2, "Second identification word (word 0x56)");
+    set->add_option("--image-flag", so.image_flag, "Image flag, bit 0 of byte 0x48: 0 or 1");
+    set->add_option("--selector", so.selector, "Memory type selector: 1 (bits 00) or 0 (bits 11)");
+    set->add_option("--info1", so.info1, "Text file for info box 1: one string per line, UTF-8, code page 437 characters");
+    set->add_option("--info2", so.info2, "Text file for info box 2");
+    set->footer("A field the main window would dim, a hidden selector or a read-only info box is refused; "
+                "so is everything the save command refuses. OUT is then not written (exit status 1).");
+    set->callback([] { RunSet(so); });
+
+    static ChecksumOptions co;
+    auto* sum = app.add_subcommand("checksum", "Report the stored and the needed last byte of an image");
+    sum->add_option("FILE", co.file, "Image file")->required();
+    auto* fix = sum->add_flag("--fix", co.fix, "Write the image with the needed last byte to OUT");
+    sum->add_option("-o,--output", co.out, "File to write with --fix (the image's length-byte x 512 bytes)")->needs(fix);
+    fix->needs(sum->get_option("--output"));
+    sum->add_flag("--json", co.json, "Report as JSON");
+    sum->callback([] { RunChecksum(co); });
+}
 
 }  // namespace tarnell::cli

@@ -8,6 +8,8 @@
 #include "image/cp437.h"
 #include "image/decode.h"
 #include "image/identify.h"
+#include "image/info.h"
+#include "image/tables.h"
 #include "font/replace.h"
 
 namespace tarnell::cli {
@@ -29,6 +31,83 @@ const char* GenerationName(int g) {
         case 3: return "GeForce3";
     }
     return "unknown";
+}
+
+nlohmann::ordered_json OrNull(bool present, double v) {
+    return present ? nlohmann::ordered_json(v) : nlohmann::ordered_json(nullptr);
+}
+nlohmann::ordered_json OffsetOrNull(int off) {
+    return off == kNone ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(off);
+}
+nlohmann::ordered_json Lines(const std::vector<std::string>& lines) {
+    nlohmann::ordered_json a = nlohmann::ordered_json::array();
+    for (const std::string& l : lines) a.push_back(Cp437ToUtf8(l));
+    return a;
+}
+
+// The groups, the image-wide fields and the info areas, as the main window shows
+// them after opening the image. A value the decode does not give (a dimmed field
+// keeps whatever it held before) is null.
+void AddEditorFields(nlohmann::ordered_json& j, const Decoded& d) {
+    const TablesDecoded& t = d.tables;
+    j["image_flag"] = t.image_flag;
+    j["memory_type_selector"] = t.selector_visible ? nlohmann::ordered_json(t.selector) : nlohmann::ordered_json(nullptr);
+    nlohmann::ordered_json groups = nlohmann::ordered_json::array();
+    for (const GroupFields& g : t.groups) {
+        nlohmann::ordered_json o;
+        o["core_mhz"] = OrNull(g.core.set, g.core.mhz);
+        o["mem_mhz"] = OrNull(g.mem.set, g.mem.mhz);
+        o["mem_type"] = g.type.set ? nlohmann::ordered_json(g.type.value) : nlohmann::ordered_json(nullptr);
+        o["core_dimmed"] = g.core.dimmed;
+        o["mem_dimmed"] = g.mem.dimmed;
+        o["type_dimmed"] = g.type.dimmed;
+        groups.push_back(o);
+    }
+    j["groups"] = groups;
+    j["clock_lists"] = {{"core", OffsetOrNull(t.core_list)}, {"memory", OffsetOrNull(t.mem_list)}};
+    const InfoDecoded& i = d.info;
+    nlohmann::ordered_json a1, a2;
+    a1["offset"] = i.first_offset;
+    a1["size"] = i.first_size;
+    a1["lines"] = Lines(i.lines1);
+    a1["editable"] = i.editable1;
+    a2["offset"] = i.second_idx ? nlohmann::ordered_json(i.first_offset + i.second_idx) : nlohmann::ordered_json(nullptr);
+    a2["size"] = i.second_size;
+    a2["lines"] = Lines(i.lines2);
+    a2["editable"] = i.editable2;
+    j["info"] = {{"area1", a1}, {"area2", a2}, {"status", i.status}};
+}
+
+std::string Mhz(const nlohmann::ordered_json& v) {
+    if (v.is_null()) return "-";
+    char b[16];
+    std::snprintf(b, sizeof b, "%.2f", v.get<double>());
+    return b;
+}
+
+void PrintEditorFields(const nlohmann::ordered_json& j) {
+    const auto& sel = j["memory_type_selector"];
+    std::printf("  image flag: %d, memory type selector: %s\n", j["image_flag"].get<int>(),
+                sel.is_null() ? "hidden" : std::to_string(sel.get<int>()).c_str());
+    const auto& cl = j["clock_lists"];
+    auto off = [](const nlohmann::ordered_json& v) { return v.is_null() ? std::string("none") : Hex4(v.get<unsigned>()); };
+    std::printf("  clock lists: core %s, memory %s\n", off(cl["core"]).c_str(), off(cl["memory"]).c_str());
+    std::printf("  group    core MHz   mem MHz   mem type   (* dimmed)\n");
+    for (int g = 0; g < 16; ++g) {
+        const auto& o = j["groups"][g];
+        const auto& type = o["mem_type"];
+        std::printf("  %5d  %9s%c %9s%c %9s%c\n", g, Mhz(o["core_mhz"]).c_str(), o["core_dimmed"].get<bool>() ? '*' : ' ',
+                    Mhz(o["mem_mhz"]).c_str(), o["mem_dimmed"].get<bool>() ? '*' : ' ',
+                    type.is_null() ? "-" : Hex4(type.get<unsigned>()).c_str(), o["type_dimmed"].get<bool>() ? '*' : ' ');
+    }
+    for (const char* name : {"area1", "area2"}) {
+        const auto& a = j["info"][name];
+        std::printf("  info %s: offset %s, %d bytes, %s\n", name, a["offset"].is_null() ? "none" : Hex4(a["offset"].get<unsigned>()).c_str(),
+                    a["size"].get<int>(), a["editable"].get<bool>() ? "editable" : "read only");
+        for (const auto& l : a["lines"]) std::printf("    | %s\n", l.get<std::string>().c_str());
+    }
+    const std::string status = j["info"]["status"].get<std::string>();
+    if (!status.empty()) std::printf("  status: %s\n", status.c_str());
 }
 
 // Decodes one file as the open command does. Fills the report; returns false when the
@@ -60,6 +139,7 @@ bool Report(const std::string& path, nlohmann::ordered_json* out, std::string* w
     j["date"] = Cp437ToUtf8(id.fields.date);
     j["version"] = id.fields.version;  // hexadecimal digits only
     j["ident"] = Cp437ToUtf8(id.fields.ident);
+    if (signature && result == 0) AddEditorFields(j, d);
     // Where the font window's OK would find the text-mode fonts (searched within the image's length).
     const int fontBlock = font::FindFontBlock(sum);
     if (fontBlock >= 0) j["font_block"] = fontBlock;
@@ -88,6 +168,7 @@ void PrintText(const nlohmann::ordered_json& j) {
                     j["version"].get<std::string>().c_str());
     }
     if (j["reason"].is_null()) std::printf("  identification: %s\n", j["ident"].get<std::string>().c_str());
+    if (j.contains("groups")) PrintEditorFields(j);
     if (j["font_block"].is_null()) std::printf("  font block: none found\n");
     else std::printf("  font block: %s\n", Hex4(j["font_block"].get<unsigned>()).c_str());
 }

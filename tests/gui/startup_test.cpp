@@ -14,6 +14,8 @@
 #include "app/rte/rte_qt.h"
 #include "app/startup.h"
 #include "hw/physmem.h"
+#include "hw/ports.h"
+#include "hw/simcard.h"
 #include "tests/fixtures/image_builder.h"
 
 using namespace tarnell;
@@ -132,9 +134,11 @@ private slots:
         QVERIFY(ImageBuilder::GeForce2().idWords(0xBEEF, 0x0102).date("09/25/01").version(0x05, 0x01, 0x10, 0x03)
                     .strings("NV", "Acme", "GF2 GTS", "A3").fixChecksum().writeFile(rom));
         hw::InstallPhysMem(hw::MakeSimulatedPhysMem(rom));
+        hw::InstallPorts(std::make_unique<hw::SimCard>());  // live clocks need the card's ports
         dialogs_.shown.clear();
         char* argv[] = {Arg0(), nullptr};
         QCOMPARE(StartUp(1, argv), 0);
+        hw::InstallPorts(nullptr);
         QCOMPARE(Text(mp, MAIN_VERSION), std::string("3.10.01.05"));
         QCOMPARE(Text(mp, MAIN_DATE), std::string("09/25/01"));
         QCOMPARE(Int(mp, MAIN_ID1), 0xBEEF);

@@ -47,7 +47,9 @@ TEST(Identify, DeviceIdRanges) {
         EXPECT_EQ(r, c.generation ? 0 : 1) << std::hex << c.id;
         EXPECT_EQ(img.GeForce, c.generation) << std::hex << c.id;
         EXPECT_EQ(id.generation, c.generation) << std::hex << c.id;
-        if (!c.generation) EXPECT_EQ(id.reject, Reject::DeviceId);
+        if (!c.generation) {
+            EXPECT_EQ(id.reject, Reject::DeviceId);
+        }
     }
 }
 
@@ -142,7 +144,9 @@ TEST(Identify, ChecksumMakesTheSumZeroAndLeavesBytesPastTheImage) {
     CalcCheckSumm(img);
     EXPECT_EQ(ByteSum(img), 0);
     for (size_t i = 0; i < img.buff.size(); ++i)
-        if (i != 32767) EXPECT_EQ(img.buff[i], before[i]) << i;
+        if (i != 32767) {
+            EXPECT_EQ(img.buff[i], before[i]) << i;
+        }
 
     // Already zero: unchanged.
     const auto fixed = img.buff;

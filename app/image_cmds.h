@@ -1,0 +1,39 @@
+// The image commands' shared routines: the write-back from the window, the info
+// box size checks and the two messages the file commands share.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "image/info.h"
+#include "image/writeback.h"
+
+namespace tarnell::app {
+
+// Reads the window's edits: identification words, group fields, image flag,
+// selector (and whether it is shown), both info boxes with their modes and flags.
+Edits ReadWindowEdits();
+
+// Writes the window's edits into buff and fixes the checksum; shows the
+// "OOPS!" message when an info area cannot be written (the sequence then ends
+// before the checksum).
+void SetBIOSinfo();
+
+// The lines of an info box as bytes; a line holding a character without a code
+// page 437 byte is marked unmappable.
+std::vector<BoxLine> ReadBoxLines(int control);
+
+// -1: nothing to check; 0: the box fits; > 0: the excess in bytes;
+// kCheckLineRefused: a line cannot be written (detail says which and why).
+int CheckInfo1size(SizeCheck* detail = nullptr);
+int CheckInfo2size(SizeCheck* detail = nullptr);
+
+// "I think, this isn't GeForce BIOS", then the image commands are dimmed.
+void DontKnow();
+// "File write error!"
+void WriteError();
+
+// Loads the image file at path as the open command does after its dialog.
+void OpenImagePath(const char* path);
+
+}  // namespace tarnell::app

@@ -1,0 +1,50 @@
+// The clock side of the command line: c=/C= core and m=/M= memory clock in MHz.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace tarnell::hw {
+
+// Requested clocks in MHz; 0.0 means "not given".
+struct ClockRequest {
+    double core_mhz = 0.0;
+    double mem_mhz = 0.0;
+    bool any() const { return core_mhz != 0.0 || mem_mhz != 0.0; }
+};
+
+// The leading number of text as the standard "%lf" conversion reads it (leading blanks
+// skipped, the longest leading piece that forms a number taken, the rest ignored), always
+// with '.' as the decimal point. Empty when no number can be read, and also when what is
+// read is not finite ("nan", "inf"): not a clock.
+std::optional<double> ReadLeadingNumber(const char* text);
+// The same, but only when the number is the whole text (blanks around it allowed).
+std::optional<double> ReadWholeNumber(const char* text);
+
+// Reads argv[1] .. argv[argc - 1] in order. An argument counts only when its first character
+// is c, C, m or M and its second is '='; a later one replaces an earlier one for the same
+// clock; one whose number cannot be read changes nothing. Finally a core request outside
+// 80..400 MHz and a memory request outside 80..800 MHz become 0.0.
+ClockRequest ReadClockArguments(int argc, const char* const* argv);
+
+// A typed clock in MHz to whole kHz, truncating as a decimal number would: the shortest
+// decimal text that reads back as this double is truncated after its third fraction digit,
+// so 128.003 gives 128,003 (not the 128,002 of truncating 1000 x 128.003 in binary) and
+// 183.0005 gives 183,000. Not finite, zero or negative gives 0; too large gives UINT32_MAX.
+uint32_t TypedMhzToKhz(double mhz);
+
+// A clock field's value in MHz (shown with three decimals) to the nearest kHz. Not finite,
+// zero or negative gives 0; too large gives UINT32_MAX.
+uint32_t FieldMhzToKhz(double mhz);
+
+// What start-up programs for a request, given the card's clocks as just read (kHz).
+struct StartupProgram {
+    bool program = false;  // a clock was given: program both and end
+    uint32_t mem_khz = 0;
+    uint32_t core_khz = 0;
+};
+// The clock not given is programmed to its kHz as read, so it does not drift.
+StartupProgram StartupClockProgram(const ClockRequest& req, uint32_t currentMemKhz,
+                                   uint32_t currentCoreKhz);
+
+}  // namespace tarnell::hw

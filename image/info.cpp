@@ -1,0 +1,249 @@
+#include "image/info.h"
+
+#include <cstdio>
+
+namespace tarnell {
+
+namespace {
+
+constexpr uint8_t kCR = 0x0D, kLF = 0x0A;
+
+// Length of a line without its trailing CR bytes.
+size_t StrippedLength(const std::string& s) {
+    size_t n = s.size();
+    while (n > 0 && static_cast<uint8_t>(s[n - 1]) == kCR) --n;
+    return n;
+}
+
+const char* AreaWord(int area) { return area == 1 ? "first" : "second"; }
+
+// The image bytes that may be written: the image itself, never beyond the buffer.
+bool InsideImage(const Image& img, int64_t off, int64_t len) {
+    const int64_t limit = img.bufsize < 0 ? 0 : (img.bufsize > kImageBufSize ? kImageBufSize : img.bufsize);
+    return off >= 0 && len >= 0 && off + len <= limit;
+}
+
+struct StringRead {
+    std::string line;       // at most kMaxStringBytes, trailing CR and LF removed
+    size_t length = 0;      // the whole string's length
+    bool overlong = false;  // longer than the working text, or no 0 byte before the buffer's end
+};
+
+StringRead ReadString(const ByteView& b, int64_t at) {
+    StringRead r;
+    r.length = b.strlen_at(at);
+    r.line = b.str_at(at, kMaxStringBytes);
+    r.overlong = r.length > static_cast<size_t>(kMaxStringBytes) ||
+                 !b.inside(at + static_cast<int64_t>(r.length));  // ran into the buffer's end
+    while (!r.line.empty() && (static_cast<uint8_t>(r.line.back()) == kCR ||
+                               static_cast<uint8_t>(r.line.back()) == kLF))
+        r.line.pop_back();
+    return r;
+}
+
+bool EndMarkerAt(const ByteView& b, int64_t at) {
+    return b.matches(at, ".0MB", 4) || (b.inside(at) && b.u8(at) == 0 && b.matches(at + 1, ".0M", 3));
+}
+
+// Lays the lines out at start: each line's bytes, CR, LF; the 0x00 behind each is
+// the fill that the caller has already put there.
+void LayOut(ByteView& b, int64_t start, const std::vector<BoxLine>& lines) {
+    int64_t pos = 0;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const std::string& s = lines[k].bytes;
+        const size_t n = StrippedLength(s);
+        if (k + 1 == lines.size() && n == 0) continue;
+        for (size_t i = 0; i < n; ++i) b.put8(start + pos + static_cast<int64_t>(i), static_cast<uint8_t>(s[i]));
+        b.put8(start + pos + static_cast<int64_t>(n), kCR);
+        b.put8(start + pos + static_cast<int64_t>(n) + 1, kLF);
+        pos += static_cast<int64_t>(n) + 3;
+    }
+}
+
+}  // namespace
+
+std::vector<BoxLine> ToBoxLines(const std::vector<std::string>& lines) {
+    std::vector<BoxLine> v;
+    v.reserve(lines.size());
+    for (const auto& s : lines) v.push_back({s, false});
+    return v;
+}
+
+int LinesCost(const std::vector<BoxLine>& lines) {
+    int total = 0;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const size_t n = StrippedLength(lines[k].bytes);
+        if (k + 1 == lines.size() && n == 0) continue;
+        total += static_cast<int>(n) + 3;
+    }
+    return total;
+}
+
+SizeCheck CheckLines(const std::vector<BoxLine>& lines, int limit) {
+    SizeCheck c;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (lines[k].unmappable) {
+            c.result = kCheckLineRefused;
+            c.problem = LineProblem::Unmappable;
+            c.line = static_cast<int>(k);
+            return c;
+        }
+        if (StrippedLength(lines[k].bytes) > static_cast<size_t>(kMaxLineBytes)) {
+            c.result = kCheckLineRefused;
+            c.problem = LineProblem::TooLong;
+            c.line = static_cast<int>(k);
+            return c;
+        }
+    }
+    const int total = LinesCost(lines);
+    c.result = total > limit ? total - limit : 0;
+    return c;
+}
+
+SizeCheck CheckInfo1(const Image& img, const std::vector<BoxLine>& lines) {
+    if (img.GeForce == 0) return {kCheckNothing};
+    return CheckLines(lines, img.bytes().u16(kFirstTextSizeWord));
+}
+
+SizeCheck CheckInfo2(const Image& img, const std::vector<BoxLine>& lines) {
+    if (img.GeForce == 0 || img.SecondTextIdx == 0) return {kCheckNothing};
+    return CheckLines(lines, img.SecondTextSize);
+}
+
+std::string FocusMessage(int area, const SizeCheck& c) {
+    char buf[160];
+    switch (c.problem) {
+        case LineProblem::Unmappable:
+            std::snprintf(buf, sizeof buf,
+                          "Line %d of info strings in %s area holds a character that code page 437 cannot show!\n",
+                          c.line + 1, AreaWord(area));
+            break;
+        case LineProblem::TooLong:
+            std::snprintf(buf, sizeof buf, "Line %d of info strings in %s area is longer than %d chars!\n",
+                          c.line + 1, AreaWord(area), kMaxLineBytes);
+            break;
+        case LineProblem::None:
+            std::snprintf(buf, sizeof buf, "Length of info strings in %s area exceed maximum by %d chars!\n",
+                          AreaWord(area), c.result);
+            break;
+    }
+    return buf;
+}
+
+std::string WriteBackMessage(int area, const SizeCheck& c) {
+    return FocusMessage(area, c) +
+           (area == 1 ? "Can't change BIOS Info strings :(\n" : "Can't change BIOS Info strings in second area :(\n");
+}
+
+const char* InfoStatusText(bool editable1, bool editable2) {
+    if (!editable1 && !editable2) return "All text are read only!";
+    if (!editable1) return "Area 1 text are read only!";
+    if (!editable2) return "Area 2 text are read only!";
+    return "";
+}
+
+void DecodeInfo(Image& img, InfoDecoded& out) {
+    out = InfoDecoded{};
+    ByteView b = img.bytes();
+    const int64_t off = b.u16(kFirstTextOffsetWord);
+    out.first_offset = static_cast<int>(off);
+
+    // End of area 1: the first 0x00 at or behind FirstTextSize, below index 256.
+    int size = b.u16(kFirstTextSizeWord);
+    out.first_size_found = size;
+    int i = size;
+    while (i < kInfoSearchSpan && b.u8(off + i) != 0) ++i;
+    if (i < kInfoSearchSpan && i != size) {
+        size = i;
+        b.put16(kFirstTextSizeWord, static_cast<uint16_t>(size));
+    }
+    out.first_size = size;
+
+    // Area 1 into box 1.
+    for (int64_t k = 0; k < size;) {
+        if (b.u8(off + k) == 0) {
+            ++k;
+            continue;
+        }
+        StringRead s = ReadString(b, off + k);
+        if (s.overlong) out.overlong1 = true;
+        out.lines1.push_back(std::move(s.line));
+        k += static_cast<int64_t>(s.length) + 1;
+    }
+    out.outside1 = !InsideImage(img, off, size);
+
+    // Area 2 into box 2.
+    img.SecondTextIdx = 0;
+    int64_t k = size + 1;
+    while (true) {
+        if (b.matches(off + k, ".0MB", 4) || b.u8(off + k) == 0 || k - size >= kInfoSearchSpan) break;
+        if (img.SecondTextIdx == 0) img.SecondTextIdx = static_cast<int>(k);
+        StringRead s = ReadString(b, off + k);
+        if (s.overlong) out.overlong2 = true;
+        out.lines2.push_back(std::move(s.line));
+        k += static_cast<int64_t>(s.length) + 1;
+        out.produced2 = true;
+    }
+    if (EndMarkerAt(b, off + k))
+        img.SecondTextSize = static_cast<int>(k - img.SecondTextIdx);
+    else
+        img.SecondTextIdx = 0;
+    if (img.SecondTextIdx == 0) img.SecondTextSize = 0;
+    if (img.SecondTextSize <= 3) img.SecondTextIdx = 0;
+    out.second_idx = img.SecondTextIdx;
+    out.second_size = img.SecondTextSize;
+    out.outside2 = img.SecondTextIdx != 0 && !InsideImage(img, off + img.SecondTextIdx, img.SecondTextSize);
+
+    // Modes and status line.
+    out.editable1 = CheckInfo1(img, ToBoxLines(out.lines1)).result == 0 && !out.outside1 && !out.overlong1;
+    out.editable2 = out.produced2 && CheckInfo2(img, ToBoxLines(out.lines2)).result == 0 && !out.outside2 &&
+                    !out.overlong2;
+    out.status = InfoStatusText(out.editable1, out.editable2);
+}
+
+InfoWriteResult WriteInfo(Image& img, const InfoEdits& box1, const InfoEdits& box2) {
+    InfoWriteResult r;
+    ByteView b = img.bytes();
+    const int64_t off = b.u16(kFirstTextOffsetWord);
+
+    auto refuse = [&r](int area, const SizeCheck& c) {
+        r.ok = false;
+        r.area = area;
+        r.check = c;
+        if (c.result > 0 || c.result == kCheckLineRefused) r.message = WriteBackMessage(area, c);
+        return r;
+    };
+
+    if (box1.editable && box1.changed) {
+        const SizeCheck c = CheckInfo1(img, box1.lines);
+        if (c.result != 0) return refuse(1, c);
+        const int size = b.u16(kFirstTextSizeWord);
+        if (!InsideImage(img, off, size)) return refuse(1, {kCheckNothing});
+        b.fill(off, size, 0x00);
+        LayOut(b, off, box1.lines);
+    }
+
+    if (box2.editable && box2.changed && img.SecondTextIdx != 0) {
+        const SizeCheck c = CheckInfo2(img, box2.lines);
+        if (c.result != 0) return refuse(2, c);
+        const int64_t start = off + img.SecondTextIdx;
+        const int S = img.SecondTextSize;
+        if (!InsideImage(img, start, S)) return refuse(2, {kCheckNothing});
+        b.fill(start, S, 0x00);
+        LayOut(b, start, box2.lines);
+        // Pad the last string with spaces so that its CR, LF and 0x00 take the area's last three bytes.
+        if (b.u8(start + S - 2) == 0) {
+            b.put8(start + S - 2, kLF);
+            b.put8(start + S - 3, kCR);
+            b.put8(start + S - 4, 0x00);
+            for (int p = S - 4; p > 0; --p) {
+                const uint8_t v = b.u8(start + p);
+                if (v != 0x00 && v != kLF && v != kCR) break;
+                b.put8(start + p, 0x20);
+            }
+        }
+    }
+    return r;
+}
+
+}  // namespace tarnell

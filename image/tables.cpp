@@ -1,0 +1,164 @@
+#include "image/tables.h"
+
+#include <cmath>
+
+namespace tarnell {
+
+namespace {
+
+constexpr int kMemInitWord = 0x18;   // configuration block: memory init table
+constexpr int kGf3MemWordPtr = 0x73; // configuration block: GeForce3 memory clock word - 1
+constexpr int kSelectorWord = 0x12;  // general init table: word holding the memory type bits
+constexpr uint32_t kSelectorBits = 0x0C00;
+
+uint16_t Low16(double units) {
+    if (!std::isfinite(units)) return 0;
+    // Far outside any field's range the value is meaningless; keep the cast defined.
+    if (units > 4.0e18 || units < -4.0e18) return 0;
+    return static_cast<uint16_t>(static_cast<uint64_t>(std::llround(units)) & 0xFFFF);
+}
+
+}  // namespace
+
+double WordToMHz(uint16_t word) { return word / 100.0; }
+double Gf3WordToMHz(uint16_t word) { return 2.0 * word / 100.0; }
+uint16_t MHzToWord(double mhz) { return Low16(mhz * 100.0); }
+uint16_t MHzToGf3Word(double mhz) { return Low16(mhz * 100.0 / 2.0); }
+
+void FindClockLists(const Image& img, int generation, int* core, int* mem) {
+    *core = kNone;
+    *mem = kNone;
+    const ByteView b = img.bytes();
+    const int end = img.bufsize - 64;
+    int p = kClockSearchStart;
+    while (p < end) {
+        if (generation == 3 ? *core != kNone : (*core != kNone && *mem != kNone)) break;
+        if (b.u32(p) == kClockListMagic) {
+            const uint32_t reg = b.u32(p + 8);
+            if (reg == kCoreClockReg) {
+                *core = p + 12;
+                p += 13;
+            } else if (generation == 2 && reg == kMemClockReg) {
+                *mem = p + 12;
+                p += 13;
+            } else {
+                p += 5;
+            }
+        } else {
+            p += 1;
+        }
+    }
+}
+
+void DecodeTables(Image& img, TablesDecoded& out) {
+    out = TablesDecoded{};
+    const ByteView b = img.bytes();
+    const int gen = img.GeForce;
+
+    img.COREptr = kNone;
+    img.MEMptr = kNone;
+    img.bmp_MemInitTblPTR.fill(kNone);
+
+    out.image_flag = b.u8(kImageFlagByte) & 1;
+
+    out.selector_word = b.u32(static_cast<int64_t>(img.bmp_GenInitTblPTR) + kSelectorWord);
+    const uint32_t t = out.selector_word & kSelectorBits;
+    if (t == 0) {
+        out.selector_visible = true;
+        out.selector = 1;
+    } else if (t == kSelectorBits) {
+        out.selector_visible = true;
+        out.selector = 0;
+    }
+
+    const int block = img.ConfigBlockPTR;
+    if (gen == 1 || gen == 2) {
+        const int stride = gen == 1 ? kRecordStrideGen1 : kRecordStrideGen2;
+        const int table = b.u16(block + kMemInitWord);
+        for (int g = 0; g < kGroups; ++g) img.bmp_MemInitTblPTR[g] = table + g * stride;
+        if (gen == 2) FindClockLists(img, 2, &img.COREptr, &img.MEMptr);
+    } else if (gen == 3) {
+        img.MEMptr = b.u16(block + kGf3MemWordPtr) + 1;
+        int unused = kNone;
+        FindClockLists(img, 3, &img.COREptr, &unused);
+    }
+    out.core_list = img.COREptr;
+    out.mem_list = img.MEMptr;
+    out.lists_found = img.COREptr != kNone && img.MEMptr != kNone;
+
+    for (int g = 0; g < kGroups; ++g) {
+        GroupFields& f = out.groups[g];
+        if (gen == 1 || gen == 2) {
+            const int rec = img.bmp_MemInitTblPTR[g];
+            f.core.dimmed = f.mem.dimmed = f.type.dimmed = false;
+            if (out.lists_found) {
+                f.core = {true, WordToMHz(b.u16(img.COREptr + 2 * g)), false, kClockMaxMHz};
+                f.mem = {true, WordToMHz(b.u16(img.MEMptr + 2 * g)), false, kClockMaxMHz};
+            } else if (img.NewVersion == 0) {
+                f.core = {true, WordToMHz(b.u16(rec + 4)), false, kClockMaxMHz};
+                f.mem = {true, WordToMHz(b.u16(rec + 2)), false, kClockMaxMHz};
+            } else {
+                f.core.dimmed = f.mem.dimmed = true;
+            }
+            f.type = {true, b.u16(rec), false};
+        } else if (gen == 3) {
+            f.mem.max_mhz = kGf3MemMaxMHz;
+            if (g == 0) {
+                f.mem.set = true;
+                f.mem.mhz = Gf3WordToMHz(b.u16(img.MEMptr));
+            }
+            if (out.lists_found) {
+                f.core.set = true;
+                f.core.mhz = WordToMHz(b.u16(img.COREptr + 2 * g));
+                f.core.dimmed = false;
+                f.mem.dimmed = g != 0;
+            } else {
+                f.core.dimmed = f.mem.dimmed = true;
+            }
+            f.type = {true, 1, true};
+        }
+    }
+}
+
+void WriteTables(Image& img, const TableEdits& e) {
+    const int gen = img.GeForce;
+    if (gen == 0) return;
+    ByteView b = img.bytes();
+
+    b.put16(0x54, e.id1);
+    b.put16(0x56, e.id2);
+    b.put16(static_cast<int64_t>(b.u16(0x18)) + 6, e.device_id);
+
+    const bool lists = img.COREptr != kNone && img.MEMptr != kNone;
+    for (int g = 0; g < kGroups; ++g) {
+        const GroupValues& v = e.groups[g];
+        if (gen == 1 || gen == 2) {
+            const int rec = img.bmp_MemInitTblPTR[g];
+            if (img.NewVersion == 0) {
+                b.put16(rec + 4, MHzToWord(v.core_mhz));
+                b.put16(rec + 2, MHzToWord(v.mem_mhz));
+            }
+            b.put16(rec, v.mem_type);
+        }
+        if (lists) {
+            b.put16(img.COREptr + 2 * g, MHzToWord(v.core_mhz));
+            if (gen == 1 || gen == 2)
+                b.put16(img.MEMptr + 2 * g, MHzToWord(v.mem_mhz));
+            else if (g == 0)
+                b.put16(img.MEMptr, MHzToGf3Word(v.mem_mhz));
+        }
+    }
+
+    uint8_t flag = b.u8(kImageFlagByte);
+    flag = e.image_flag ? static_cast<uint8_t>(flag | 1) : static_cast<uint8_t>(flag & ~1);
+    b.put8(kImageFlagByte, flag);
+
+    if (e.selector_visible) {
+        const int64_t at = static_cast<int64_t>(img.bmp_GenInitTblPTR) + kSelectorWord;
+        uint32_t w = b.u32(at);
+        w = e.selector ? (w & ~kSelectorBits) : (w | kSelectorBits);
+        b.put32(at, w);
+    }
+}
+
+}  // namespace tarnell

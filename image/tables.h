@@ -1,0 +1,96 @@
+// Clock and memory tables: the 16 groups' core clock, memory clock and memory
+// type, the image flag and the memory type selector.
+//
+// The decode locates the records, the clock lists and the GeForce3 memory clock
+// word and yields, for every field, its value (when this image gives one) and
+// its state. The write-back takes the fields' values as plain numbers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "image/image.h"
+
+namespace tarnell {
+
+constexpr int kGroups = 16;
+constexpr int kImageFlagByte = 0x48;
+constexpr uint32_t kClockListMagic = 0x3C03D434;
+constexpr uint32_t kCoreClockReg = 0x00680500;
+constexpr uint32_t kMemClockReg = 0x00680504;
+constexpr int kClockSearchStart = 0x180;
+constexpr int kRecordStrideGen1 = 58;
+constexpr int kRecordStrideGen2 = 66;
+
+// What a clock field may hold, in MHz: a 16-bit word of 10 kHz units, and the
+// GeForce3 memory clock twice that.
+constexpr double kClockMaxMHz = 655.35;
+constexpr double kGf3MemMaxMHz = 1310.70;
+constexpr int kMemTypeMax = 65535;
+
+struct ClockField {
+    bool set = false;      // the decode gave a value; otherwise the field keeps what it held
+    double mhz = 0;
+    bool dimmed = false;
+    double max_mhz = kClockMaxMHz;
+};
+struct TypeField {
+    bool set = false;
+    uint16_t value = 0;
+    bool dimmed = false;
+};
+struct GroupFields {
+    ClockField core, mem;
+    TypeField type;
+};
+
+struct TablesDecoded {
+    std::array<GroupFields, kGroups> groups{};
+    int image_flag = 0;            // bit 0 of byte 0x48
+    bool selector_visible = false;
+    int selector = 0;              // meaningful only when visible: 1 for bits 00, 0 for bits 11
+    uint32_t selector_word = 0;    // the general init table's word +0x12 as found
+    int core_list = kNone;         // COREptr
+    int mem_list = kNone;          // MEMptr (list in generation 2, the word in generation 3)
+    bool lists_found = false;
+};
+
+// Word <-> field conversions. A field holds two decimals; the word is the field
+// rounded to the nearest 10 kHz unit, so a value shown and not edited comes back
+// as the same word. Only the low 16 bits of the result are kept.
+double WordToMHz(uint16_t word);
+double Gf3WordToMHz(uint16_t word);
+uint16_t MHzToWord(double mhz);
+uint16_t MHzToGf3Word(double mhz);
+
+// The clock list search from 0x180 while the position lies below bufsize - 64.
+// Sets core/mem to the list locations (first word) or kNone; generation 3 looks
+// for the core list only.
+void FindClockLists(const Image& img, int generation, int* core, int* mem);
+
+// Locates the tables of an identified image (GeForce, NewVersion, ConfigBlockPTR
+// and bmp_GenInitTblPTR set), sets COREptr, MEMptr and bmp_MemInitTblPTR, and
+// yields every group field and the two image-wide fields. Reads only.
+void DecodeTables(Image& img, TablesDecoded& out);
+
+// The values the window's group and image-wide fields hold at a write-back.
+struct GroupValues {
+    double core_mhz = 0;
+    double mem_mhz = 0;
+    uint16_t mem_type = 0;
+};
+struct TableEdits {
+    uint16_t id1 = 0, id2 = 0, device_id = 0;
+    std::array<GroupValues, kGroups> groups{};
+    int image_flag = 0;
+    bool selector_visible = false;
+    int selector = 0;
+};
+
+// Writes the identification words, the group tables, the image flag and the
+// selector into the image, using the locations of the last decode. Does nothing
+// while GeForce is 0. In the newer layout the record words +2 and +4 are left
+// as the image has them: the window never shows them.
+void WriteTables(Image& img, const TableEdits& e);
+
+}  // namespace tarnell

@@ -1,0 +1,259 @@
+// The clock arguments end to end: the real tarnell program on the simulated card, its
+// port operations compared through the trace and its clocks through the state file.
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#include <sys/syscall.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <QElapsedTimer>
+
+#include "hw/cardregs.h"
+#include "hw/liveclock.h"
+#include "hw/pll.h"
+#include "hw/ports.h"
+#include "hw/regwin.h"
+#include "hw/simcard.h"
+#include "tests/fixtures/image_builder.h"
+
+using namespace tarnell;
+using tarnell::fixtures::ImageBuilder;
+using tarnell::fixtures::TempDir;
+
+namespace {
+
+// Port operations of the start-up read: SetBaseport (1), GetSpeed (index saved, lock opened,
+// three registers, index put back: 58), the three timing registers (54).
+constexpr int kStartupReadOps = 1 + 58 + 54;
+// ChangeSpeed: index saved, lock opened, strap, ten synthesizer accesses, index put back.
+constexpr int kChangeOps = 3 + 18 + 10 * 18 + 1;
+
+std::string Slurp(const std::string& path) {
+    std::ifstream f(path);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+// True while the process's main thread waits in poll, i.e. in an event loop.
+bool InEventLoop(qint64 pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
+    long nr = -1;
+    if (!(f >> nr)) return false;
+#ifdef SYS_poll
+    if (nr == SYS_poll) return true;
+#endif
+    return nr == SYS_ppoll;
+}
+
+// The trace a run on a new card should leave: the start-up read and, when asked, the
+// programming of both clocks, worked out on a card of our own.
+std::string ExpectedTrace(int ref, bool program, uint32_t memKhz = 0, uint32_t coreKhz = 0) {
+    auto card = std::make_unique<hw::SimCard>(ref);
+    hw::SimCard* c = card.get();
+    c->recordOps(true);
+    hw::InstallPorts(std::move(card));
+    hw::SetBaseport();
+    hw::ClockState st;
+    hw::ReadCurrentClocks(true, st);
+    if (program) hw::ChangeSpeed(true, st, memKhz ? memKhz : st.memclk, coreKhz ? coreKhz : st.nvclk);
+    std::string t;
+    for (const auto& op : c->ops()) t += hw::FormatPortOp(op) + "\n";
+    hw::InstallPorts(nullptr);
+    hw::baseport = 0;
+    return t;
+}
+
+struct Run {
+    bool exited = false;  // ended by itself (else it showed its window and was stopped)
+    int exitCode = -1;
+    std::string trace;
+    hw::SimCard card;     // the card as the run left it (from the state file)
+};
+
+class Card {
+public:
+    Card() {
+        rom = dir.file("card.rom");
+        state = dir.file("card.state");
+        trace = dir.file("trace.txt");
+    }
+    TempDir dir;
+    std::string rom, state, trace;
+
+    // Runs tarnell with args. A run that shows its window is stopped once its main thread
+    // waits in the event loop after the start-up reads, which is the point past which it
+    // could only have programmed the clocks by a command.
+    Run run(const QStringList& args, const char* ref = nullptr) {
+        QFile::remove(QString::fromStdString(trace));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("TARNELL_SIMULATE", QString::fromStdString(rom));
+        env.insert("TARNELL_SIMULATE_STATE", QString::fromStdString(state));
+        env.insert("TARNELL_SIMULATE_TRACE", QString::fromStdString(trace));
+        if (ref) env.insert("TARNELL_SIMULATE_REF", ref);
+        else env.remove("TARNELL_SIMULATE_REF");
+        p.setProcessEnvironment(env);
+        p.start(TARNELL_BIN, args);
+        Run r;
+        if (!p.waitForStarted(20000)) return r;
+        const int readOps = expectReads ? kStartupReadOps : 0;
+        QElapsedTimer guard;
+        guard.start();
+        for (;;) {
+            if (guard.elapsed() > 90000) {  // a hung program fails here instead of hanging
+                p.kill();
+                p.waitForFinished(20000);
+                break;
+            }
+            if (p.waitForFinished(50)) {
+                r.exited = true;
+                r.exitCode = p.exitCode();
+                break;
+            }
+            if (Lines(Slurp(trace)) >= readOps && InEventLoop(p.processId())) {
+                p.kill();
+                p.waitForFinished(20000);
+                break;
+            }
+        }
+        r.trace = Slurp(trace);
+        std::string why;
+        if (QFile::exists(QString::fromStdString(state))) r.card.loadStateFile(state, &why);
+        return r;
+    }
+    bool expectReads = true;
+};
+
+}  // namespace
+
+class ClocksCmdline : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qputenv("TARNELL_UIR", TARNELL_UIR); }
+
+    // A clock given alone: that clock set, the other reprogrammed to its kHz as read, no
+    // window, exit code 0.
+    void oneClockProgramsBothAndEnds_data() {
+        QTest::addColumn<QString>("arg");
+        QTest::addColumn<QString>("ref");
+        QTest::addColumn<uint>("coreWord");
+        QTest::addColumn<uint>("memWord");
+        // New card at 14,318 kHz: core 0x6E09 (174,997 kHz), memory 0x740A (166,088 kHz).
+        QTest::newRow("c=200") << "c=200" << "14318" << 0x6207u
+                               << hw::CalcMemPLL(166088, 14318).word();
+        QTest::newRow("m=166") << "m=166" << "14318" << hw::CalcCorePLL(174997, 14318).word()
+                               << 0x740Au;
+        // New card at 13,500 kHz: core 0xB50E (174,535 kHz), memory 0x7B0A (166,050 kHz).
+        QTest::newRow("C=200 at 13500") << "C=200" << "13500" << 0xA30Bu
+                                        << hw::CalcMemPLL(166050, 13500).word();
+        QTest::newRow("M=183.0005 at 13500") << "M=183.0005" << "13500"
+                                             << hw::CalcCorePLL(174535, 13500).word() << 0x7A09u;
+    }
+    void oneClockProgramsBothAndEnds() {
+        QFETCH(QString, arg);
+        QFETCH(QString, ref);
+        QFETCH(uint, coreWord);
+        QFETCH(uint, memWord);
+        Card c;
+        QVERIFY(ImageBuilder::GeForce2().fixChecksum().writeFile(c.rom));
+        const Run r = c.run({arg}, ref.toLatin1().constData());
+        QVERIFY2(r.exited, "the window was shown");
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(Lines(r.trace), kStartupReadOps + kChangeOps);
+        if (arg == "c=200") QCOMPARE(r.trace, ExpectedTrace(14318, true, 0, 200000));
+        QCOMPARE(r.card.reg(hw::kRegCorePll), coreWord);
+        QCOMPARE(r.card.reg(hw::kRegMemPll), memWord);
+        QCOMPARE(r.card.reg(hw::kRegPllSelect) & 0x500u, 0x500u);
+        // The timing reads leave the index at 0x38; programming puts that back.
+        QCOMPARE(r.card.crtcIndex(), uint8_t(0x38));
+    }
+
+    // Arguments that leave no clock: the window is shown, the clocks are read, nothing is
+    // written.
+    void noClockLeftShowsTheWindow_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("none") << QStringList{};
+        QTest::newRow("c=79.99") << QStringList{"c=79.99"};
+        QTest::newRow("c=400.01") << QStringList{"c=400.01"};
+        QTest::newRow("m=800.5") << QStringList{"m=800.5"};
+        QTest::newRow("c=150 c=999") << QStringList{"c=150", "c=999"};
+        QTest::newRow("c=abc") << QStringList{"c=abc"};
+        QTest::newRow("c=") << QStringList{"c="};
+        QTest::newRow("c") << QStringList{"c"};
+        QTest::newRow("c 200") << QStringList{"c", "200"};
+        QTest::newRow("core=200") << QStringList{"core=200"};
+        QTest::newRow("c=nan") << QStringList{"c=nan"};
+        QTest::newRow("m=inf") << QStringList{"m=inf"};
+    }
+    void noClockLeftShowsTheWindow() {
+        QFETCH(QStringList, args);
+        Card c;
+        QVERIFY(ImageBuilder::GeForce2().fixChecksum().writeFile(c.rom));
+        const Run r = c.run(args);
+        QVERIFY2(!r.exited, "the program ended without its window");
+        QCOMPARE(Lines(r.trace), kStartupReadOps);
+        QCOMPARE(r.trace, ExpectedTrace(14318, false));
+    }
+
+    // Bounds are included, and a later argument replaces an earlier one.
+    void boundsAndLaterArguments_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("coreKhz");
+        QTest::addColumn<int>("memKhz");  // 0: the clock as read
+        QTest::newRow("C=80") << QStringList{"C=80"} << 80000 << 0;
+        QTest::newRow("c=400") << QStringList{"c=400"} << 400000 << 0;
+        QTest::newRow("M=800") << QStringList{"M=800"} << 0 << 800000;
+        QTest::newRow("m=80") << QStringList{"m=80"} << 0 << 80000;
+        QTest::newRow("c=999 c=150") << QStringList{"c=999", "c=150"} << 150000 << 0;
+        QTest::newRow("c=150 c=abc") << QStringList{"c=150", "c=abc"} << 150000 << 0;
+        QTest::newRow("m=300 m=183MHz") << QStringList{"m=300", "m=183MHz"} << 0 << 183000;
+    }
+    void boundsAndLaterArguments() {
+        QFETCH(QStringList, args);
+        QFETCH(int, coreKhz);
+        QFETCH(int, memKhz);
+        Card c;
+        QVERIFY(ImageBuilder::GeForce2().fixChecksum().writeFile(c.rom));
+        const Run r = c.run(args);
+        QVERIFY2(r.exited, "the window was shown");
+        QCOMPARE(r.exitCode, 0);
+        const uint32_t core = hw::CalcCorePLL(coreKhz ? coreKhz : 174997, 14318).word();
+        const uint32_t mem = hw::CalcMemPLL(memKhz ? memKhz : 166088, 14318).word();
+        QCOMPARE(r.card.reg(hw::kRegCorePll), core);
+        QCOMPARE(r.card.reg(hw::kRegMemPll), mem);
+    }
+
+    // Clocks set in one run are the card's clocks in the next.
+    void clocksCarryOverToTheNextRun() {
+        Card c;
+        QVERIFY(ImageBuilder::GeForce2().fixChecksum().writeFile(c.rom));
+        QVERIFY(c.run({"c=200", "m=166"}).exited);
+        const Run again = c.run({"m=183"});
+        QVERIFY(again.exited);
+        QCOMPARE(again.card.reg(hw::kRegCorePll), hw::CalcCorePLL(200452, 14318).word());
+        QCOMPARE(again.card.reg(hw::kRegMemPll), hw::CalcMemPLL(183000, 14318).word());
+    }
+
+    // An unsupported image at 0xC0000: clock arguments are dropped, the window is shown,
+    // and no port is touched.
+    void unsupportedImageTouchesNoPort() {
+        Card c;
+        c.expectReads = false;
+        QVERIFY(ImageBuilder::GeForce2().device(0x0170).fixChecksum().writeFile(c.rom));
+        const Run r = c.run({"c=200", "m=166"});
+        QVERIFY2(!r.exited, "the program ended without its window");
+        QCOMPARE(r.trace, std::string());
+    }
+};
+
+QTEST_GUILESS_MAIN(ClocksCmdline)
+#include "clocks_cmdline.moc"

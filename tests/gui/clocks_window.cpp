@@ -1,0 +1,223 @@
+// The live clock controls of the main window through the real panel file and widgets,
+// on the simulated card.
+#include <QAbstractButton>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QtTest>
+
+#include <memory>
+
+#include "app/callbacks.h"
+#include "app/clock_cmds.h"
+#include "app/clock_state.h"
+#include "app/controls.h"
+#include "app/globals.h"
+#include "app/rte/dialogs.h"
+#include "app/rte/rte.h"
+#include "app/rte/rte_qt.h"
+#include "hw/cardregs.h"
+#include "hw/pll.h"
+#include "hw/ports.h"
+#include "hw/regwin.h"
+#include "hw/simcard.h"
+
+using namespace tarnell;
+using namespace tarnell::app;
+
+namespace {
+
+QDoubleSpinBox* Spin(int ctrl) { return qobject_cast<QDoubleSpinBox*>(rte::CtrlWidget(mp, ctrl)); }
+
+QString Text(int ctrl) {
+    if (auto* s = Spin(ctrl)) return s->text();
+    if (auto* e = qobject_cast<QLineEdit*>(rte::CtrlWidget(mp, ctrl))) return e->text();
+    return {};
+}
+
+int Dimmed(int ctrl) {
+    int v = -1;
+    GetCtrlAttribute(mp, ctrl, ATTR_DIMMED, &v);
+    return v;
+}
+
+// Types a value into a clock field as a user would, ending with Return.
+void Type(int ctrl, const QString& text) {
+    QDoubleSpinBox* s = Spin(ctrl);
+    s->setFocus();
+    s->selectAll();
+    QTest::keyClicks(s, text);
+    QTest::keyClick(s, Qt::Key_Return);
+}
+
+void ClickSetClocks() {
+    auto* b = qobject_cast<QAbstractButton*>(rte::CtrlWidget(mp, MAIN_SET_CLOCKS));
+    QVERIFY(b);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+}  // namespace
+
+class ClocksWindow : public QObject {
+    Q_OBJECT
+
+    rte::ScriptedDialogs dialogs_;
+    hw::SimCard* card_ = nullptr;
+
+    // A supported card with the given reference, read and shown as start-up does.
+    void startCard(int ref) {
+        auto c = std::make_unique<hw::SimCard>(ref);
+        card_ = c.get();
+        hw::InstallPorts(std::move(c));
+        CanChangeClocks = 1;
+        hw::SetBaseport();
+        GetCurrentClocks();
+        card_->recordOps(true);
+        card_->clearOps();
+        dialogs_.shown.clear();
+        dialogs_.confirmAnswers.clear();
+    }
+
+private slots:
+    void initTestCase() {
+        InstallCallbackTable();
+        rte::SetDialogProvider(&dialogs_);
+        mp = LoadPanel(0, TARNELL_UIR, kMainPanelResource);
+        QVERIFY2(mp >= 0, LastPanelError().c_str());
+        for (int id : LiveClockControls) SetCtrlAttribute(mp, id, ATTR_DIMMED, 0);
+        DisplayPanel(mp);
+    }
+
+    void cleanup() {
+        hw::InstallPorts(nullptr);
+        hw::baseport = 0;
+        CanChangeClocks = 0;
+    }
+
+    void showsTheCardsClocksAndTimings() {
+        startCard(14318);
+        QCOMPARE(Text(MAIN_CORE_CLK), QString("174.997"));
+        QCOMPARE(Text(MAIN_MEM_CLK), QString("166.088"));
+        QCOMPARE(Text(MAIN_TIM0), QString("0x03222321"));
+        QCOMPARE(Text(MAIN_TIM1), QString("0x00070209"));
+        QCOMPARE(Text(MAIN_TIM2), QString("0x00000506"));
+    }
+
+    void setClocksAfterTheConfirmation_data() {
+        QTest::addColumn<int>("ref");
+        QTest::addColumn<uint>("coreWord");
+        QTest::addColumn<uint>("memWord");
+        QTest::addColumn<QString>("coreShown");
+        QTest::addColumn<QString>("memShown");
+        QTest::newRow("14318") << 14318 << 0x6207u << 0x740Au << "200.452" << "166.088";
+        QTest::newRow("13500") << 13500 << 0xA30Bu << 0x7B0Au << "200.045" << "166.050";
+    }
+    void setClocksAfterTheConfirmation() {
+        QFETCH(int, ref);
+        QFETCH(uint, coreWord);
+        QFETCH(uint, memWord);
+        QFETCH(QString, coreShown);
+        QFETCH(QString, memShown);
+        startCard(ref);
+        card_->setReg(hw::kRegMemPll, 0x7A09);  // something else than the words asked for
+        Type(MAIN_CORE_CLK, "200");
+        Type(MAIN_MEM_CLK, "166");
+        QVERIFY(card_->registerWrites().empty());  // typing alone changes nothing
+        dialogs_.confirmAnswers.push_back(1);
+        ClickSetClocks();
+        QCOMPARE(dialogs_.count("confirm"), 1);
+        QCOMPARE(dialogs_.shown[0].title, std::string("Tarnell"));
+        QCOMPARE(dialogs_.shown[0].text,
+                 std::string("Core and Memory clocks will be changed now!\nAre You shure?"));
+        QCOMPARE(card_->reg(hw::kRegCorePll), coreWord);
+        QCOMPARE(card_->reg(hw::kRegMemPll), memWord);
+        // The fields show what the card now runs at, not what was typed.
+        QCOMPARE(Text(MAIN_CORE_CLK), coreShown);
+        QCOMPARE(Text(MAIN_MEM_CLK), memShown);
+        QCOMPARE(base_freq, ref);
+    }
+
+    void answeringNoWritesNothingAndShowsTheCardsClocks() {
+        startCard(14318);
+        Type(MAIN_CORE_CLK, "250");
+        Type(MAIN_MEM_CLK, "200");
+        dialogs_.confirmAnswers.push_back(0);
+        ClickSetClocks();
+        QCOMPARE(dialogs_.count("confirm"), 1);
+        QVERIFY(card_->registerWrites().empty());
+        QCOMPARE(card_->bracketsOpened(), 0);
+        QCOMPARE(Text(MAIN_CORE_CLK), QString("174.997"));
+        QCOMPARE(Text(MAIN_MEM_CLK), QString("166.088"));
+    }
+
+    void withoutLiveClockControlNothingIsAskedOrTouched() {
+        startCard(14318);
+        CanChangeClocks = 0;
+        dialogs_.confirmAnswers.push_back(1);
+        ClickSetClocks();
+        QCOMPARE(static_cast<int>(dialogs_.shown.size()), 0);
+        QVERIFY(card_->ops().empty());
+    }
+
+    // A card found outside the safe range is shown as it runs, and the set-clocks command
+    // refuses that value without asking and without touching the card.
+    void aClockOutsideTheSafeRangeIsRefused() {
+        auto c = std::make_unique<hw::SimCard>(14318);
+        c->setReg(hw::kRegCorePll, hw::PackPll(14, 70, 0));  // 71,590 kHz
+        hw::InstallPorts(std::move(c));
+        card_ = static_cast<hw::SimCard*>(hw::CurrentPorts());
+        CanChangeClocks = 1;
+        hw::SetBaseport();
+        GetCurrentClocks();
+        QCOMPARE(Text(MAIN_CORE_CLK), QString("71.590"));
+        card_->recordOps(true);
+        dialogs_.shown.clear();
+        dialogs_.confirmAnswers.assign({1});
+        ClickSetClocks();
+        QCOMPARE(dialogs_.count("confirm"), 0);
+        QCOMPARE(dialogs_.count("message"), 1);
+        QCOMPARE(dialogs_.lastMessage()->title, std::string("ERROR!"));
+        QCOMPARE(dialogs_.lastMessage()->text, std::string(kRangeText));
+        QVERIFY(card_->ops().empty());
+        // A value in range then goes through, and the field holds the safe range again.
+        Type(MAIN_CORE_CLK, "150");
+        ClickSetClocks();
+        QCOMPARE(dialogs_.count("confirm"), 1);
+        QCOMPARE(card_->reg(hw::kRegCorePll), hw::CalcCorePLL(150000, 14318).word());
+        QCOMPARE(Spin(MAIN_CORE_CLK)->minimum(), 80.0);
+        QCOMPARE(Spin(MAIN_CORE_CLK)->maximum(), 400.0);
+    }
+
+    void theClockFieldsAcceptOnlyTheSafeRanges() {
+        startCard(14318);
+        Type(MAIN_CORE_CLK, "450");
+        Type(MAIN_MEM_CLK, "900");
+        QVERIFY(Spin(MAIN_CORE_CLK)->value() <= 400.0);
+        QVERIFY(Spin(MAIN_MEM_CLK)->value() <= 800.0);
+        Type(MAIN_CORE_CLK, "800");
+        QVERIFY(Spin(MAIN_CORE_CLK)->value() <= 400.0);
+    }
+
+    void unsupportedStartUpDimsTheSixControls() {
+        for (int id : LiveClockControls) SetCtrlAttribute(mp, id, ATTR_DIMMED, 0);
+        ClockStartupUnsupported();
+        for (int id : LiveClockControls) QCOMPARE(Dimmed(id), 1);
+        for (int id : LiveClockControls) SetCtrlAttribute(mp, id, ATTR_DIMMED, 0);
+    }
+
+    // A supported image whose card ports cannot be reached: live clock control is off, the
+    // six controls are dimmed and clocks asked for are dropped.
+    void supportedImageWithoutPortAccess() {
+        hw::InstallPorts(nullptr);
+        CanChangeClocks = 1;
+        char arg0[] = "tarnell", arg1[] = "c=200";
+        char* argv[] = {arg0, arg1, nullptr};
+        ClockStartupReadCommandLine(2, argv);
+        QCOMPARE(ClockStartupSupported(), false);
+        QCOMPARE(CanChangeClocks, 0);
+        for (int id : LiveClockControls) QCOMPARE(Dimmed(id), 1);
+        for (int id : LiveClockControls) SetCtrlAttribute(mp, id, ATTR_DIMMED, 0);
+    }
+};
+
+QTEST_MAIN(ClocksWindow)
+#include "clocks_window.moc"

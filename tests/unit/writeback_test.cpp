@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "image/decode.h"
+#include "image/imagefile.h"
+#include "image/writeback.h"
+#include "tests/fixtures/image_builder.h"
+
+using namespace tarnell;
+using tarnell::fixtures::ImageBuilder;
+namespace fx = tarnell::fixtures;
+
+// Open, then save without an edit: for images whose records and lists agree, only
+// the checksum byte changes (and FirstTextSize where the decode enlarged it).
+TEST(RoundTrip, UneditedSaveChangesOnlyWhatTheSequenceCallsFor) {
+    struct Case {
+        const char* name;
+        ImageBuilder b;
+        uint16_t size_after;  // FirstTextSize in the saved image
+    };
+    const Case cases[] = {
+        {"gf256 older", ImageBuilder::GeForce256(false), 22},
+        {"gf256 newer", ImageBuilder::GeForce256(true), 22},
+        {"gf2 older", ImageBuilder::GeForce2(false), 22},
+        {"gf2 newer", ImageBuilder::GeForce2(true), 22},
+        {"gf3", ImageBuilder::GeForce3(), 22},
+        // Words that truncation would not bring back.
+        {"gf2 odd words", ImageBuilder::GeForce2(true).coreList({12814, 1, 65535, 33333}).memList({14001, 29, 7}), 22},
+        {"gf3 odd word", ImageBuilder::GeForce3().gf3MemWord(14001).coreList({12814, 57}), 22},
+        {"gf256 enlarged", ImageBuilder::GeForce256(false).infoArea(fx::ExampleInfoAreas(), 19), 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageBuilder b = c.b;
+        b.put8(32767, 0x77);  // a checksum byte that is wrong
+        Image img = b.image();
+        const Image original = img;
+        Decoded d;
+        ASSERT_EQ(DecodeImage(img, d), 0);
+        Edits e = EditsFromDecoded(d);
+        // A save after the boxes were touched but left as they were writes them identically.
+        e.info1.changed = e.info1.editable;
+        e.info2.changed = e.info2.editable;
+        ASSERT_EQ(ApplyEdits(img, e).status, WriteBackResult::Done);
+        EXPECT_EQ(ByteSum(img), 0);
+        Image expect = original;
+        expect.bytes().put16(kFirstTextSizeWord, c.size_after);
+        expect.buff[32767] = img.buff[32767];
+        EXPECT_EQ(img.buff, expect.buff);
+    }
+}
+
+TEST(RoundTrip, OlderLayoutRecordsFollowTheLists) {
+    // Where records and lists disagree, the older layout writes the shown (list) values into the records.
+    Image img = ImageBuilder::GeForce2(false).record(4, 0x24, 1000, 2000, 66).fixChecksum().image();
+    Decoded d;
+    ASSERT_EQ(DecodeImage(img, d), 0);
+    ApplyEdits(img, EditsFromDecoded(d));
+    const int rec = fx::kMemInit + 4 * 66;
+    EXPECT_EQ(img.bytes().u16(rec + 2), 16604);
+    EXPECT_EQ(img.bytes().u16(rec + 4), 20004);
+}
+
+TEST(ImageFile, LoadRules) {
+    Image img;
+    img.buff.fill(0x12);
+    const std::vector<uint8_t> small = ImageBuilder(1).bytes();
+    ASSERT_EQ(small.size(), 0x800u);  // the builder never makes less than its layout needs
+    LoadImageBytes(img, small.data(), 512);
+    EXPECT_TRUE(std::equal(small.begin(), small.begin() + 512, img.buff.begin()));
+    EXPECT_TRUE(std::all_of(img.buff.begin() + 512, img.buff.end(), [](uint8_t v) { return v == 0xFF; }));
+    EXPECT_TRUE(HasRomSignature(img));
+
+    std::vector<uint8_t> big(70000);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
+    LoadImageBytes(img, big.data(), big.size());
+    EXPECT_TRUE(std::equal(img.buff.begin(), img.buff.end(), big.begin()));
+    EXPECT_FALSE(HasRomSignature(img));
+
+    LoadImageBytes(img, nullptr, 0);
+    EXPECT_TRUE(std::all_of(img.buff.begin(), img.buff.end(), [](uint8_t v) { return v == 0xFF; }));
+    EXPECT_FALSE(HasRomSignature(img));
+}
+
+TEST(ImageFile, SaveSizes) {
+    EXPECT_EQ(SaveSizeProblem(512), "");
+    EXPECT_EQ(SaveSizeProblem(65536), "");
+    EXPECT_NE(SaveSizeProblem(0), "");
+    EXPECT_NE(SaveSizeProblem(66048).find("66048"), std::string::npos);
+}
