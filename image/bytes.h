@@ -26,10 +26,12 @@ public:
 
     uint8_t u8(int64_t off) const { return inside(off) ? p_[off] : 0; }
     uint16_t u16(int64_t off) const {
+        if (off < -1 || off >= static_cast<int64_t>(n_)) return 0;  // also keeps off + 1 from overflowing
         return static_cast<uint16_t>(u8(off) | (u8(off + 1) << 8));
     }
     int16_t s16(int64_t off) const { return static_cast<int16_t>(u16(off)); }
     uint32_t u32(int64_t off) const {
+        if (off < -3 || off >= static_cast<int64_t>(n_)) return 0;
         return static_cast<uint32_t>(u16(off)) | (static_cast<uint32_t>(u16(off + 2)) << 16);
     }
 
@@ -37,16 +39,22 @@ public:
         if (inside(off)) p_[off] = v;
     }
     void put16(int64_t off, uint16_t v) {
+        if (off < -1 || off >= static_cast<int64_t>(n_)) return;
         put8(off, static_cast<uint8_t>(v));
         put8(off + 1, static_cast<uint8_t>(v >> 8));
     }
     void put32(int64_t off, uint32_t v) {
+        if (off < -3 || off >= static_cast<int64_t>(n_)) return;
         put16(off, static_cast<uint16_t>(v));
         put16(off + 2, static_cast<uint16_t>(v >> 16));
     }
     // Sets len bytes from off to v, only the part that lies inside.
     void fill(int64_t off, int64_t len, uint8_t v) {
-        for (int64_t i = 0; i < len; ++i) put8(off + i, v);
+        if (len <= 0) return;
+        const int64_t end = (off > 0 && len > INT64_MAX - off) ? INT64_MAX : off + len;
+        const int64_t from = off < 0 ? 0 : off;
+        const int64_t to = end < static_cast<int64_t>(n_) ? end : static_cast<int64_t>(n_);
+        for (int64_t i = from; i < to; ++i) p_[i] = v;
     }
 
     // Length of the zero-terminated string at off: up to its 0 byte or the
