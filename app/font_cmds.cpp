@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/callbacks.h"
 #include "app/controls.h"
@@ -20,10 +21,15 @@ namespace tarnell::app {
 
 namespace {
 
-// Hands each glyph row of the preview to the canvas in one call.
+// Gathers the glyph rows of the preview and hands them all to the canvas in one call.
 class CanvasRows : public font::GlyphRowSink {
 public:
-    void row(int x, int y, uint8_t bits) override { CanvasDrawBits(fp, FONT_CANVAS, x, y, bits); }
+    CanvasRows() { rows_.reserve(font::kGridCells * font::kGridCells * 16); }
+    void row(int x, int y, uint8_t bits) override { rows_.push_back({x, y, bits}); }
+    void draw() const { CanvasDrawBitRows(fp, FONT_CANVAS, rows_.data(), rows_.size()); }
+
+private:
+    std::vector<BitRow> rows_;
 };
 
 // The default specification is a path of the system the code page files came from;
@@ -52,6 +58,7 @@ void DrawGP(int64_t glyphs, int16_t height, int16_t aspect, int16_t chars) {
     CanvasClear(fp, FONT_CANVAS, MakeRect(0, 0, -1, -1));
     CanvasRows rows;
     font::DrawGlyphGrid(fntbuff.data(), fntcount, glyphs, height, aspect, chars, rows);
+    rows.draw();
     CanvasEndBatchDraw(fp, FONT_CANVAS);
 }
 

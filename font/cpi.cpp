@@ -29,6 +29,10 @@ CpiScan ScanCpi(const uint8_t* bytes, int count) {
     const int limit = count - kCodePageFontBytes;
     int p = kScanStart;
     while (p < limit) {
+        // Every position up to the next device name moves on by one: go straight to it.
+        const int64_t next = in.find(p, limit, kEgaDeviceName, sizeof kEgaDeviceName);
+        if (next < 0) break;
+        p = static_cast<int>(next);
         if (in.matches(p, kEgaDeviceName, sizeof kEgaDeviceName)) {
             CpiEntry e;
             e.device_pos = p;

@@ -14,9 +14,9 @@ int ImageExtent(const Image& img) {
 int FindFontBlock(const Image& img) {
     const int extent = ImageExtent(img);
     const ByteView in(const_cast<uint8_t*>(img.buff.data()), static_cast<size_t>(extent));
-    for (int p = kFontSearchStart; p < extent - kFontBlockBytes; ++p)
-        if (in.matches(p, kSmileRows, sizeof kSmileRows)) return p - 8;
-    return -1;
+    // The first position from 6,144 on, below extent - 9,728, where the rows stand.
+    const int64_t p = in.find(kFontSearchStart, extent - kFontBlockBytes, kSmileRows, sizeof kSmileRows);
+    return p < 0 ? -1 : static_cast<int>(p) - 8;
 }
 
 void CopyCodePageFonts(Image& img, int F, const uint8_t* fnt, int count, int64_t pos,

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarnell {
 
 int GenerationOf(uint16_t id) {
@@ -69,7 +73,17 @@ int IdentifyImage(Image& img, Identification& out) {
 uint8_t ByteSum(const Image& img) {
     const int n = img.bufsize < 0 ? 0 : (img.bufsize > kImageBufSize ? kImageBufSize : img.bufsize);
     unsigned s = 0;
-    for (int i = 0; i < n; ++i) s += img.buff[i];
+    int i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: each _mm_sad_epu8 adds eight bytes into a 64-bit lane.
+    __m128i acc = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(img.buff.data() + i));
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(v, _mm_setzero_si128()));
+    }
+    s = static_cast<unsigned>(_mm_cvtsi128_si32(acc)) + static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
+#endif
+    for (; i < n; ++i) s += img.buff[i];
     return static_cast<uint8_t>(s);
 }
 

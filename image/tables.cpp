@@ -30,9 +30,15 @@ void FindClockLists(const Image& img, int generation, int* core, int* mem) {
     *mem = kNone;
     const ByteView b = img.bytes();
     const int end = img.bufsize - 64;
+    static const uint8_t kMagicBytes[4] = {kClockListMagic & 0xFF, (kClockListMagic >> 8) & 0xFF,
+                                           (kClockListMagic >> 16) & 0xFF, kClockListMagic >> 24};
     int p = kClockSearchStart;
     while (p < end) {
         if (generation == 3 ? *core != kNone : (*core != kNone && *mem != kNone)) break;
+        // Every position up to the next header moves on by one: go straight to it.
+        const int64_t next = b.find(p, end, kMagicBytes, sizeof kMagicBytes);
+        if (next < 0) break;
+        p = static_cast<int>(next);
         if (b.u32(p) == kClockListMagic) {
             const uint32_t reg = b.u32(p + 8);
             if (reg == kCoreClockReg) {

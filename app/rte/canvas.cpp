@@ -37,6 +37,11 @@ void CanvasWidget::clear(int top, int left, int height, int width) {
     if (height < 0) height = image_.height() - top;
     if (width < 0) width = image_.width() - left;
     const QRect r = QRect(left, top, width, height).intersected(image_.rect());
+    if (r == image_.rect()) {
+        image_.fill(bg_);  // the whole image: one fill
+        changed();
+        return;
+    }
     for (int y = r.top(); y <= r.bottom(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
         for (int x = r.left(); x <= r.right(); ++x) line[x] = bg_;
@@ -54,6 +59,30 @@ void CanvasWidget::drawBits(int x, int y, unsigned bits) {
         }
     }
     changed();
+}
+
+void CanvasWidget::drawBitRows(const BitRow* rows, size_t count) {
+    const int w = image_.width(), h = image_.height();
+    uchar* base = nullptr;
+    qsizetype stride = 0;
+    bool drawn = false;
+    for (size_t i = 0; i < count; ++i) {
+        const BitRow& r = rows[i];
+        if (r.y < 0 || r.y >= h || r.bits == 0) continue;
+        if (!base) {
+            base = image_.bits();  // detaches once, as the first scanLine would
+            stride = image_.bytesPerLine();
+        }
+        QRgb* line = reinterpret_cast<QRgb*>(base + r.y * stride);
+        for (int n = 0; n < 8; ++n) {
+            if (r.bits & (0x80u >> n)) {
+                const int px = r.x + n;
+                if (px >= 0 && px < w) line[px] = pen_;
+            }
+        }
+        drawn = true;
+    }
+    if (drawn) changed();  // one repaint request stands for each row's
 }
 
 QSize CanvasWidget::sizeHint() const { return image_.size() * scale_; }
@@ -108,6 +137,12 @@ int CanvasDrawBits(int panel, int control, int x, int y, uint8_t bits) {
     auto* c = Canvas(panel, control);
     if (!c) return UIE_NO_SUCH_CONTROL;
     c->drawBits(x, y, bits);
+    return 0;
+}
+int CanvasDrawBitRows(int panel, int control, const BitRow* rows, size_t count) {
+    auto* c = Canvas(panel, control);
+    if (!c) return UIE_NO_SUCH_CONTROL;
+    c->drawBitRows(rows, count);
     return 0;
 }
 

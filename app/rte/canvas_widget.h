@@ -6,6 +6,10 @@
 #include <QImage>
 #include <QWidget>
 
+#include <cstddef>
+
+#include "app/rte/rte.h"
+
 namespace tarnell::rte {
 
 class CanvasWidget : public QWidget {
@@ -41,6 +45,8 @@ public:
         }
     }
     void drawBits(int x, int y, unsigned bits);
+    // Many rows, in order, each drawn as drawBits draws it.
+    void drawBitRows(const BitRow* rows, size_t count);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

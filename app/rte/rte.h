@@ -135,6 +135,10 @@ int CanvasClear(int panel, int control, Rect rect);
 int CanvasDrawPoint(int panel, int control, Point point);
 // Draws one row of up to 8 points: bit 7 of bits at x, bit 0 at x + 7 (one call per glyph row).
 int CanvasDrawBits(int panel, int control, int x, int y, uint8_t bits);
+// Many such rows in one call, in order, each drawn as CanvasDrawBits draws it; the
+// canvas is looked up once for all of them.
+struct BitRow { int x, y; uint8_t bits; };
+int CanvasDrawBitRows(int panel, int control, const BitRow* rows, size_t count);
 
 // Popups, all modal, through the installed dialog provider (see dialogs.h).
 int MessagePopup(const char* title, const char* message);
