@@ -24,6 +24,10 @@ struct PanelEntry {
     std::map<int, ControlEntry> controls;
     DropHandler drop = nullptr;
     QStringList dropSuffixes;
+    // The window takes the size its layout asks for as it stands after the load; that is
+    // done at the first use of the panel (FindPanel), before anything can change it, so a
+    // panel that is loaded and never used costs no layout pass.
+    bool sizePending = false;
 };
 
 PanelEntry* FindPanel(int panel);

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedLayout>
@@ -259,6 +260,43 @@ int Fail(const std::string& why) {
     return UIE_PANEL_FILE;
 }
 
+// The panel with this resource number among root and its children, or nullptr.
+QWidget* FindPanelIn(QWidget* root, int resourceId) {
+    QList<QWidget*> all = root->findChildren<QWidget*>();
+    all.prepend(root);
+    for (QWidget* w : all) {
+        QVariant v = w->property("panelResource");
+        if (v.isValid() && v.typeId() == QMetaType::Int && v.toInt() == resourceId) return w;
+    }
+    return nullptr;
+}
+
+bool HoldsPanels(QWidget* root) {
+    QList<QWidget*> all = root->findChildren<QWidget*>();
+    all.prepend(root);
+    for (QWidget* w : all) {
+        QVariant v = w->property("panelResource");
+        if (v.isValid() && v.typeId() == QMetaType::Int) return true;
+    }
+    return false;
+}
+
+// The form last built from a panel file, kept while it holds panels not yet taken: the
+// next LoadPanel of the same file, with the same bytes, takes its panel from here instead
+// of checking and building the whole file again. The panel is then exactly what a new
+// build would give: nothing touches the form between the build and the taking.
+struct CachedForm {
+    std::string file;
+    QByteArray bytes;
+    QPointer<QWidget> root;
+};
+CachedForm g_form;
+
+void DropCachedForm() {
+    delete g_form.root.data();
+    g_form = CachedForm{};
+}
+
 QByteArray ReadPanelFile(const char* file, std::string* why) {
     QFileInfo info(QString::fromLocal8Bit(file));
     if (!info.exists()) {
@@ -288,7 +326,12 @@ QByteArray ReadPanelFile(const char* file, std::string* why) {
 PanelEntry* FindPanel(int panel) {
     if (panel < 0 || static_cast<size_t>(panel) >= g_panels.size()) return nullptr;
     PanelEntry& p = g_panels[static_cast<size_t>(panel)];
-    return p.window ? &p : nullptr;
+    if (!p.window) return nullptr;
+    if (p.sizePending) {
+        p.sizePending = false;
+        p.window->adjustSize();  // open at the size its layout asks for
+    }
+    return &p;
 }
 
 ControlEntry* FindControl(int panel, int control) {
@@ -355,28 +398,31 @@ int LoadPanel(int parent, const char* file, int resourceId) {
     std::string why;
     const QByteArray bytes = ReadPanelFile(file, &why);
     if (bytes.isEmpty()) return Fail(why);
-    if (!PrecheckXml(bytes, &why)) return Fail(std::string(file) + ": " + why);
 
-    PanelLoader loader;
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    std::unique_ptr<QWidget> root(loader.load(&buffer));
-    if (!loader.error.empty()) return Fail(std::string(file) + ": " + loader.error);
-    if (!root) return Fail(std::string(file) + ": " + loader.errorString().toStdString());
-
-    // The panel is the widget whose panelResource property is the resource number.
+    // The panel is the widget whose panelResource property is the resource number: in the
+    // form kept from the last load of this file when it still holds it, else in a new build.
+    std::unique_ptr<QWidget> root;
     QWidget* panelWidget = nullptr;
-    QList<QWidget*> all = root->findChildren<QWidget*>();
-    all.prepend(root.get());
-    for (QWidget* w : all) {
-        QVariant v = w->property("panelResource");
-        if (v.isValid() && v.typeId() == QMetaType::Int && v.toInt() == resourceId) {
-            panelWidget = w;
-            break;
+    if (g_form.root && g_form.file == file && g_form.bytes == bytes) {
+        panelWidget = FindPanelIn(g_form.root.data(), resourceId);
+        if (panelWidget) {
+            root.reset(g_form.root.data());
+            g_form = CachedForm{};
         }
     }
-    if (!panelWidget) return Fail(std::string(file) + ": no panel with resource number " + std::to_string(resourceId));
+    if (!panelWidget) {
+        if (!PrecheckXml(bytes, &why)) return Fail(std::string(file) + ": " + why);
+        PanelLoader loader;
+        QByteArray copy = bytes;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        root.reset(loader.load(&buffer));
+        if (!loader.error.empty()) return Fail(std::string(file) + ": " + loader.error);
+        if (!root) return Fail(std::string(file) + ": " + loader.errorString().toStdString());
+        panelWidget = FindPanelIn(root.get(), resourceId);
+        if (!panelWidget)
+            return Fail(std::string(file) + ": no panel with resource number " + std::to_string(resourceId));
+    }
 
     PanelEntry entry;
     entry.resourceId = resourceId;
@@ -417,12 +463,20 @@ int LoadPanel(int parent, const char* file, int resourceId) {
                         std::to_string(resourceId) + " is not a " + r.kind + " control");
     }
 
-    // Detach the panel as a hidden top-level window; the rest of the form goes.
+    // Detach the panel as a hidden top-level window; the rest of the form is kept for the
+    // file's other panels while it holds any, else it goes.
     panelWidget->setParent(nullptr, Qt::Window);
     panelWidget->hide();
-    panelWidget->adjustSize();  // open at the size its layout asks for
+    entry.sizePending = true;  // adjustSize at the first use, see PanelEntry
     const QVariant title = panelWidget->property("panelTitle");
     if (title.isValid()) panelWidget->setWindowTitle(title.toString());
+    if (panelWidget == root.get()) (void)root.release();
+    DropCachedForm();
+    if (root && HoldsPanels(root.get())) {
+        g_form.file = file;
+        g_form.bytes = bytes;
+        g_form.root = root.release();
+    }
     root.reset();
 
     const int handle = static_cast<int>(g_panels.size());

@@ -1,0 +1,153 @@
+// Loading both windows from one panel file: the second panel comes from the form the
+// first load built, and is the same window a build of its own gives; a file changed
+// between the loads is read anew; a window takes its size at its first use.
+#include <QFile>
+#include <QImage>
+#include <QWidget>
+#include <QtTest>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/callbacks.h"
+#include "app/controls.h"
+#include "app/rte/rte.h"
+#include "app/rte/rte_qt.h"
+#include "tests/fixtures/image_builder.h"
+
+using namespace tarnell;
+using namespace tarnell::app;
+using tarnell::fixtures::TempDir;
+
+namespace {
+
+QByteArray RealPanelFile() {
+    QFile f(TARNELL_UIR);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void Write(const std::string& path, const QByteArray& bytes) {
+    QFile f(QString::fromStdString(path));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// What a loaded window is: its control ids with their widgets' classes and names, its
+// title, its size at first use, and how it renders.
+struct Shape {
+    std::map<int, std::string> controls;
+    QString title;
+    QSize size;
+    QImage pixels;
+};
+
+Shape ShapeOf(int panel) {
+    Shape s;
+    QWidget* w = rte::PanelWidget(panel);  // the first use: the window takes its size here
+    if (!w) return s;
+    s.title = w->windowTitle();
+    s.size = w->size();
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+        const QVariant id = c->property("ctrlId");
+        if (id.isValid()) s.controls[id.toInt()] = std::string(c->metaObject()->className()) + " " + c->objectName().toStdString();
+    }
+    s.pixels = w->grab().toImage();
+    return s;
+}
+
+}  // namespace
+
+class PanelLoadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InstallCallbackTable(); }
+
+    void secondPanelIsTheWindowABuildOfItsOwnGives() {
+        TempDir d;
+        const std::string a = d.file("a.uir"), b = d.file("b.uir"), c = d.file("c.uir");
+        for (const std::string& p : {a, b, c}) Write(p, RealPanelFile());
+        // From one file, main then font: the font window comes from the kept form.
+        const int main1 = LoadPanel(0, a.c_str(), kMainPanelResource);
+        const int font1 = LoadPanel(0, a.c_str(), kFontPanelResource);
+        // Each from a file of its own: both are new builds.
+        const int font2 = LoadPanel(0, b.c_str(), kFontPanelResource);
+        const int main2 = LoadPanel(0, c.c_str(), kMainPanelResource);
+        QVERIFY(main1 >= 0 && font1 >= 0 && font2 >= 0 && main2 >= 0);
+        const Shape m1 = ShapeOf(main1), m2 = ShapeOf(main2), f1 = ShapeOf(font1), f2 = ShapeOf(font2);
+        QVERIFY(!m1.controls.empty() && !f1.controls.empty());
+        QVERIFY(m1.controls == m2.controls);
+        QVERIFY(f1.controls == f2.controls);
+        QCOMPARE(m1.title, m2.title);
+        QCOMPARE(f1.title, f2.title);
+        QCOMPARE(m1.size, m2.size);
+        QCOMPARE(f1.size, f2.size);
+        QCOMPARE(m1.pixels, m2.pixels);
+        QCOMPARE(f1.pixels, f2.pixels);
+        for (int h : {main1, font1, font2, main2}) DiscardPanel(h);
+    }
+
+    void samePanelTwiceIsTwoWindows() {
+        const int x = LoadPanel(0, TARNELL_UIR, kFontPanelResource);
+        const int y = LoadPanel(0, TARNELL_UIR, kFontPanelResource);
+        QVERIFY(x >= 0 && y >= 0 && x != y);
+        QVERIFY(rte::PanelWidget(x) != rte::PanelWidget(y));
+        QVERIFY(ShapeOf(x).controls == ShapeOf(y).controls);
+        DiscardPanel(x);
+        DiscardPanel(y);
+        const int main = LoadPanel(0, TARNELL_UIR, kMainPanelResource);
+        QVERIFY(main >= 0);
+        DiscardPanel(main);
+    }
+
+    void fileChangedBetweenTheLoadsIsReadAnew() {
+        TempDir d;
+        const std::string p = d.file("Tarnell.uir");
+        const QByteArray real = RealPanelFile();
+        Write(p, real);
+        const int main = LoadPanel(0, p.c_str(), kMainPanelResource);
+        QVERIFY(main >= 0);
+        // Damaged now: the font window's load sees it.
+        QByteArray damaged = real;
+        const int at = damaged.indexOf("class=\"QListWidget\"");
+        QVERIFY(at >= 0);
+        damaged.replace(at, 19, "class=\"QListWidgetX\"");
+        Write(p, damaged);
+        QVERIFY(LoadPanel(0, p.c_str(), kFontPanelResource) < 0);
+        QVERIFY(LastPanelError().find("unknown widget class QListWidgetX") != std::string::npos);
+        DiscardPanel(main);
+
+        // Changed but sound: the second window shows the new file's text.
+        Write(p, real);
+        const int main2 = LoadPanel(0, p.c_str(), kMainPanelResource);
+        QVERIFY(main2 >= 0);
+        QByteArray edited = real;
+        const QByteArray from = "<string>Tarnell: code page fonts</string>";
+        const int t = edited.indexOf(from);
+        QVERIFY(t >= 0);
+        edited.replace(t, from.size(), "<string>Tarnell: code page fonts!</string>");
+        Write(p, edited);
+        const int font = LoadPanel(0, p.c_str(), kFontPanelResource);
+        QVERIFY(font >= 0);
+        QCOMPARE(rte::PanelWidget(font)->windowTitle(), QString("Tarnell: code page fonts!"));
+        DiscardPanel(font);
+        DiscardPanel(main2);
+    }
+
+    void windowTakesItsSizeAtFirstUse() {
+        const int h = LoadPanel(0, TARNELL_UIR, kFontPanelResource);
+        QVERIFY(h >= 0);
+        QWidget* w = rte::PanelWidget(h);
+        const QSize first = w->size();
+        w->adjustSize();
+        QCOMPARE(w->size(), first);  // nothing changed it between the load and the first use
+        QVERIFY(first.width() > 200 && first.height() > 200);
+        DiscardPanel(h);
+    }
+};
+
+QTEST_MAIN(PanelLoadTest)
+#include "panel_load_test.moc"
