@@ -412,7 +412,13 @@ int LoadPanel(int parent, const char* file, int resourceId) {
     }
     if (!panelWidget) {
         if (!PrecheckXml(bytes, &why)) return Fail(std::string(file) + ": " + why);
+        // A panel file may use only the classes above, all of which the loader makes
+        // without plugins: the loader is built with no library path, so that it does not
+        // load the designer plugins found there (one pulls in Qt Quick and its libraries).
+        const QStringList libraryPaths = QCoreApplication::libraryPaths();
+        QCoreApplication::setLibraryPaths({});
         PanelLoader loader;
+        QCoreApplication::setLibraryPaths(libraryPaths);
         QByteArray copy = bytes;
         QBuffer buffer(&copy);
         buffer.open(QIODevice::ReadOnly);

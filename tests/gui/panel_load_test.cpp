@@ -137,6 +137,18 @@ private slots:
         DiscardPanel(main2);
     }
 
+    void libraryPathsAreAsBeforeTheLoad() {
+        const QStringList before = QCoreApplication::libraryPaths();
+        QVERIFY(!before.isEmpty());
+        TempDir d;
+        const std::string p = d.file("Tarnell.uir");
+        Write(p, RealPanelFile());
+        const int h = LoadPanel(0, p.c_str(), kMainPanelResource);
+        QVERIFY(h >= 0);
+        QCOMPARE(QCoreApplication::libraryPaths(), before);
+        DiscardPanel(h);
+    }
+
     void windowTakesItsSizeAtFirstUse() {
         const int h = LoadPanel(0, TARNELL_UIR, kFontPanelResource);
         QVERIFY(h >= 0);
