@@ -35,7 +35,7 @@ using tarnell::fixtures::WriteBytes;
 
 namespace {
 
-std::string Cpi(const char* name) { return std::string(TARNELL_SHARED_DATA) + "/cpi/" + name; }
+std::string Cpi(const char* name) { return tarnell::fixtures::SharedCpi(name); }
 
 char* Arg0() {
     static char name[] = "tarnell";

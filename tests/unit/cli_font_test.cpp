@@ -22,7 +22,7 @@ using tarnell::fixtures::WriteBytes;
 
 namespace {
 
-std::string Cpi(const char* name) { return std::string(TARNELL_SHARED_DATA) + "/cpi/" + name; }
+std::string Cpi(const char* name) { return tarnell::fixtures::SharedCpi(name); }
 
 bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
