@@ -42,23 +42,42 @@ __attribute__((target("avx2"))) int64_t ScanAvx2(const uint8_t* data, int64_t n,
     const __m256i w01 = _mm256_set1_epi16(static_cast<short>(pat[0] | (pat[1] << 8)));
     const __m256i w12 = _mm256_set1_epi16(static_cast<short>(pat[1] | (pat[2] << 8)));
     int64_t b = *p;
-    for (; b + 64 <= to && b + 65 <= n; b += 64) {
-        const uint8_t* s = data + b + 1;
-        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
-        const __m256i a0 = _mm256_cmpeq_epi16(v0, w01), a1 = _mm256_cmpeq_epi16(v1, w01);
-        const __m256i c0 = _mm256_cmpeq_epi16(v0, w12), c1 = _mm256_cmpeq_epi16(v1, w12);
-        const __m256i any = _mm256_or_si256(_mm256_or_si256(a0, a1), _mm256_or_si256(c0, c1));
-        if (_mm256_testz_si256(any, any)) continue;
-        const uint64_t a = (static_cast<uint32_t>(_mm256_movemask_epi8(a0)) |
-                            (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(a1))) << 32)) & kEvenBits;
-        const uint64_t c = (static_cast<uint32_t>(_mm256_movemask_epi8(c0)) |
-                            (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(c1))) << 32)) & kEvenBits;
-        const int64_t hit = FirstOf((a << 1) | c, data, b, pat, len);
-        if (hit >= 0) {
-            *p = b;
-            return hit;
+    // Two blocks at a time while no candidate shows; a pair that shows one is then looked
+    // at block by block.
+    for (;;) {
+        for (; b + 128 <= to && b + 129 <= n; b += 128) {
+            const uint8_t* s = data + b + 1;
+            const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+            const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
+            const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 64));
+            const __m256i v3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 96));
+            const __m256i any = _mm256_or_si256(
+                _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(v0, w01), _mm256_cmpeq_epi16(v0, w12)),
+                                _mm256_or_si256(_mm256_cmpeq_epi16(v1, w01), _mm256_cmpeq_epi16(v1, w12))),
+                _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(v2, w01), _mm256_cmpeq_epi16(v2, w12)),
+                                _mm256_or_si256(_mm256_cmpeq_epi16(v3, w01), _mm256_cmpeq_epi16(v3, w12))));
+            if (!_mm256_testz_si256(any, any)) break;
         }
+        int blocks = 0;
+        for (; blocks < 2 && b + 64 <= to && b + 65 <= n; ++blocks, b += 64) {
+            const uint8_t* s = data + b + 1;
+            const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+            const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
+            const __m256i a0 = _mm256_cmpeq_epi16(v0, w01), a1 = _mm256_cmpeq_epi16(v1, w01);
+            const __m256i c0 = _mm256_cmpeq_epi16(v0, w12), c1 = _mm256_cmpeq_epi16(v1, w12);
+            const __m256i any = _mm256_or_si256(_mm256_or_si256(a0, a1), _mm256_or_si256(c0, c1));
+            if (_mm256_testz_si256(any, any)) continue;
+            const uint64_t a = (static_cast<uint32_t>(_mm256_movemask_epi8(a0)) |
+                                (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(a1))) << 32)) & kEvenBits;
+            const uint64_t c = (static_cast<uint32_t>(_mm256_movemask_epi8(c0)) |
+                                (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(c1))) << 32)) & kEvenBits;
+            const int64_t hit = FirstOf((a << 1) | c, data, b, pat, len);
+            if (hit >= 0) {
+                *p = b;
+                return hit;
+            }
+        }
+        if (blocks == 0) break;
     }
     *p = b;
     return -1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -94,5 +95,21 @@ TEST(ByteSum, SameAsAddingEveryByte) {
         unsigned s = 0;
         for (int i = 0; i < n; ++i) s += img.buff[static_cast<size_t>(i)];
         EXPECT_EQ(ByteSum(img), static_cast<uint8_t>(s)) << bufsize;
+    }
+}
+
+TEST(IdentifyVersion, SameTextAsPrintfForEveryByte) {
+    for (int v = 0; v < 256; ++v) {
+        Image img;
+        img.buff.fill(0);
+        img.buff[2] = 1;
+        const uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(255 - v),
+                                  static_cast<uint8_t>(v ^ 0x5A), static_cast<uint8_t>((v * 7) & 0xFF)};
+        for (int i = 0; i < 4; ++i) img.buff[static_cast<size_t>(0x7C + i)] = bytes[i];
+        Identification id;
+        IdentifyImage(img, id);
+        char want[32];
+        std::snprintf(want, sizeof want, "%x.%02x.%02x.%02x", bytes[3], bytes[2], bytes[1], bytes[0]);
+        EXPECT_EQ(id.fields.version, want) << v;
     }
 }
