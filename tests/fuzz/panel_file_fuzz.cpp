@@ -65,13 +65,24 @@ void UseMainWindow(int panel) {
     Check(SetCtrlVal(panel, MAIN_VERSION_LINE, "v") >= 0, "text control refuses a value");
     Check(SetCtrlVal(panel, MAIN_ID1, 0xFFFFu) >= 0 && GetCtrlVal(panel, MAIN_ID1, &u) >= 0 && u == 0xFFFF,
           "hex16 control does not keep 0xFFFF");
+    // The group fields' ranges are set by the program after each decode, whatever the file says.
     for (int g = 0; g < 16; ++g) {
+        Check(SetCtrlAttribute(panel, CoreClkCtl[g], ATTR_MIN_VALUE, 0.0) >= 0 &&
+                  SetCtrlAttribute(panel, CoreClkCtl[g], ATTR_MAX_VALUE, 655.35) >= 0,
+              "group clock control takes no range");
         Check(SetCtrlVal(panel, CoreClkCtl[g], 123.45) >= 0 && GetCtrlVal(panel, CoreClkCtl[g], &d) >= 0,
-              "group clock control refuses a value");
-        Check(SetCtrlVal(panel, MemTypeCtl[g], 0x1234u) >= 0 && GetCtrlVal(panel, MemTypeCtl[g], &u) >= 0,
-              "group type control refuses a value");
+              "group clock control refuses a value inside its range");
+        Check(SetCtrlAttribute(panel, MemTypeCtl[g], ATTR_MIN_VALUE, 0) >= 0 &&
+                  SetCtrlAttribute(panel, MemTypeCtl[g], ATTR_MAX_VALUE, 65535) >= 0,
+              "group type control takes no range");
+        Check(SetCtrlVal(panel, MemTypeCtl[g], 0x1234u) >= 0 && GetCtrlVal(panel, MemTypeCtl[g], &u) >= 0 &&
+                  u == 0x1234,
+              "group type control refuses a value inside its range");
     }
-    Check(SetCtrlVal(panel, MAIN_TIM0, 3) >= 0 && GetCtrlVal(panel, MAIN_TIM0, &i) >= 0, "int control refuses a value");
+    // An integer field's range is the file's: a value outside it is refused, one inside reads back.
+    const int set = SetCtrlVal(panel, MAIN_TIM0, 3);
+    Check(set >= 0 || set == UIE_OUT_OF_RANGE, "int control refuses a value with an unexpected code");
+    if (set >= 0) Check(GetCtrlVal(panel, MAIN_TIM0, &i) >= 0, "int control does not read back");
     Check(ResetTextBox(panel, MAIN_INFO1, "") >= 0 && InsertTextBoxLine(panel, MAIN_INFO1, -1, "x") >= 0 &&
               GetNumTextBoxLines(panel, MAIN_INFO1, &i) >= 0 && i >= 1,
           "info box does not take a line");
