@@ -89,13 +89,14 @@ Snapshot Take(const std::string& path) {
     s.mode = static_cast<unsigned>(st.permissions());
     if (s.type == fs::file_type::regular) s.bytes = ReadBytes(path);
     if (s.type == fs::file_type::directory)
-        for (const auto& e : fs::directory_iterator(path))
+        for (const auto& e : fs::directory_iterator(path)) {
             if (e.is_symlink()) {
                 const std::string to = fs::read_symlink(e.path());
                 s.entries[e.path().filename()] = Bytes(to.begin(), to.end());
             } else {
                 s.entries[e.path().filename()] = e.is_regular_file() ? ReadBytes(e.path()) : Bytes{};
             }
+        }
     return s;
 }
 
