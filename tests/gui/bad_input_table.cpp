@@ -29,6 +29,7 @@
 #include "image/identify.h"
 #include "tests/fixtures/cpi_builder.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/run.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
@@ -49,26 +50,6 @@ char* Arg0() {
     static char name[] = "tarnell";
     return name;
 }
-
-// While it lives, files are opened as an unprivileged user: root passes every permission
-// bit, so a test run as root takes the effective ids of "nobody" (and gets them back after).
-class Unprivileged {
-public:
-    explicit Unprivileged(bool active) {
-        if (!active || geteuid() != 0) return;
-        root_ = true;
-        ok_ = setegid(65534) == 0 && seteuid(65534) == 0;
-    }
-    ~Unprivileged() {
-        if (root_) {
-            if (seteuid(0) != 0 || setegid(0) != 0) qFatal("cannot take the root ids back");
-        }
-    }
-    bool ok() const { return ok_; }
-
-private:
-    bool root_ = false, ok_ = true;
-};
 
 // Everything a path shows: its kind, and a regular file's bytes and mode.
 struct Snapshot {
@@ -242,7 +223,7 @@ private slots:
         dialogs_.files.push_back(path);
         {
             Watchdog w;
-            Unprivileged u(row == "no read permission");
+            fixtures::AsNobody u(row == "no read permission");
             if (!u.ok()) QSKIP("cannot take an unprivileged user's ids");
             click(mp, MAIN_OPEN);
         }
@@ -308,7 +289,7 @@ private slots:
         dialogs_.files.push_back(path);
         {
             Watchdog w;
-            Unprivileged u(row == "no read permission");
+            fixtures::AsNobody u(row == "no read permission");
             if (!u.ok()) QSKIP("cannot take an unprivileged user's ids");
             click(mp, MAIN_FONT);
         }
@@ -372,7 +353,7 @@ private slots:
         dialogs_.files.push_back(chosen);
         {
             Watchdog w;
-            Unprivileged u(row == "folder without write permission");
+            fixtures::AsNobody u(row == "folder without write permission");
             if (!u.ok()) QSKIP("cannot take an unprivileged user's ids");
             if (row == "disk fills during the write") {
                 // Room for 1,000 bytes of the 32,768: the write stops short.

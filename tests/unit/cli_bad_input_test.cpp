@@ -34,10 +34,8 @@ bool Contains(const std::string& s, const std::string& part) { return s.find(par
 enum class As { Caller, Unprivileged, SmallDisk };
 std::optional<RunResult> Cli(As as, std::vector<std::string> args) {
     std::string program = TARNELL_CLI;
-    if (as == As::Unprivileged && geteuid() == 0) {
-        if (access("/usr/bin/setpriv", X_OK) != 0) return std::nullopt;
-        args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program});
-        program = "/usr/bin/setpriv";
+    if (as == As::Unprivileged) {
+        if (!tarnell::fixtures::AsNobodyCommand(&program, &args)) return std::nullopt;
     } else if (as == As::SmallDisk) {
         if (access("/usr/bin/prlimit", X_OK) != 0) return std::nullopt;
         args.insert(args.begin(), {"--fsize=1000", "--", program});
