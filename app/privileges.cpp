@@ -1,10 +1,5 @@
 // Hardware access is opened first, then every privilege is dropped before any
 // window or file dialog appears.
-#include <grp.h>
-#include <linux/capability.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -12,34 +7,9 @@
 #include "app/clock_cmds.h"
 #include "app/startup.h"
 #include "hw/physmem.h"
+#include "hw/privileges.h"
 
 namespace tarnell::app {
-
-namespace {
-
-void DropCapabilities() {
-    __user_cap_header_struct header{};
-    header.version = _LINUX_CAPABILITY_VERSION_3;
-    header.pid = 0;
-    __user_cap_data_struct data[2] = {};
-    syscall(SYS_capset, &header, data);
-}
-
-void DropRoot() {
-    if (getuid() != 0 && geteuid() != 0) return;
-    const char* uid = std::getenv("SUDO_UID");
-    const char* gid = std::getenv("SUDO_GID");
-    if (!uid || !gid) return;  // a real root session keeps its user, without capabilities
-    const uid_t u = static_cast<uid_t>(std::strtoul(uid, nullptr, 10));
-    const gid_t g = static_cast<gid_t>(std::strtoul(gid, nullptr, 10));
-    if (u == 0) return;
-    if (setgroups(0, nullptr) != 0 || setgid(g) != 0 || setuid(u) != 0) {
-        // Could not become the user again: carry on without capabilities.
-        return;
-    }
-}
-
-}  // namespace
 
 std::string AcquireHardwareAndDropPrivileges() {
     std::string note;
@@ -53,9 +23,7 @@ std::string AcquireHardwareAndDropPrivileges() {
         hw::InstallPhysMem(mem ? std::move(mem) : hw::MakeNoPhysMem());
     }
     AcquireClockHardware();
-    DropRoot();
-    DropCapabilities();
-    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    hw::DropPrivileges();
     return note;
 }
 

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QSocketNotifier>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <climits>
@@ -49,6 +52,40 @@ const char* kStyle =
     "QPlainTextEdit[readOnly=\"true\"], QLineEdit[readOnly=\"true\"] { background: palette(window); }"
     "QGroupBox { font-weight: bold; }"
     "QGroupBox QWidget { font-weight: normal; }";
+
+// Closing the main window ends the program as Exit does, also while the font window is open.
+class MainWindowClose : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Close) QuitUserInterface(0);
+        return false;
+    }
+};
+
+// SIGTERM, SIGINT and SIGHUP end the event loop as Exit does, so the end of the run
+// (the simulated card's state) happens as after Exit.
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char c = 1;
+    if (write(g_signalPipe[1], &c, 1) < 0) { /* the loop is ending anyway */ }
+}
+
+void EndOnSignals() {
+    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* n = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(n, &QSocketNotifier::activated, [] {
+        char c;
+        while (read(g_signalPipe[0], &c, 1) > 0) {
+        }
+        QuitUserInterface(0);
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
 
 }  // namespace
 
@@ -140,6 +177,8 @@ int RunTarnell(int argc, char** argv) {
     if (started < 0) return -1;
     if (started == 0) {
         // 10. The main window and the event loop.
+        rte::PanelWidget(mp)->installEventFilter(new MainWindowClose(rte::PanelWidget(mp)));
+        EndOnSignals();
         DisplayPanel(mp);
         RunUserInterface();
     }

@@ -1,8 +1,4 @@
 // tarnell-cli pll, card clocks, card dump: the clock arithmetic and the running card.
-#include <grp.h>
-#include <linux/capability.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -18,6 +14,7 @@
 #include "hw/cmdline.h"
 #include "hw/liveclock.h"
 #include "hw/physmem.h"
+#include "hw/privileges.h"
 #include "hw/pll.h"
 #include "hw/ports.h"
 #include "hw/regwin.h"
@@ -97,25 +94,6 @@ void RunPll(const PllArgs& a) {
     SetExitStatus(kOk);
 }
 
-// The same backends as the program: the simulated card of TARNELL_SIMULATE, else /dev/mem
-// and the VGA ports; then every privilege is dropped before anything is written.
-void DropPrivileges() {
-    if ((getuid() == 0 || geteuid() == 0)) {
-        const char* uid = std::getenv("SUDO_UID");
-        const char* gid = std::getenv("SUDO_GID");
-        if (uid && gid) {
-            const uid_t u = static_cast<uid_t>(std::strtoul(uid, nullptr, 10));
-            const gid_t g = static_cast<gid_t>(std::strtoul(gid, nullptr, 10));
-            if (u != 0 && setgroups(0, nullptr) == 0 && setgid(g) == 0) (void)setuid(u);
-        }
-    }
-    __user_cap_header_struct header{};
-    header.version = _LINUX_CAPABILITY_VERSION_3;
-    __user_cap_data_struct data[2] = {};
-    syscall(SYS_capset, &header, data);
-    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-}
-
 struct Card {
     Image img;
     bool memoryAccess = false;
@@ -152,7 +130,7 @@ Card OpenCard(bool withPorts) {
             hw::InstallPorts(ports ? std::move(ports) : hw::MakeNoPorts());
         }
     }
-    DropPrivileges();
+    hw::DropPrivileges();
     return c;
 }
 

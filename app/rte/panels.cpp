@@ -420,6 +420,7 @@ int LoadPanel(int parent, const char* file, int resourceId) {
     // Detach the panel as a hidden top-level window; the rest of the form goes.
     panelWidget->setParent(nullptr, Qt::Window);
     panelWidget->hide();
+    panelWidget->adjustSize();  // open at the size its layout asks for
     const QVariant title = panelWidget->property("panelTitle");
     if (title.isValid()) panelWidget->setWindowTitle(title.toString());
     root.reset();

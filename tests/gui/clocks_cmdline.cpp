@@ -119,8 +119,15 @@ public:
                 break;
             }
             if (Lines(Slurp(trace)) >= readOps && InEventLoop(p.processId())) {
-                p.kill();
-                p.waitForFinished(20000);
+                if (terminate) {
+                    // Asked to end, as a session logout or a kill does: it ends as Exit does.
+                    p.terminate();
+                    r.exited = p.waitForFinished(20000);
+                    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+                } else {
+                    p.kill();
+                    p.waitForFinished(20000);
+                }
                 break;
             }
         }
@@ -130,6 +137,7 @@ public:
         return r;
     }
     bool expectReads = true;
+    bool terminate = false;
 };
 
 }  // namespace
@@ -139,6 +147,18 @@ class ClocksCmdline : public QObject {
 
 private slots:
     void initTestCase() { qputenv("TARNELL_UIR", TARNELL_UIR); }
+
+    // A window run asked to end (SIGTERM) ends with code 0 and writes the card's state back.
+    void terminatedWindowRunEndsLikeExit() {
+        Card c;
+        QVERIFY(ImageBuilder::GeForce2().writeFile(c.rom));
+        c.terminate = true;
+        QFile::remove(QString::fromStdString(c.state));
+        const Run r = c.run({});
+        QVERIFY(r.exited);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(QFile::exists(QString::fromStdString(c.state)));
+    }
 
     // A clock given alone: that clock set, the other reprogrammed to its kHz as read, no
     // window, exit code 0.

@@ -35,7 +35,7 @@ using tarnell::fixtures::WriteBytes;
 
 namespace {
 
-std::string Cpi(const char* name) { return std::string(TARNELL_SHARED_DATA) + "/cpi/" + name; }
+std::string Cpi(const char* name) { return tarnell::fixtures::SharedCpi(name); }
 
 char* Arg0() {
     static char name[] = "tarnell";
@@ -219,8 +219,8 @@ private slots:
         const std::string out = dir_->file("saved.rom");
         dialogs_.files.push_back(out);
         Click(mp, MAIN_SAVE);
-        if (dialogs_.count("file") == 0)
-            QSKIP("the save command is not built in this tree: it asked for no file");
+        QCOMPARE(dialogs_.count("file"), 1);
+        QCOMPARE(dialogs_.shown.back().request.title, std::string("Save BIOS file"));
         const std::vector<uint8_t> saved = ReadBytes(out);
         QCOMPARE(int(saved.size()), bufsize);
         QVERIFY(Block(saved.data(), fixtures::kFontBlock) == CodePageAreas(file, headers[4]));
@@ -349,6 +349,27 @@ private slots:
         fp_OK(fp, FONT_OK, EVENT_COMMIT, nullptr, 0, 0);
         QCOMPARE(dialogs_.lastMessage()->text, std::string(kNoImageMessage));
         QVERIFY(std::equal(before.begin(), before.end(), buff.begin()));
+    }
+
+    void okWorksOnTheImageInPlaceWhenItRuns() {
+        // The window stays open while the open command replaces the image; OK then works on
+        // the image opened.
+        StartWith(ImageBuilder::GeForce2());
+        const std::vector<uint8_t> file = ReadBytes(Cpi("EGA.CPI"));
+        const std::vector<size_t> headers = Headers(file);
+        Choose(Cpi("EGA.CPI"));
+        List()->setCurrentRow(2);
+        ImageBuilder other(96);
+        other.device(0x0201).fontBlock(0x4000).fixChecksum();
+        QVERIFY(other.writeFile(dir_->file("other.rom")));
+        dialogs_.files.push_back(dir_->file("other.rom"));
+        Click(mp, MAIN_OPEN);
+        QCOMPARE(LastDecodeResult, 0);
+        QCOMPARE(bufsize, 96 * 512);
+        QVERIFY(FontWindowShown());
+        Click(fp, FONT_OK);
+        QCOMPARE(dialogs_.lastMessage()->text, std::string("Font replaced!"));
+        QVERIFY(Block(buff.data(), 0x4000) == CodePageAreas(file, headers[2]));
     }
 
     void okWithoutAFontBlock() {

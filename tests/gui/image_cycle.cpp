@@ -52,14 +52,6 @@ T* Ctrl(int id) {
     return w;
 }
 
-Bytes Expected(Bytes b) {
-    unsigned s = 0;
-    const size_t n = static_cast<size_t>(b[2]) * 512;
-    for (size_t i = 0; i + 1 < n; ++i) s += b[i];
-    b[n - 1] = static_cast<uint8_t>(0x100 - (s & 0xFF));
-    return b;
-}
-
 bool AllDimmed(const int (&ids)[3]) {
     for (int id : ids)
         if (rte::CtrlWidget(mp, id)->isEnabled()) return false;
@@ -158,7 +150,7 @@ private slots:
         QCOMPARE(dialogs.shown.front().title, std::string("ERROR!"));
         QCOMPARE(dialogs.shown.front().text, std::string("It is not a GeForce BIOS !\nSave as is, without modification."));
         QCOMPARE(dialogs.count("file"), 1);
-        QCOMPARE(ReadBytes(out), Expected(b.bytes()));
+        QCOMPARE(ReadBytes(out), fx::WithChecksum(b.bytes()));
         hw::InstallPhysMem(hw::MakeNoPhysMem());
     }
 
@@ -220,7 +212,7 @@ private slots:
         e.put32(fx::kGenInit + 0x12, 0x0000);
         e.imageFlag(0x01);
         e.putBytes(fx::kInfo1 + 13, {'K', 'L', 'M', 'N', 'Z', 0x0D, 0x0A, 0x00, 0x00});
-        QCOMPARE(ReadBytes(out), Expected(e.bytes()));
+        QCOMPARE(ReadBytes(out), fx::WithChecksum(e.bytes()));
     }
 
     // Open and save without an edit, for each generation and layout.
@@ -251,7 +243,7 @@ private slots:
         const std::string out = tmp.file("same.rom");
         save(out);
         QCOMPARE(dialogs.count("message"), 0);
-        QCOMPARE(ReadBytes(out), Expected(b.bytes()));
+        QCOMPARE(ReadBytes(out), fx::WithChecksum(b.bytes()));
     }
 
     void dimmedAndHiddenStates() {

@@ -22,7 +22,7 @@ using tarnell::fixtures::WriteBytes;
 
 namespace {
 
-std::string Cpi(const char* name) { return std::string(TARNELL_SHARED_DATA) + "/cpi/" + name; }
+std::string Cpi(const char* name) { return tarnell::fixtures::SharedCpi(name); }
 
 bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
@@ -154,10 +154,11 @@ TEST(CliFont, WritesTheImageAsOkAndASaveWould) {
         // The 16-row area holds the code page's first font, stored first in the file.
         const std::vector<uint8_t> cpi = ReadBytes(Cpi(file.c_str()));
         const font::CpiScan s = font::ScanCpi(cpi.data(), static_cast<int>(cpi.size()));
-        for (const font::CpiEntry& e : s.entries)
-            if (e.code_page == cp)
-                EXPECT_TRUE(std::equal(out.begin() + fixtures::kFontBlock + 5632, out.begin() + fixtures::kFontBlock + 9728,
-                                       cpi.begin() + e.header + 6));
+        for (const font::CpiEntry& e : s.entries) {
+            if (e.code_page != cp) continue;
+            EXPECT_TRUE(std::equal(out.begin() + fixtures::kFontBlock + 5632, out.begin() + fixtures::kFontBlock + 9728,
+                                   cpi.begin() + e.header + 6));
+        }
     }
 }
 

@@ -43,14 +43,6 @@ CliRun Cli(const TempDir& t, const std::string& args) {
     return r;
 }
 
-Bytes WithChecksum(Bytes b) {
-    unsigned s = 0;
-    const size_t n = static_cast<size_t>(b[2]) * 512;
-    for (size_t i = 0; i + 1 < n; ++i) s += b[i];
-    b[n - 1] = static_cast<uint8_t>(0x100 - (s & 0xFF));
-    return b;
-}
-
 }  // namespace
 
 TEST(CliInfo, ReportsGroupsImageFieldsAndInfoAreas) {
@@ -116,13 +108,13 @@ TEST(CliSet, AppliesEditsThroughTheWriteBack) {
     e.device(0x0151).put16(0x54, 7).imageFlag(1).selectorWord(0x0C00);
     // "Hi" and a trailing CR glyph, which like every trailing CR is not stored; then the padding.
     e.putBytes(fx::kInfo1 + 23, {'H', 'i', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0x0D, 0x0A, 0x00});
-    EXPECT_EQ(ReadBytes(out), WithChecksum(e.bytes()));
+    EXPECT_EQ(ReadBytes(out), fx::WithChecksum(e.bytes()));
 
     // No edit: only the checksum byte.
     ImageBuilder odd = ImageBuilder::GeForce3().gf3MemWord(14001).put8(32767, 1);
     ASSERT_TRUE(odd.writeFile(in));
     ASSERT_EQ(Cli(t, "set '" + in + "' -o '" + out + "'").rc, 0);
-    EXPECT_EQ(ReadBytes(out), WithChecksum(odd.bytes()));
+    EXPECT_EQ(ReadBytes(out), fx::WithChecksum(odd.bytes()));
 }
 
 TEST(CliSet, RefusesWhatTheWindowOrTheSaveWouldRefuse) {
@@ -173,7 +165,7 @@ TEST(CliChecksum, ReportsAndFixes) {
     const std::string in = t.file("in.rom"), out = t.file("out.rom");
     ImageBuilder b = ImageBuilder::GeForce2();
     b.put8(32767, 0x00);
-    const Bytes fixed = WithChecksum(b.bytes());
+    const Bytes fixed = fx::WithChecksum(b.bytes());
     Bytes longer = b.bytes();
     longer.resize(40000, 0xEE);
     ASSERT_TRUE(fx::WriteBytes(in, longer));

@@ -131,7 +131,9 @@ TEST(Preview, GlyphRowsOfAnyHeightAreDrawnTopRowFirst) {
         GridBitmap bm(kGridWidth, GridHeight(height));
         DrawFontPreview(b.bytes().data(), static_cast<int>(b.size()), b.lastHeader(), bm);
         ExpectGrid(bm, b.bytes().data() + b.lastHeader() + 6, height, Range(0, 256));
-        if (height == 0) EXPECT_EQ(bm.points(), 0);
+        if (height == 0) {
+            EXPECT_EQ(bm.points(), 0);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "font/cpi.h"
@@ -124,24 +125,34 @@ TEST(FontReplace, ThreeFontsInEitherOrderFillTheirAreas) {
     EXPECT_EQ(a.buff[a.bufsize - 1], before.buff[before.bufsize - 1]);
 }
 
-TEST(FontReplace, RealCodePagesFromTheFreeDosFile) {
-    std::vector<uint8_t> bytes = tarnell::fixtures::ReadBytes(std::string(TARNELL_SHARED_DATA) + "/cpi/EGA3.CPI");
-    const CpiScan s = ScanCpi(bytes.data(), static_cast<int>(bytes.size()));
-    ASSERT_EQ(s.check, CpiCheck::Accepted);
-    for (const CpiEntry& e : s.entries) {
-        SCOPED_TRACE(e.code_page);
-        Image img = Decoded(ImageBuilder::GeForce3());
-        const ReplaceResult r = ReplaceFonts(img, bytes.data(), static_cast<int>(bytes.size()), e.header);
-        ASSERT_EQ(r.font_block, kFontBlock);
-        // Stored 16, 14, 8.
-        const int64_t g16 = e.header + 6, g14 = g16 + 4096 + 6, g8 = g14 + 3584 + 6;
-        EXPECT_EQ(Area(img, kFontBlock, 2048), Glyphs(bytes, g8, 2048));
-        EXPECT_EQ(Area(img, kFontBlock + 2048, 3584), Glyphs(bytes, g14, 3584));
-        EXPECT_EQ(Area(img, kFontBlock + 5632, 4096), Glyphs(bytes, g16, 4096));
-        EXPECT_TRUE(r.tables.recognised);
-        // The replaced 8-row font still starts its smiling face the usual way.
-        EXPECT_EQ(FindFontBlock(img), kFontBlock);
+TEST(FontReplace, EveryCodePageOfTheFreeDosFiles) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(TARNELL_SHARED_DATA) + "/cpi")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("EGA", 0) != 0) continue;
+        ++files;
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes = tarnell::fixtures::ReadBytes(entry.path().string());
+        const CpiScan s = ScanCpi(bytes.data(), static_cast<int>(bytes.size()));
+        ASSERT_EQ(s.check, CpiCheck::Accepted);
+        for (const CpiEntry& e : s.entries) {
+            SCOPED_TRACE(e.code_page);
+            Image img = Decoded(ImageBuilder::GeForce3());
+            const ReplaceResult r = ReplaceFonts(img, bytes.data(), static_cast<int>(bytes.size()), e.header);
+            ASSERT_EQ(r.font_block, kFontBlock);
+            // Stored 16, 14, 8.
+            const int64_t g16 = e.header + 6, g14 = g16 + 4096 + 6, g8 = g14 + 3584 + 6;
+            EXPECT_EQ(Area(img, kFontBlock, 2048), Glyphs(bytes, g8, 2048));
+            EXPECT_EQ(Area(img, kFontBlock + 2048, 3584), Glyphs(bytes, g14, 3584));
+            EXPECT_EQ(Area(img, kFontBlock + 5632, 4096), Glyphs(bytes, g16, 4096));
+            EXPECT_TRUE(r.tables.recognised);
+            // The block is found again only where the code page's code 1 begins as the smiling
+            // face does (not so in some code pages, whose code 1 is another character).
+            const bool smile = std::equal(kSmileRows, kSmileRows + 4, bytes.begin() + g8 + 8);
+            EXPECT_EQ(FindFontBlock(img), smile ? kFontBlock : -1);
+        }
     }
+    EXPECT_EQ(files, 32);
 }
 
 TEST(FontReplace, AHeightOtherThan8_14_16StopsTheCopy) {

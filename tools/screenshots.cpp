@@ -1,0 +1,138 @@
+// Takes a screenshot of each window in each state a user meets: no image, each
+// generation and layout, read-only info boxes, the font window with a preview,
+// dimmed live clocks. Run under a display (scripts/screenshots uses Xvfb).
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <string>
+
+#include "app/controls.h"
+#include "app/globals.h"
+#include "app/callbacks.h"
+#include "app/rte/dialogs.h"
+#include "app/rte/rte.h"
+#include "app/rte/rte_qt.h"
+#include "app/startup.h"
+#include "hw/physmem.h"
+#include "hw/ports.h"
+#include "hw/simcard.h"
+#include "tests/fixtures/image_builder.h"
+
+using namespace tarnell;
+using namespace tarnell::app;
+using tarnell::fixtures::ImageBuilder;
+
+namespace {
+
+std::string g_out;
+std::string g_tmp;
+rte::ScriptedDialogs g_dialogs;
+
+void Settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+bool Shot(QWidget* w, const std::string& name) {
+    Settle();
+    const std::string path = g_out + "/" + name + ".png";
+    if (!w->grab().save(QString::fromStdString(path))) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("%s\n", path.c_str());
+    return true;
+}
+
+// Starts the program's windows against a card whose video BIOS holds rom (or no card).
+void Start(const std::string* rom) {
+    for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
+    if (rom) {
+        hw::InstallPhysMem(hw::MakeSimulatedPhysMem(*rom));
+        hw::InstallPorts(std::make_unique<hw::SimCard>());
+        setenv("TARNELL_SIMULATE", rom->c_str(), 1);
+    } else {
+        hw::InstallPhysMem(hw::MakeNoPhysMem());
+        hw::InstallPorts(hw::MakeNoPorts());
+        unsetenv("TARNELL_SIMULATE");
+    }
+    char name[] = "tarnell";
+    char* argv[] = {name, nullptr};
+    if (StartUp(1, argv) != 0) std::exit(1);
+    DisplayPanel(mp);
+}
+
+void Open(const std::string& rom) {
+    g_dialogs.files = {rom};
+    OpenBiosFile(mp, MAIN_OPEN, EVENT_COMMIT, nullptr, 0, 0);
+}
+
+std::string Write(const std::string& name, const ImageBuilder& b) {
+    const std::string p = g_tmp + "/" + name;
+    b.writeFile(p);
+    return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ApplyStyle();
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTDIR [CPI-FOLDER]\n", argv[0]);
+        return 2;
+    }
+    g_out = argv[1];
+    const std::string cpiDir = argc > 2 ? argv[2] : "";
+    QDir().mkpath(QString::fromStdString(g_out));
+    g_tmp = g_out + "/.images";
+    QDir().mkpath(QString::fromStdString(g_tmp));
+    rte::SetDialogProvider(&g_dialogs);
+    const std::string suffix = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? "-x" + qEnvironmentVariable("QT_SCALE_FACTOR").toStdString() : "";
+
+    const std::string gf256 = Write("gf256.rom", ImageBuilder::GeForce256(false));
+    const std::string gf256n = Write("gf256-newer.rom", ImageBuilder::GeForce256(true));
+    const std::string gf2 = Write("gf2.rom", ImageBuilder::GeForce2(true).selectorWord(0x0C00));
+    const std::string gf2o = Write("gf2-older.rom", ImageBuilder::GeForce2(false).selectorWord(0x0400));
+    const std::string gf3 = Write("gf3.rom", ImageBuilder::GeForce3());
+    // Info strings that end in LF alone cannot be written back as they are: read-only boxes.
+    std::vector<uint8_t> info = {'O', 'n', 'l', 'y', ' ', 'L', 'F', 0x0A, 0x00, 0x00, 'N', 'o', ' ', 'm', 'a', 'r', 'k', 'e', 'r', 0x0D, 0x0A, 0x00, 'X', 'Y'};
+    const std::string ro = Write("readonly.rom", ImageBuilder::GeForce2(true).putBytes(0x800, std::vector<uint8_t>(64, 0)).infoArea(info, 9).fixChecksum());
+
+    // No card, no access: the live clocks are dimmed, the editor waits for a file.
+    Start(nullptr);
+    Shot(rte::PanelWidget(mp), "main-no-image" + suffix);
+    // The card's image on the simulated card, live clocks shown.
+    Start(&gf2);
+    Shot(rte::PanelWidget(mp), "main-geforce2-card" + suffix);
+    Open(gf256);
+    Shot(rte::PanelWidget(mp), "main-geforce256-older" + suffix);
+    Open(gf256n);
+    Shot(rte::PanelWidget(mp), "main-geforce256-newer" + suffix);
+    Open(gf2o);
+    Shot(rte::PanelWidget(mp), "main-geforce2-older" + suffix);
+    Open(gf3);
+    Shot(rte::PanelWidget(mp), "main-geforce3" + suffix);
+    Open(ro);
+    Shot(rte::PanelWidget(mp), "main-readonly-info" + suffix);
+
+    if (!cpiDir.empty()) {
+        const struct { const char* file; int row; const char* name; } fonts[] = {
+            {"EGA.CPI", 0, "font-window-cp437"},
+            {"EGA3.CPI", 4, "font-window-cp866"},
+        };
+        for (const auto& f : fonts) {
+            g_dialogs.files = {cpiDir + "/" + f.file};
+            ChangeFntDlg(mp, MAIN_FONT, EVENT_COMMIT, nullptr, 0, 0);
+            auto* list = qobject_cast<QListWidget*>(rte::CtrlWidget(fp, FONT_LIST));
+            if (list && list->count() > f.row) list->setCurrentRow(f.row);
+            Shot(rte::PanelWidget(fp), f.name + suffix);
+            HidePanel(fp);
+        }
+    }
+    return 0;
+}
