@@ -267,10 +267,15 @@ private slots:
         QFETCH(QString, fault);
         TempDir d;
         chmod(d.path().c_str(), 0755);
-        std::string program = TARNELL_BIN;
+        // The program and its panel file where an unprivileged user reaches them, whatever the
+        // folders of the checkout allow.
+        std::string program = d.file("tarnell");
+        QVERIFY(QFile::copy(TARNELL_BIN, QString::fromStdString(program)));
+        QVERIFY(QFile::copy(TARNELL_UIR, QString::fromStdString(d.file("Tarnell.uir"))));
         std::vector<std::string> args;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("TARNELL_UIR", QString::fromStdString(d.file("Tarnell.uir")));
         env.insert("HOME", QString::fromStdString(d.path()));
         env.remove("TARNELL_SIMULATE");
         env.remove("XDG_RUNTIME_DIR");
