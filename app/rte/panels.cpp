@@ -112,13 +112,25 @@ public:
     }
 };
 
-// A first pass over the XML: well-formed, a Designer form, and only known classes.
+// Elements nested deeper than this are refused before the form is built: the form reader
+// descends one call per level, and a file nested deep enough would exhaust the stack. The
+// program's own file nests 16 levels.
+constexpr int kMaxPanelDepth = 64;
+
+// A first pass over the XML: well-formed, a Designer form, not nested too deep, and only known classes.
 bool PrecheckXml(const QByteArray& bytes, std::string* why) {
     QXmlStreamReader xml(bytes);
     bool sawUi = false;
+    int depth = 0;
     while (!xml.atEnd()) {
         xml.readNext();
+        if (xml.isEndElement()) --depth;
         if (!xml.isStartElement()) continue;
+        if (++depth > kMaxPanelDepth) {
+            *why = "elements nested deeper than " + std::to_string(kMaxPanelDepth) + " levels at line " +
+                   std::to_string(xml.lineNumber());
+            return false;
+        }
         const auto name = xml.name();
         if (!sawUi) {
             if (name != QLatin1String("ui")) {

@@ -117,6 +117,13 @@ private slots:
         QTest::newRow("control of the wrong kind") << replaced("class=\"QCheckBox\"", "class=\"QLabel\"");
         QTest::newRow("duplicate control id") << replaced("<number>5</number>", "<number>4</number>");
         QTest::newRow("no font window") << replaced("<number>1</number>", "<number>7</number>");
+        // Found by the panel file fuzz target: widgets nested 200,000 deep once exhausted the
+        // stack of the form reader. Now refused in the first pass.
+        const QByteArray open = "<widget class=\"QWidget\">", close = "</widget>";
+        QTest::newRow("nested 200,000 deep") << replaced("</widget>", (open.repeated(200000) + close.repeated(200000) +
+                                                                         close).constData());
+        QTest::newRow("nested 64 more levels inside a control") << replaced("</widget>", (open.repeated(64) + close.repeated(64) +
+                                                                               close).constData());
     }
 
     void damagedPanelFilesFailCleanly() {
