@@ -122,6 +122,8 @@ private slots:
         const QByteArray open = "<widget class=\"QWidget\">", close = "</widget>";
         QTest::newRow("nested 200,000 deep") << replaced("</widget>", (open.repeated(200000) + close.repeated(200000) +
                                                                          close).constData());
+        // Likewise 270,000 widgets side by side took minutes and gigabytes to build.
+        QTest::newRow("270,000 widgets") << replaced("</widget>", (close + QByteArray("<widget class=\"QLabel\"/>").repeated(270000)).constData());
         QTest::newRow("nested 64 more levels inside a control") << replaced("</widget>", (open.repeated(64) + close.repeated(64) +
                                                                                close).constData());
     }
