@@ -63,15 +63,17 @@ void ClockStartupReadCommandLine(int argc, char** argv) {
     clockRequest = hw::ReadClockArguments(argc, argv);
 }
 
-void ClockStartupUnsupported() {
+void ClockStartupUnsupported(bool readFailed) {
     // The dimmed controls say why they are dimmed, and how to change that.
     const bool noAccess = std::string(hw::CurrentPhysMem()->name()) == "none" || !hw::CurrentPorts()->hasAccess();
     const std::string why =
         noAccess ? "Live clock control is off: Tarnell has no access to the card's ports and memory.\n"
                    "Start it as root, or grant the access once with\n"
                    "  sudo setcap cap_sys_rawio+ep " + ProgramPath()
-                 : std::string("Live clock control is off: the running card's video BIOS at 0xC0000 is not that of a "
-                               "GeForce 256, GeForce2 or GeForce3.");
+        : readFailed ? std::string("Live clock control is off: the kernel refused to read the video BIOS at 0xC0000 "
+                                   "through ") + hw::CurrentPhysMem()->name() + "."
+                     : std::string("Live clock control is off: the running card's video BIOS at 0xC0000 is not that of a "
+                                   "GeForce 256, GeForce2 or GeForce3.");
     for (int id : LiveClockControls) {
         SetCtrlAttribute(mp, id, ATTR_DIMMED, 1);
         SetCtrlAttribute(mp, id, ATTR_TOOLTIP_TEXT, why.c_str());

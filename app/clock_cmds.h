@@ -10,7 +10,8 @@ void AcquireClockHardware();
 // Start-up step 1: reads the clock requests from the command line.
 void ClockStartupReadCommandLine(int argc, char** argv);
 // Start-up step 7: the start-up image is not supported; dims the live-clock controls.
-void ClockStartupUnsupported();
+// readFailed: the read of the video BIOS area itself failed (a kernel that refuses it).
+void ClockStartupUnsupported(bool readFailed = false);
 // Start-up step 9: the start-up image is supported. Finds the port base, reads and
 // shows the card's clocks, programs requested clocks. Returns true when the program
 // is to end now (clocks were programmed from the command line).

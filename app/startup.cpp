@@ -137,13 +137,13 @@ int StartUp(int argc, char** argv) {
     SetCtrlVal(mp, MAIN_VERSION_LINE, VersionLine());
 
     // 5, 6. The running card's image.
-    hw::ReadFromPhysicalMemory(hw::kVideoBiosAddress, buff.data(), buff.size());
+    const int read = hw::ReadFromPhysicalMemory(hw::kVideoBiosAddress, buff.data(), buff.size());
     const int decoded = GetBIOSinfo();
     TitleForCardImage(decoded == 0);
     if (decoded != 0) {
         // 7. No supported image: no message; live clock control stays off.
         CanChangeClocks = 0;
-        ClockStartupUnsupported();
+        ClockStartupUnsupported(read < 0);
         return 0;
     }
     // 8. Supported: the image commands become usable.

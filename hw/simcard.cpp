@@ -1,5 +1,7 @@
 #include "hw/simcard.h"
 
+#include "image/safe_file.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace tarnell::hw {
 
@@ -249,15 +252,22 @@ bool SimCard::parseState(const std::string& text, std::string* why) {
 }
 
 bool SimCard::loadStateFile(const std::string& path, std::string* why) {
-    std::ifstream f(path);
-    if (!f) {
-        if (why) *why = path + ": cannot be read";
+    // Only a regular file of a state file's size: a FIFO is never waited on, a device never
+    // read without end.
+    constexpr size_t kMaxStateBytes = 1 << 20;
+    std::vector<uint8_t> bytes;
+    std::string err;
+    long long size = 0;
+    if (!ReadFileBytes(path, kMaxStateBytes, &bytes, &err, &size)) {
+        if (why) *why = err;
         return false;
     }
-    std::ostringstream s;
-    s << f.rdbuf();
+    if (size > static_cast<long long>(kMaxStateBytes)) {
+        if (why) *why = path + ": too large for a state file";
+        return false;
+    }
     std::string inner;
-    if (!parseState(s.str(), &inner)) {
+    if (!parseState(std::string(bytes.begin(), bytes.end()), &inner)) {
         if (why) *why = path + ": " + inner;
         return false;
     }

@@ -113,14 +113,37 @@ public:
     }
 };
 
-// A first pass over the XML: well-formed, a Designer form, and only known classes.
+// Elements nested deeper than this are refused before the form is built: the form reader
+// descends one call per level, and a file nested deep enough would exhaust the stack. The
+// program's own file nests 16 levels.
+constexpr int kMaxPanelDepth = 64;
+// Building a form takes time that grows faster than its widgets: a file of 270,000 widgets ran for
+// minutes. The program's own file has 124 widgets in 1,851 elements.
+constexpr int kMaxPanelWidgets = 2000;
+constexpr int kMaxPanelElements = 100000;
+
+// A first pass over the XML: well-formed, a Designer form, not nested too deep nor too large, and
+// only known classes.
 bool PrecheckXml(const QByteArray& bytes, std::string* why) {
     QXmlStreamReader xml(bytes);
     bool sawUi = false;
+    int depth = 0, elements = 0, widgets = 0;
     while (!xml.atEnd()) {
         xml.readNext();
+        if (xml.isEndElement()) --depth;
         if (!xml.isStartElement()) continue;
+        if (++depth > kMaxPanelDepth) {
+            *why = "elements nested deeper than " + std::to_string(kMaxPanelDepth) + " levels at line " +
+                   std::to_string(xml.lineNumber());
+            return false;
+        }
         const auto name = xml.name();
+        if (++elements > kMaxPanelElements ||
+            ((name == QLatin1String("widget") || name == QLatin1String("layout")) && ++widgets > kMaxPanelWidgets)) {
+            *why = "more than " + std::to_string(kMaxPanelWidgets) + " widgets or " +
+                   std::to_string(kMaxPanelElements) + " elements";
+            return false;
+        }
         if (!sawUi) {
             if (name != QLatin1String("ui")) {
                 *why = "not a panel file (no <ui> element)";

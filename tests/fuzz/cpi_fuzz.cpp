@@ -45,15 +45,30 @@ void UseEntry(const std::vector<uint8_t>& bytes, int64_t header) {
     Image img = BaseImage();
     const font::ReplaceResult r = font::ReplaceFonts(img, bytes.data(), count, header);
     Check(r.font_block == fixtures::kFontBlock);
+    std::vector<bool> may(kImageBufSize, false);
+    auto allow = [&may](int64_t from, int64_t to) {
+        for (int64_t i = from < 0 ? 0 : from; i < to && i < kImageBufSize; ++i) may[static_cast<size_t>(i)] = true;
+    };
     for (const font::CopyRound& round : r.rounds) {
         if (round.bytes == 0) continue;
         int off = 0, size = 0;
-        Check(font::FontAreaFor(round.font.height, &off, &size));
-        Check(round.dest >= r.font_block + off && round.dest + round.bytes <= r.font_block + off + size);
+        Check(round.copied_font && font::FontAreaFor(round.font.height, &off, &size));
+        Check(round.bytes > 0 && round.dest >= r.font_block + off && round.dest + round.bytes <= r.font_block + off + size);
+        allow(round.dest, round.dest + round.bytes);
     }
-    // The fonts' areas and the alternate tables may change, nothing else.
-    for (int i = 0; i < kImageBufSize; ++i)
-        if (img.buff[i] != BaseImage().buff[i]) Check(i >= r.font_block && i < img.bufsize);
+    // The alternate tables: the entries blanked, each table's ending 0 byte left as it is.
+    if (r.tables.recognised) {
+        const int64_t q0 = static_cast<int64_t>(r.font_block) + font::kAltTable14;
+        const int64_t q1 = q0 + 15LL * r.tables.entries14;
+        allow(q0, q1);
+        allow(q1 + 1, q1 + 1 + 17LL * r.tables.entries16);
+    } else {
+        Check(r.tables.entries14 == 0 && r.tables.entries16 == 0);
+    }
+    // The copies' areas and the blanked entries may change, inside the image; nothing else.
+    if (img.buff != BaseImage().buff)
+        for (int i = 0; i < kImageBufSize; ++i)
+            if (img.buff[i] != BaseImage().buff[i]) Check(may[static_cast<size_t>(i)] && i < img.bufsize);
 }
 
 }  // namespace

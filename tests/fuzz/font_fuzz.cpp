@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (r.font_block < font::kFontSearchStart - 8 || r.font_block + 8 >= extent - font::kFontBlockBytes) std::abort();
-    for (int i = 0; i < kImageBufSize; ++i)
-        if (img.buff[i] != before[i] && (i < r.font_block || i >= extent)) std::abort();
+    if (img.buff != before)
+        for (int i = 0; i < kImageBufSize; ++i)
+            if (img.buff[i] != before[i] && (i < r.font_block || i >= extent)) std::abort();
     return 0;
 }

@@ -1,5 +1,8 @@
 // Writes seed inputs for the fuzz targets: images of every generation and layout.
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <string>
 
 #include "tests/fixtures/image_builder.h"
@@ -23,10 +26,21 @@ int main(int argc, char** argv) {
         {"gf3.rom", ImageBuilder::GeForce3()},
         {"small.rom", ImageBuilder(4)},
     };
-    for (const auto& s : seeds)
-        if (!s.b.writeFile(dir + "/" + s.name)) {
+    // The same images with edits behind their bytes: identification words, flags, group
+    // clocks and types, then info lines (for the write-back target).
+    std::vector<uint8_t> edits = {0x34, 0x12, 0x78, 0x56, 0x00, 0x02, 0x03};
+    for (int g = 0; g < 16; ++g) edits.insert(edits.end(), {0x10, 0x27, 0x20, 0x4E, uint8_t(g), 0x00});
+    for (const char* line : {"Tarnell", "", "a longer line of sign-on text"}) {
+        edits.insert(edits.end(), line, line + std::strlen(line));
+        edits.push_back('\n');
+    }
+    for (const auto& s : seeds) {
+        std::vector<uint8_t> with = s.b.bytes();
+        with.insert(with.end(), edits.begin(), edits.end());
+        if (!s.b.writeFile(dir + "/" + s.name) || !tarnell::fixtures::WriteBytes(dir + "/" + s.name + ".edits", with)) {
             std::perror(s.name);
             return 1;
         }
+    }
     return 0;
 }

@@ -386,16 +386,15 @@ private slots:
         QCOMPARE(dialogs.shown[n - 1].text, std::string("Length of info strings in second area exceed maximum by 2 chars!\n"));
     }
 
-    // The rows of the file commands' failure table.
+    // Failures of the file commands beyond the bad-input table (tests/gui/bad_input_table.cpp).
     void openFailures() {
         openBytes(ImageBuilder::GeForce2().bytes(), "good.rom");
         const Image before = image;
 
-        // Cancelled dialog, a name of a file that does not exist, a file that cannot be opened.
+        // Cancelled dialog, a name of a file that does not exist.
         dialogs.shown.clear();
         open("");
         open(tmp.file("missing.rom"));
-        open(tmp.path());
         QCOMPARE(dialogs.count("message"), 0);
         QVERIFY(image.buff == before.buff);
         QVERIFY(AllUsable(ImageCommands));
@@ -408,7 +407,6 @@ private slots:
         noSig[0] = 0x56;
         const Row rows[] = {
             {"signature", noSig},
-            {"empty", {}},
             {"device id", ImageBuilder::GeForce2().device(0x0154).bytes()},
             {"length", ImageBuilder::GeForce2().lengthByte(129).bytes()},
         };
@@ -438,18 +436,12 @@ private slots:
         QCOMPARE(lastMessage(), std::string("OOPS!|") + kNotGeForce);
         QVERIFY(std::all_of(image.buff.begin(), image.buff.end(), [](uint8_t v) { return v == 0xFF; }));
 
-        // A 512-byte file and a 70,000-byte one.
+        // A 512-byte file.
         Bytes small = ImageBuilder(1).device(0x0110).bytes();
         small.resize(512);
         openBytes(small, "small.rom");
         QCOMPARE(dialogs.count("message"), 1);
         QVERIFY(std::all_of(image.buff.begin() + 512, image.buff.end(), [](uint8_t v) { return v == 0xFF; }));
-        Bytes big = ImageBuilder::GeForce2().bytes();
-        big.resize(70000, 0x33);
-        openBytes(big, "big.rom");
-        QCOMPARE(dialogs.count("message"), 1);
-        QVERIFY(std::equal(image.buff.begin(), image.buff.end(), big.begin()));
-        QVERIFY(AllUsable(ImageCommands));
     }
 
     void rereadVideoMemory() {
@@ -482,32 +474,11 @@ private slots:
         QCOMPARE(dialogs.count("message"), 0);
         QCOMPARE(image.bytes().u16(0x54), 0x2468);
 
-        // A target that cannot be opened for writing.
-        for (const std::string& bad : {tmp.path(), tmp.file("no/such/folder.rom")}) {
-            dialogs.shown.clear();
-            save(bad);
-            QCOMPARE(lastMessage(), std::string("ERROR|File write error!"));
-        }
-
-        // Fewer bytes written than the image has: the old file stays as it was.
-        struct rlimit was;
-        getrlimit(RLIMIT_FSIZE, &was);
-        struct rlimit small = was;
-        small.rlim_cur = 1000;
-        std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const auto names = [this] {
-            std::set<std::string> n;
-            for (const auto& e : std::filesystem::directory_iterator(tmp.path())) n.insert(e.path().filename());
-            return n;
-        };
-        const std::set<std::string> namesBefore = names();
+        // A target in a folder that does not exist (the other targets: the bad-input table).
         dialogs.shown.clear();
-        save(target);
-        setrlimit(RLIMIT_FSIZE, &was);
+        save(tmp.file("no/such/folder.rom"));
         QCOMPARE(lastMessage(), std::string("ERROR|File write error!"));
         QCOMPARE(ReadBytes(target), old);
-        QVERIFY(names() == namesBefore);  // no temporary file left behind
 
         // A save over a longer file leaves exactly bufsize bytes, keeps its mode, and a link stays a link.
         chmod(target.c_str(), 0640);

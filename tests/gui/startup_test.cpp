@@ -6,6 +6,13 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
 #include "app/callbacks.h"
 #include "app/controls.h"
 #include "app/globals.h"
@@ -17,6 +24,7 @@
 #include "hw/ports.h"
 #include "hw/simcard.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/run.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
@@ -24,6 +32,27 @@ using tarnell::fixtures::ImageBuilder;
 using tarnell::fixtures::TempDir;
 
 namespace {
+
+// /dev/mem opened, but the kernel refuses every read of the video BIOS area.
+class RefusingDevMem final : public hw::PhysMemBackend {
+public:
+    int read(uint32_t, uint8_t* buf, size_t count) override {
+        std::memset(buf, 0xFF, count);
+        return -1;
+    }
+    const char* name() const override { return "/dev/mem"; }
+};
+
+// The process's main thread waits for events (poll), as a program in its event loop does.
+bool WaitsInEventLoop(qint64 pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
+    long nr = -1;
+    if (!(f >> nr)) return false;
+#ifdef SYS_poll
+    if (nr == SYS_poll) return true;
+#endif
+    return nr == SYS_ppoll;
+}
 
 QByteArray RealPanelFile() {
     QFile f(TARNELL_UIR);
@@ -88,6 +117,15 @@ private slots:
         QTest::newRow("control of the wrong kind") << replaced("class=\"QCheckBox\"", "class=\"QLabel\"");
         QTest::newRow("duplicate control id") << replaced("<number>5</number>", "<number>4</number>");
         QTest::newRow("no font window") << replaced("<number>1</number>", "<number>7</number>");
+        // Found by the panel file fuzz target: widgets nested 200,000 deep once exhausted the
+        // stack of the form reader. Now refused in the first pass.
+        const QByteArray open = "<widget class=\"QWidget\">", close = "</widget>";
+        QTest::newRow("nested 200,000 deep") << replaced("</widget>", (open.repeated(200000) + close.repeated(200000) +
+                                                                         close).constData());
+        // Likewise 270,000 widgets side by side took minutes and gigabytes to build.
+        QTest::newRow("270,000 widgets") << replaced("</widget>", (close + QByteArray("<widget class=\"QLabel\"/>").repeated(270000)).constData());
+        QTest::newRow("nested 64 more levels inside a control") << replaced("</widget>", (open.repeated(64) + close.repeated(64) +
+                                                                               close).constData());
     }
 
     void damagedPanelFilesFailCleanly() {
@@ -155,32 +193,133 @@ private slots:
         QVERIFY(dev->findChild<QLineEdit*>()->text().contains("0150"));
     }
 
+    // Start-up faults: the window appears with the live-clock controls dimmed (their tooltip says
+    // why) and the image editor usable; nothing is asked.
     void unsupportedImageOrNoAccessAtStartUp_data() {
-        QTest::addColumn<int>("which");
-        QTest::newRow("unsupported device") << 0;
-        QTest::newRow("no access") << 1;
-        QTest::newRow("simulated image missing") << 2;
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("tooltip");
+        const QString noAccess = "Tarnell has no access to the card's ports and memory";
+        const QString notGeForce = "is not that of a GeForce 256, GeForce2 or GeForce3";
+        QTest::newRow("unsupported device") << "unsupported device" << notGeForce;
+        QTest::newRow("no access to ports or physical memory") << "no access" << noAccess;
+        QTest::newRow("a kernel that refuses /dev/mem") << "kernel refuses" << "the kernel refused to read the video BIOS";
+        QTest::newRow("simulated image missing") << "missing" << notGeForce;
+        QTest::newRow("simulated image is a folder") << "folder" << notGeForce;
+        QTest::newRow("simulated image is a FIFO") << "FIFO" << notGeForce;
+        QTest::newRow("simulated image without read permission") << "no read permission" << notGeForce;
     }
 
     void unsupportedImageOrNoAccessAtStartUp() {
-        QFETCH(int, which);
+        QFETCH(QString, fault);
+        QFETCH(QString, tooltip);
         TempDir d;
+        chmod(d.path().c_str(), 0755);
         const std::string rom = d.file("card.rom");
         QVERIFY(ImageBuilder().device(0x0400).writeFile(rom));
-        if (which == 0) hw::InstallPhysMem(hw::MakeSimulatedPhysMem(rom));
-        if (which == 1) hw::InstallPhysMem(hw::MakeNoPhysMem());
-        if (which == 2) hw::InstallPhysMem(hw::MakeSimulatedPhysMem(d.file("gone.rom")));
+        hw::InstallPorts(std::make_unique<hw::SimCard>());
+        if (fault == "unsupported device") hw::InstallPhysMem(hw::MakeSimulatedPhysMem(rom));
+        if (fault == "no access") {
+            hw::InstallPhysMem(hw::MakeNoPhysMem());
+            hw::InstallPorts(hw::MakeNoPorts());
+        }
+        if (fault == "kernel refuses") hw::InstallPhysMem(std::make_unique<RefusingDevMem>());
+        if (fault == "missing") hw::InstallPhysMem(hw::MakeSimulatedPhysMem(d.file("gone.rom")));
+        if (fault == "folder") hw::InstallPhysMem(hw::MakeSimulatedPhysMem(d.path()));
+        if (fault == "FIFO") {
+            QCOMPARE(mkfifo(d.file("fifo").c_str(), 0644), 0);
+            hw::InstallPhysMem(hw::MakeSimulatedPhysMem(d.file("fifo")));  // returns at once: no writer is waited for
+        }
+        if (fault == "no read permission") {
+            QVERIFY(ImageBuilder::GeForce2().writeFile(d.file("locked.rom")));
+            chmod(d.file("locked.rom").c_str(), 0);
+            fixtures::AsNobody nobody;
+            if (!nobody.ok()) QSKIP("cannot take an unprivileged user's ids");
+            hw::InstallPhysMem(hw::MakeSimulatedPhysMem(d.file("locked.rom")));
+        }
         dialogs_.shown.clear();
         char* argv[] = {Arg0(), nullptr};
         QCOMPARE(StartUp(1, argv), 0);
         QCOMPARE(CanChangeClocks, 0);
         for (int id : ImageCommands) QCOMPARE(Dimmed(mp, id), 1);  // as the panel file defines them
-        for (int id : LiveClockControls) QCOMPARE(Dimmed(mp, id), 1);
+        for (int id : LiveClockControls) {
+            QCOMPARE(Dimmed(mp, id), 1);
+            QVERIFY2(rte::CtrlWidget(mp, id)->toolTip().contains(tooltip),
+                     qPrintable(rte::CtrlWidget(mp, id)->toolTip()));
+        }
         QVERIFY(dialogs_.shown.empty());
         QCOMPARE(Text(mp, MAIN_VERSION_LINE), VersionLine());
         DisplayPanel(mp);
         QVERIFY(rte::PanelWidget(mp)->isVisible());
+
+        // The image editor works: a file opens and its image commands become usable.
+        QCOMPARE(Dimmed(mp, MAIN_OPEN), 0);
+        QVERIFY(ImageBuilder::GeForce2().writeFile(d.file("file.rom")));
+        dialogs_.files.push_back(d.file("file.rom"));
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(rte::CtrlWidget(mp, MAIN_OPEN)), Qt::LeftButton);
+        QVERIFY(dialogs_.shown.size() == 1 && dialogs_.shown[0].kind == "file");  // no message
+        for (int id : ImageCommands) QCOMPARE(Dimmed(mp, id), 0);
+        for (int id : LiveClockControls) QCOMPARE(Dimmed(mp, id), 1);
         HidePanel(mp);
+    }
+
+    // The program itself under the same faults: it reaches its event loop with the window up and
+    // prints no stack; stopped there.
+    void realProgramStartsUnderFaults_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("no access to ports or physical memory (unprivileged user)") << "unprivileged";
+        QTest::newRow("simulated image missing") << "missing";
+        QTest::newRow("simulated image is a folder") << "folder";
+        QTest::newRow("simulated image is a FIFO") << "FIFO";
+        QTest::newRow("simulated image without read permission") << "no read permission";
+    }
+    void realProgramStartsUnderFaults() {
+        QFETCH(QString, fault);
+        TempDir d;
+        chmod(d.path().c_str(), 0755);
+        // The program and its panel file where an unprivileged user reaches them, whatever the
+        // folders of the checkout allow.
+        std::string program = d.file("tarnell");
+        QVERIFY(QFile::copy(TARNELL_BIN, QString::fromStdString(program)));
+        QVERIFY(QFile::copy(TARNELL_UIR, QString::fromStdString(d.file("Tarnell.uir"))));
+        std::vector<std::string> args;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("TARNELL_UIR", QString::fromStdString(d.file("Tarnell.uir")));
+        env.insert("HOME", QString::fromStdString(d.path()));
+        env.remove("TARNELL_SIMULATE");
+        env.remove("XDG_RUNTIME_DIR");
+        if (fault == "missing") env.insert("TARNELL_SIMULATE", QString::fromStdString(d.file("gone.rom")));
+        if (fault == "folder") env.insert("TARNELL_SIMULATE", QString::fromStdString(d.path()));
+        if (fault == "FIFO") {
+            QCOMPARE(mkfifo(d.file("fifo").c_str(), 0644), 0);
+            env.insert("TARNELL_SIMULATE", QString::fromStdString(d.file("fifo")));
+        }
+        if (fault == "no read permission") {
+            QVERIFY(ImageBuilder::GeForce2().writeFile(d.file("locked.rom")));
+            chmod(d.file("locked.rom").c_str(), 0);
+            env.insert("TARNELL_SIMULATE", QString::fromStdString(d.file("locked.rom")));
+        }
+        if ((fault == "unprivileged" || fault == "no read permission") && !fixtures::AsNobodyCommand(&program, &args))
+            QSKIP("setpriv is needed to start tarnell as an unprivileged user");
+        QStringList qargs;
+        for (const std::string& a : args) qargs << QString::fromStdString(a);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QString::fromStdString(program), qargs);
+        QVERIFY(p.waitForStarted(20000));
+        bool waiting = false;
+        for (int i = 0; i < 1200 && !waiting; ++i) {  // a program that hangs or ends fails here
+            if (p.waitForFinished(50)) break;
+            waiting = WaitsInEventLoop(p.processId());
+        }
+        if (waiting) {
+            p.kill();
+            p.waitForFinished(20000);
+        }
+        const QByteArray err = p.readAllStandardError();
+        QVERIFY2(waiting, err.constData());
+        for (const char* bad : {"Sanitizer", "runtime error", "Segmentation", "Aborted", "terminate called", "#0 "})
+            QVERIFY2(!err.contains(bad), err.constData());
     }
 
     void helpAndExit() {

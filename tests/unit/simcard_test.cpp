@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -187,4 +191,40 @@ TEST(SimCardEnvironment, DamagedStateFileIsKeptAndNotOverwritten) {
     std::string why;
     EXPECT_TRUE(card->writeBack(&why));
     EXPECT_EQ(Slurp(state), "reg 680500\n");
+}
+
+// A state path that is no state file: refused at once with the reason (a FIFO is not waited on,
+// a device not read without end), a new card used, and the path left as it was at exit.
+TEST(SimCardEnvironment, StatePathThatIsNoStateFileIsRefusedAtOnceAndKept) {
+    TempDir dir;
+    const std::string fifo = dir.file("fifo"), big = dir.file("big.state");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    { std::ofstream(big) << std::string((1 << 20) + 1, '#'); }
+    const struct {
+        std::string path;
+        const char* says;
+    } rows[] = {
+        {fifo, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {dir.path(), "is a folder"},
+        {big, "too large for a state file"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.path);
+        SimCard probe;
+        std::string why;
+        EXPECT_FALSE(probe.loadStateFile(r.path, &why));
+        EXPECT_NE(why.find(r.says), std::string::npos) << why;
+
+        Env env{{"TARNELL_SIMULATE_STATE", r.path.c_str()}, {"TARNELL_SIMULATE_REF", nullptr},
+                {"TARNELL_SIMULATE_TRACE", nullptr}};
+        std::string warnings;
+        auto card = MakeSimCardFromEnvironment(&warnings);
+        EXPECT_NE(warnings.find(r.says), std::string::npos) << warnings;
+        EXPECT_EQ(card->formatState(), SimCard().formatState());
+        EXPECT_TRUE(card->writeBack(&why));
+    }
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path()));
+    EXPECT_EQ(std::filesystem::file_size(big), (1u << 20) + 1);
 }

@@ -1,0 +1,389 @@
+// The bad-input table through the real program: the open command and the font window's file
+// choice with every awkward kind of file, and the save command with every awkward target, all
+// through the scripted dialogs. Each row states what the user sees and checks that no file
+// that was there is damaged or gone. (tarnell-cli's side of the table: tests/unit/cli_bad_input_test.cpp.)
+#include <QAbstractButton>
+#include <QListWidget>
+#include <QtTest>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/callbacks.h"
+#include "app/controls.h"
+#include "app/globals.h"
+#include "app/rte/dialogs.h"
+#include "app/rte/rte.h"
+#include "app/rte/rte_qt.h"
+#include "app/startup.h"
+#include "app/window_title.h"
+#include "hw/physmem.h"
+#include "image/identify.h"
+#include "tests/fixtures/cpi_builder.h"
+#include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/run.h"
+
+using namespace tarnell;
+using namespace tarnell::app;
+using tarnell::fixtures::CpiBuilder;
+using tarnell::fixtures::ImageBuilder;
+using tarnell::fixtures::ReadBytes;
+using tarnell::fixtures::TempDir;
+using tarnell::fixtures::WriteBytes;
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+const char* kNotGeForce = "OOPS!|I think, this isn't GeForce BIOS";
+const char* kWriteError = "ERROR|File write error!";
+
+char* Arg0() {
+    static char name[] = "tarnell";
+    return name;
+}
+
+// Everything a path shows: its kind, and a regular file's bytes and mode.
+struct Snapshot {
+    bool exists = false;
+    fs::file_type type = fs::file_type::none;
+    Bytes bytes;
+    unsigned mode = 0;
+    std::map<std::string, Bytes> entries;  // a folder's files: a regular file's bytes, a link's target
+    bool operator==(const Snapshot&) const = default;
+};
+Snapshot Take(const std::string& path) {
+    Snapshot s;
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(path, ec);
+    if (ec || st.type() == fs::file_type::not_found) return s;
+    s.exists = true;
+    s.type = st.type();
+    s.mode = static_cast<unsigned>(st.permissions());
+    if (s.type == fs::file_type::regular) s.bytes = ReadBytes(path);
+    if (s.type == fs::file_type::directory)
+        for (const auto& e : fs::directory_iterator(path)) {
+            if (e.is_symlink()) {
+                const std::string to = fs::read_symlink(e.path());
+                s.entries[e.path().filename()] = Bytes(to.begin(), to.end());
+            } else {
+                s.entries[e.path().filename()] = e.is_regular_file() ? ReadBytes(e.path()) : Bytes{};
+            }
+        }
+    return s;
+}
+
+// The file dialog answers with a path whose file is gone by the time the command opens it.
+class VanishingDialogs : public rte::ScriptedDialogs {
+public:
+    int selectFile(const rte::FileRequest& request, std::string* path) override {
+        const int r = ScriptedDialogs::selectFile(request, path);
+        if (r > 0 && vanish) fs::remove(*path);
+        return r;
+    }
+    bool vanish = false;
+};
+
+Bytes Sized(Bytes b, size_t n, uint8_t fill) {
+    b.resize(n, fill);
+    return b;
+}
+
+// A hang in a row ends the test program instead of blocking the run.
+struct Watchdog {
+    Watchdog() { alarm(30); }
+    ~Watchdog() { alarm(0); }
+};
+
+}  // namespace
+
+class BadInputTable : public QObject {
+    Q_OBJECT
+
+    VanishingDialogs dialogs_;
+    std::unique_ptr<TempDir> dir_;
+    const Bytes image_ = ImageBuilder::GeForce2().bytes();       // 32,768 bytes
+    const Bytes previous_ = ImageBuilder::GeForce3().bytes();    // open before each row
+    const Bytes cpi_ = CpiBuilder().codePage(437).codePage(850).bytes();
+    const Bytes previousCpi_ = CpiBuilder().codePage(860).bytes();
+
+    std::string lastMessage() const {
+        const auto* m = dialogs_.lastMessage();
+        return m ? m->title + "|" + m->text : "";
+    }
+    void click(int panel, int id) {
+        auto* b = qobject_cast<QAbstractButton*>(rte::CtrlWidget(panel, id));
+        QVERIFY(b && b->isEnabled());
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    bool imageCommandsUsable() const {
+        for (int id : ImageCommands)
+            if (!rte::CtrlWidget(mp, id)->isEnabled()) return false;
+        return true;
+    }
+    QStringList listed() const {
+        auto* l = qobject_cast<QListWidget*>(rte::CtrlWidget(fp, FONT_LIST));
+        QStringList v;
+        for (int i = 0; i < l->count(); ++i) v << l->item(i)->text();
+        return v;
+    }
+
+    // Makes the file of an opening row; "no read permission" and "vanished" need more than a path.
+    std::string makeOpenRow(const QString& row, const Bytes& content, const Bytes& sample) {
+        const std::string p = dir_->file("row.bin");
+        if (row == "folder") {
+            fs::create_directory(p);
+        } else if (row == "FIFO") {
+            if (mkfifo(p.c_str(), 0644) != 0) return {};
+        } else if (row == "character device") {
+            return "/dev/zero";
+        } else if (row == "vanished after the dialog") {
+            WriteBytes(p, sample);
+            dialogs_.vanish = true;
+        } else if (row == "no read permission") {
+            WriteBytes(p, sample);
+            chmod(p.c_str(), 0);
+        } else {
+            WriteBytes(p, content);
+        }
+        return p;
+    }
+
+    void openRows() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<int>("size");        // of a regular file of the given bytes; -1 for the other rows
+        QTest::addColumn<bool>("taken");      // the file replaces what was open before
+        QTest::addColumn<QString>("message");  // what the user sees
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("TARNELL_UIR", TARNELL_UIR);
+        InstallCallbackTable();
+        rte::SetDialogProvider(&dialogs_);
+        dir_ = std::make_unique<TempDir>();
+        chmod(dir_->path().c_str(), 0755);  // the unprivileged rows must reach their files
+        const std::string rom = dir_->file("card.rom");
+        QVERIFY(ImageBuilder::GeForce2().writeFile(rom));
+        hw::InstallPhysMem(hw::MakeSimulatedPhysMem(rom));
+        char* argv[] = {Arg0(), nullptr};
+        QCOMPARE(StartUp(1, argv), 0);
+        DisplayPanel(mp);
+        QVERIFY(QTest::qWaitForWindowExposed(rte::PanelWidget(mp)));
+    }
+    void init() {
+        dialogs_.shown.clear();
+        dialogs_.files.clear();
+        dialogs_.vanish = false;
+        if (fs::exists(dir_->file("target"))) chmod(dir_->file("target").c_str(), 0755);
+        fs::remove_all(dir_->file("row.bin"));
+        fs::remove_all(dir_->file("target"));
+    }
+
+    // Opening an image with the open command.
+    void openImage_data() {
+        openRows();
+        QTest::newRow("empty") << "file" << 0 << false << kNotGeForce;
+        QTest::newRow("1 byte") << "file" << 1 << false << kNotGeForce;
+        QTest::newRow("9,727 bytes") << "file" << 9727 << true << "";
+        QTest::newRow("65,536 bytes") << "file" << 65536 << true << "";
+        QTest::newRow("70,000 bytes") << "file" << 70000 << true << "";
+        QTest::newRow("100,001 bytes") << "file" << 100001 << true << "";
+        QTest::newRow("folder") << "folder" << -1 << false << "";
+        QTest::newRow("no read permission") << "no read permission" << -1 << false << "";
+        QTest::newRow("FIFO") << "FIFO" << -1 << false << "";
+        QTest::newRow("character device") << "character device" << -1 << false << "";
+        QTest::newRow("vanished after the dialog") << "vanished after the dialog" << -1 << false << "";
+    }
+    void openImage() {
+        QFETCH(QString, row);
+        QFETCH(int, size);
+        QFETCH(bool, taken);
+        QFETCH(QString, message);
+        // What was open before: the card's GeForce3 image, through the same command.
+        const std::string prev = dir_->file("previous.rom");
+        QVERIFY(WriteBytes(prev, previous_));
+        dialogs_.files.push_back(prev);
+        click(mp, MAIN_OPEN);
+        QCOMPARE(GeForce, 3);
+
+        const Bytes content = size >= 0 ? Sized(image_, static_cast<size_t>(size), 0x33) : Bytes{};
+        const std::string path = makeOpenRow(row, content, image_);
+        QVERIFY(!path.empty());
+        const Snapshot before = Take(path);
+        dialogs_.shown.clear();
+        dialogs_.files.push_back(path);
+        {
+            Watchdog w;
+            fixtures::AsNobody u(row == "no read permission");
+            if (!u.ok()) QSKIP("cannot take an unprivileged user's ids");
+            click(mp, MAIN_OPEN);
+        }
+        QCOMPARE(QString::fromStdString(lastMessage()), message);
+        if (row != "vanished after the dialog") QVERIFY(Take(path) == before);  // the file is as it was
+        QVERIFY(Take(prev).bytes == previous_);
+        if (taken) {
+            // The first 65,536 bytes, the rest of the buffer 0xFF; the image decodes and can be saved.
+            const size_t n = std::min<size_t>(content.size(), kImageBufSize);
+            QVERIFY(std::equal(content.begin(), content.begin() + static_cast<long>(n), buff.begin()));
+            QVERIFY(std::all_of(buff.begin() + static_cast<long>(n), buff.end(), [](uint8_t v) { return v == 0xFF; }));
+            QCOMPARE(GeForce, 2);
+            QVERIFY(imageCommandsUsable());
+            QVERIFY(MainWindowTitle().find("row.bin") != std::string::npos);
+        } else if (!message.isEmpty()) {
+            // Read and refused: its bytes are in the buffer, the image commands dimmed.
+            QVERIFY(std::equal(content.begin(), content.end(), buff.begin()));
+            QVERIFY(!imageCommandsUsable());
+            QVERIFY(MainWindowTitle().find("row.bin (not a GeForce BIOS)") != std::string::npos);
+        } else {
+            // Not opened at all: the image open before stays, usable.
+            QVERIFY(std::equal(previous_.begin(), previous_.end(), buff.begin()));
+            QCOMPARE(GeForce, 3);
+            QVERIFY(imageCommandsUsable());
+            QVERIFY(MainWindowTitle().find("previous.rom") != std::string::npos);
+        }
+    }
+
+    // Choosing a code page file in the font window.
+    void openCpi_data() {
+        openRows();
+        QTest::newRow("empty") << "file" << 0 << false << "";
+        QTest::newRow("1 byte") << "file" << 1 << false << "";
+        QTest::newRow("9,727 bytes") << "file" << 9727 << false << "";
+        QTest::newRow("65,536 bytes") << "file" << 65536 << true << "";
+        QTest::newRow("70,000 bytes") << "file" << 70000 << true << "";
+        QTest::newRow("100,001 bytes") << "file" << 100001 << true << "";
+        QTest::newRow("folder") << "folder" << -1 << false << "";
+        QTest::newRow("no read permission") << "no read permission" << -1 << false << "";
+        QTest::newRow("FIFO") << "FIFO" << -1 << false << "";
+        QTest::newRow("character device") << "character device" << -1 << false << "";
+        QTest::newRow("vanished after the dialog") << "vanished after the dialog" << -1 << false << "";
+    }
+    void openCpi() {
+        QFETCH(QString, row);
+        QFETCH(int, size);
+        QFETCH(bool, taken);
+        QFETCH(QString, message);
+        // What was chosen before: a file listing code page 860.
+        const std::string prev = dir_->file("previous.cpi");
+        QVERIFY(WriteBytes(prev, previousCpi_));
+        dialogs_.files.push_back(prev);
+        click(mp, MAIN_FONT);
+        QCOMPARE(listed(), QStringList{"860"});
+        const Bytes fntBefore(fntbuff.begin(), fntbuff.end());
+
+        // A code page file cut short or filled up to the row's size.
+        const Bytes content = size >= 0 ? Sized(cpi_, static_cast<size_t>(size), 0) : Bytes{};
+        const std::string path = makeOpenRow(row, content, cpi_);
+        QVERIFY(!path.empty());
+        const Snapshot before = Take(path);
+        dialogs_.shown.clear();
+        dialogs_.files.push_back(path);
+        {
+            Watchdog w;
+            fixtures::AsNobody u(row == "no read permission");
+            if (!u.ok()) QSKIP("cannot take an unprivileged user's ids");
+            click(mp, MAIN_FONT);
+        }
+        QCOMPARE(QString::fromStdString(lastMessage()), message);
+        if (row != "vanished after the dialog") QVERIFY(Take(path) == before);
+        QVERIFY(Take(prev).bytes == previousCpi_);
+        QVERIFY(rte::PanelWidget(fp)->isVisible());
+        if (taken) {
+            // At most the first 100,000 bytes are read; both code pages are listed.
+            QCOMPARE(listed(), (QStringList{"437", "850"}));
+            QCOMPARE(fntcount, std::min(size, 100000));
+            QVERIFY(std::equal(content.begin(), content.begin() + fntcount, fntbuff.begin()));
+        } else {
+            // Nothing changes: the list, and the bytes its entries point into.
+            QCOMPARE(listed(), QStringList{"860"});
+            QVERIFY(std::equal(fntBefore.begin(), fntBefore.end(), fntbuff.begin()));
+        }
+        click(fp, FONT_CANCEL);
+    }
+
+    // Saving the image with the save command.
+    void save_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("folder without write permission") << "folder without write permission" << kWriteError;
+        QTest::newRow("target is a folder") << "target is a folder" << kWriteError;
+        QTest::newRow("disk fills during the write") << "disk fills during the write" << kWriteError;
+        QTest::newRow("symbolic link") << "symbolic link" << "";
+    }
+    void save() {
+        QFETCH(QString, row);
+        QFETCH(QString, message);
+        const std::string src = dir_->file("source.rom");
+        QVERIFY(WriteBytes(src, image_));
+        dialogs_.files.push_back(src);
+        click(mp, MAIN_OPEN);
+        QCOMPARE(GeForce, 2);
+
+        // target/ holds old.rom, the file a save must never damage or lose.
+        const std::string folder = dir_->file("target");
+        fs::create_directory(folder);
+        const std::string old = folder + "/old.rom";
+        const Bytes oldBytes(40000, 0x5C);
+        QVERIFY(WriteBytes(old, oldBytes));
+        std::string chosen = old;
+        if (row == "target is a folder") {
+            chosen = folder + "/sub";
+            fs::create_directory(chosen);
+            QVERIFY(WriteBytes(chosen + "/keep.rom", oldBytes));
+        } else if (row == "symbolic link") {
+            chosen = folder + "/link.rom";
+            fs::create_symlink("old.rom", chosen);
+        } else if (row == "folder without write permission") {
+            chmod(folder.c_str(), 0555);
+        }
+        const Snapshot before = Take(folder);
+
+        struct rlimit was{};
+        getrlimit(RLIMIT_FSIZE, &was);
+        dialogs_.shown.clear();
+        dialogs_.files.push_back(chosen);
+        {
+            Watchdog w;
+            fixtures::AsNobody u(row == "folder without write permission");
+            if (!u.ok()) QSKIP("cannot take an unprivileged user's ids");
+            if (row == "disk fills during the write") {
+                // Room for 1,000 bytes of the 32,768: the write stops short.
+                struct rlimit small = was;
+                small.rlim_cur = 1000;
+                std::signal(SIGXFSZ, SIG_IGN);
+                QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            }
+            click(mp, MAIN_SAVE);
+            setrlimit(RLIMIT_FSIZE, &was);
+        }
+        QCOMPARE(QString::fromStdString(lastMessage()), message);
+        if (row == "symbolic link") {
+            // The link stays a link to the same file; that file now holds the saved image.
+            QVERIFY(fs::is_symlink(chosen));
+            QCOMPARE(fs::read_symlink(chosen), fs::path("old.rom"));
+            Bytes saved = ReadBytes(old);
+            QCOMPARE(saved.size(), image_.size());
+            QVERIFY(std::equal(saved.begin(), saved.end(), buff.begin()));
+            Snapshot expect = before;
+            expect.entries["old.rom"] = saved;
+            QVERIFY(Take(folder) == expect);  // nothing else there, no temporary file left
+        } else {
+            // Every file as it was, none added: no temporary file left behind.
+            QVERIFY(Take(folder) == before);
+            if (row == "target is a folder") QVERIFY(Take(chosen).entries.count("keep.rom") == 1);
+        }
+        QVERIFY(imageCommandsUsable());
+    }
+};
+
+QTEST_MAIN(BadInputTable)
+#include "bad_input_table.moc"

@@ -1,0 +1,211 @@
+// The bad-input table through tarnell-cli: `info` and `cpi` open every awkward kind of file,
+// `set -o` and `font -o` save to every awkward target. Each row states the exit status and what
+// is printed, and checks that no file that was there is damaged or gone. (The windows' side of
+// the table: tests/gui/bad_input_table.cpp.)
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "tests/fixtures/cpi_builder.h"
+#include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/run.h"
+
+using tarnell::fixtures::CpiBuilder;
+using tarnell::fixtures::ImageBuilder;
+using tarnell::fixtures::ReadBytes;
+using tarnell::fixtures::RunProgram;
+using tarnell::fixtures::RunResult;
+using tarnell::fixtures::TempDir;
+using tarnell::fixtures::WriteBytes;
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+// A run of tarnell-cli as it is, as an unprivileged user (root passes every permission bit), or
+// under a file-size limit. Empty when the tool for that is missing.
+enum class As { Caller, Unprivileged, SmallDisk };
+std::optional<RunResult> Cli(As as, std::vector<std::string> args) {
+    std::string program = TARNELL_CLI;
+    if (as == As::Unprivileged) {
+        if (!tarnell::fixtures::AsNobodyCommand(&program, &args)) return std::nullopt;
+    } else if (as == As::SmallDisk) {
+        if (access("/usr/bin/prlimit", X_OK) != 0) return std::nullopt;
+        args.insert(args.begin(), {"--fsize=1000", "--", program});
+        program = "/usr/bin/prlimit";
+    }
+    return RunProgram(program, args, {}, 30);  // a hang ends at the time-out and fails the row
+}
+
+// A path's kind and a regular file's bytes; a folder's files with their bytes or link targets.
+struct Snapshot {
+    fs::file_type type = fs::file_type::not_found;
+    Bytes bytes;
+    std::map<std::string, Bytes> entries;
+    bool operator==(const Snapshot&) const = default;
+};
+Snapshot Take(const std::string& path) {
+    Snapshot s;
+    std::error_code ec;
+    s.type = fs::symlink_status(path, ec).type();
+    if (s.type == fs::file_type::regular) s.bytes = ReadBytes(path);
+    if (s.type == fs::file_type::directory)
+        for (const auto& e : fs::directory_iterator(path)) {
+            if (e.is_symlink()) {
+                const std::string to = fs::read_symlink(e.path());
+                s.entries[e.path().filename()] = Bytes(to.begin(), to.end());
+            } else {
+                s.entries[e.path().filename()] = e.is_regular_file() ? ReadBytes(e.path()) : Bytes{};
+            }
+        }
+    return s;
+}
+
+class CliBadInput : public ::testing::Test {
+protected:
+    void SetUp() override { chmod(d.path().c_str(), 0755); }  // the unprivileged rows must reach their files
+    void TearDown() override {
+        for (const auto& e : fs::directory_iterator(d.path()))
+            if (e.is_directory()) chmod(e.path().c_str(), 0755);
+    }
+    TempDir d;
+};
+
+}  // namespace
+
+TEST_F(CliBadInput, OpeningAnImageOrACodePageFile) {
+    const Bytes image = ImageBuilder::GeForce2().bytes();  // 32,768 bytes
+    const Bytes cpi = CpiBuilder().codePage(437).codePage(850).bytes();
+    struct Row {
+        const char* row;
+        int size;  // of a regular file cut from or filled up to the row's size; -1 for the other rows
+        int infoStatus;
+        const char* infoSays;
+        int cpiStatus;
+        const char* cpiSays;
+    };
+    const char* kShort = "too short to hold one code page's screen fonts";
+    const Row rows[] = {
+        {"empty", 0, 1, "not supported (signature)", 1, kShort},
+        {"1 byte", 1, 1, "not supported (signature)", 1, kShort},
+        {"9,727 bytes", 9727, 0, "supported: GeForce2", 1, kShort},
+        {"65,536 bytes", 65536, 0, "supported: GeForce2", 0, "850"},
+        {"70,000 bytes", 70000, 0, "supported: GeForce2", 0, "850"},
+        {"100,001 bytes", 100001, 0, "supported: GeForce2", 0, "850"},
+        {"folder", -1, 2, "is a folder", 2, "is a folder"},
+        {"no read permission", -1, 2, "Permission denied", 2, "Permission denied"},
+        {"FIFO", -1, 2, "not a regular file", 2, "not a regular file"},
+        {"character device", -1, 2, "not a regular file", 2, "not a regular file"},
+        {"missing", -1, 2, "No such file or directory", 2, "No such file or directory"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.row);
+        for (const bool isCpi : {false, true}) {
+            const std::string p = d.file(isCpi ? "row.cpi" : "row.rom");
+            fs::remove_all(p);
+            const std::string row = r.row;
+            As as = As::Caller;
+            std::string path = p;
+            if (r.size >= 0) {
+                Bytes b = isCpi ? cpi : image;
+                b.resize(static_cast<size_t>(r.size), isCpi ? 0 : 0x33);
+                ASSERT_TRUE(WriteBytes(p, b));
+            } else if (row == "folder") {
+                fs::create_directory(p);
+            } else if (row == "no read permission") {
+                ASSERT_TRUE(WriteBytes(p, isCpi ? cpi : image));
+                chmod(p.c_str(), 0);
+                as = As::Unprivileged;
+            } else if (row == "FIFO") {
+                ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
+            } else if (row == "character device") {
+                path = "/dev/zero";
+            }
+            const Snapshot before = Take(path);
+            const auto run = Cli(as, {isCpi ? "cpi" : "info", path});
+            if (!run) {
+                GTEST_SKIP() << "setpriv is needed to run tarnell-cli as an unprivileged user";
+            }
+            EXPECT_EQ(run->status, isCpi ? r.cpiStatus : r.infoStatus);
+            EXPECT_TRUE(Contains(run->out + run->err, isCpi ? r.cpiSays : r.infoSays)) << run->out << run->err;
+            if (isCpi && r.cpiStatus == 0) {
+                EXPECT_TRUE(Contains(run->out, "437")) << run->out;
+            }
+            EXPECT_TRUE(Take(path) == before);  // the file is as it was
+        }
+    }
+}
+
+TEST_F(CliBadInput, SavingAnImage) {
+    const std::string src = d.file("card.rom");
+    ASSERT_TRUE(ImageBuilder::GeForce2().writeFile(src));
+    const std::string cpi = d.file("two.cpi");
+    ASSERT_TRUE(WriteBytes(cpi, CpiBuilder().codePage(437).codePage(850).bytes()));
+    struct Row {
+        const char* row;
+        int status;
+        const char* says;
+    };
+    const Row rows[] = {
+        {"folder without write permission", 2, "Permission denied"},
+        {"target is a folder", 2, "is a folder"},
+        {"disk fills during the write", 2, "File too large"},
+        {"symbolic link", 0, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.row);
+        for (const bool font : {false, true}) {
+            // target/ holds old.rom, the file a save must never damage or lose.
+            const std::string folder = d.file("target");
+            if (fs::exists(folder)) chmod(folder.c_str(), 0755);
+            fs::remove_all(folder);
+            fs::create_directory(folder);
+            const std::string old = folder + "/old.rom";
+            const Bytes oldBytes(40000, 0x5C);
+            ASSERT_TRUE(WriteBytes(old, oldBytes));
+            const std::string row = r.row;
+            std::string chosen = old;
+            As as = As::Caller;
+            if (row == "folder without write permission") {
+                chmod(folder.c_str(), 0555);
+                as = As::Unprivileged;
+            } else if (row == "target is a folder") {
+                chosen = folder + "/sub";
+                fs::create_directory(chosen);
+                ASSERT_TRUE(WriteBytes(chosen + "/keep.rom", oldBytes));
+            } else if (row == "disk fills during the write") {
+                as = As::SmallDisk;
+            } else if (row == "symbolic link") {
+                chosen = folder + "/link.rom";
+                fs::create_symlink("old.rom", chosen);
+            }
+            const Snapshot before = Take(folder);
+            const auto run = font ? Cli(as, {"font", src, cpi, "850", "-o", chosen})
+                                  : Cli(as, {"set", src, "--id1", "0x1234", "-o", chosen});
+            if (!run) {
+                GTEST_SKIP() << "setpriv and prlimit are needed for the permission and disk rows";
+            }
+            EXPECT_EQ(run->status, r.status);
+            EXPECT_TRUE(Contains(run->err, r.says)) << run->err;
+            if (r.status == 0) {
+                // The link stays a link to the same file; that file holds the saved image, nothing else changed.
+                EXPECT_TRUE(fs::is_symlink(chosen));
+                EXPECT_EQ(fs::read_symlink(chosen), fs::path("old.rom"));
+                const Bytes saved = ReadBytes(old);
+                EXPECT_EQ(saved.size(), 32768u);
+                Snapshot expect = before;
+                expect.entries["old.rom"] = saved;
+                EXPECT_TRUE(Take(folder) == expect);
+            } else {
+                EXPECT_TRUE(Take(folder) == before);  // every file as it was, no temporary file left
+            }
+        }
+    }
+}
