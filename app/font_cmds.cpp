@@ -32,7 +32,7 @@ private:
     std::vector<BitRow> rows_;
 };
 
-// The default specification is a path of the system the code page files came from;
+// The default file specification is a path of the system the code page files came from;
 // it is looked for as the file dialog reads it, with its backslashes as folder
 // separators (relative to the current folder here).
 bool DefaultSpecExists() {

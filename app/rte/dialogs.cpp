@@ -54,7 +54,7 @@ public:
         if (!r.restrictExtension) filters << "All files (*)";
         dlg.setNameFilters(filters);
         if (!r.allowMakeDirectory) dlg.setOption(QFileDialog::ReadOnly, true);
-        // Start in the given folder, else in the default specification's folder when it
+        // Start in the given folder, else in the default file specification's folder when it
         // exists there, else in the current folder.
         QString dir = QString::fromStdString(r.directory);
         QFileInfo given(dir);

@@ -29,6 +29,7 @@
 #include "image/identify.h"
 #include "tests/fixtures/cpi_builder.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/snapshot.h"
 #include "tests/fixtures/run.h"
 
 using namespace tarnell;
@@ -52,34 +53,8 @@ char* Arg0() {
 }
 
 // Everything a path shows: its kind, and a regular file's bytes and mode.
-struct Snapshot {
-    bool exists = false;
-    fs::file_type type = fs::file_type::none;
-    Bytes bytes;
-    unsigned mode = 0;
-    std::map<std::string, Bytes> entries;  // a folder's files: a regular file's bytes, a link's target
-    bool operator==(const Snapshot&) const = default;
-};
-Snapshot Take(const std::string& path) {
-    Snapshot s;
-    std::error_code ec;
-    const fs::file_status st = fs::symlink_status(path, ec);
-    if (ec || st.type() == fs::file_type::not_found) return s;
-    s.exists = true;
-    s.type = st.type();
-    s.mode = static_cast<unsigned>(st.permissions());
-    if (s.type == fs::file_type::regular) s.bytes = ReadBytes(path);
-    if (s.type == fs::file_type::directory)
-        for (const auto& e : fs::directory_iterator(path)) {
-            if (e.is_symlink()) {
-                const std::string to = fs::read_symlink(e.path());
-                s.entries[e.path().filename()] = Bytes(to.begin(), to.end());
-            } else {
-                s.entries[e.path().filename()] = e.is_regular_file() ? ReadBytes(e.path()) : Bytes{};
-            }
-        }
-    return s;
-}
+using tarnell::fixtures::Snapshot;
+Snapshot Take(const std::string& path) { return tarnell::fixtures::TakeSnapshot(path); }
 
 // The file dialog answers with a path whose file is gone by the time the command opens it.
 class VanishingDialogs : public rte::ScriptedDialogs {

@@ -19,6 +19,7 @@
 #include "hw/regwin.h"
 #include "hw/simcard.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/snapshot.h"
 
 using namespace tarnell;
 using tarnell::fixtures::ImageBuilder;
@@ -40,17 +41,6 @@ std::string Slurp(const std::string& path) {
 }
 
 int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
-
-// True while the process's main thread waits in poll, i.e. in an event loop.
-bool InEventLoop(qint64 pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
-    long nr = -1;
-    if (!(f >> nr)) return false;
-#ifdef SYS_poll
-    if (nr == SYS_poll) return true;
-#endif
-    return nr == SYS_ppoll;
-}
 
 // The trace a run on a new card should leave: the start-up read and, when asked, the
 // programming of both clocks, worked out on a card of our own.
@@ -118,7 +108,7 @@ public:
                 r.exitCode = p.exitCode();
                 break;
             }
-            if (Lines(Slurp(trace)) >= readOps && InEventLoop(p.processId())) {
+            if (Lines(Slurp(trace)) >= readOps && tarnell::fixtures::WaitsInEventLoop(p.processId())) {
                 if (terminate) {
                     // Asked to end, as a session logout or a kill does: it ends as Exit does.
                     p.terminate();

@@ -24,6 +24,7 @@
 #include "hw/ports.h"
 #include "hw/simcard.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/snapshot.h"
 #include "tests/fixtures/run.h"
 
 using namespace tarnell;
@@ -42,17 +43,6 @@ public:
     }
     const char* name() const override { return "/dev/mem"; }
 };
-
-// The process's main thread waits for events (poll), as a program in its event loop does.
-bool WaitsInEventLoop(qint64 pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
-    long nr = -1;
-    if (!(f >> nr)) return false;
-#ifdef SYS_poll
-    if (nr == SYS_poll) return true;
-#endif
-    return nr == SYS_ppoll;
-}
 
 QByteArray RealPanelFile() {
     QFile f(TARNELL_UIR);
@@ -310,7 +300,7 @@ private slots:
         bool waiting = false;
         for (int i = 0; i < 1200 && !waiting; ++i) {  // a program that hangs or ends fails here
             if (p.waitForFinished(50)) break;
-            waiting = WaitsInEventLoop(p.processId());
+            waiting = tarnell::fixtures::WaitsInEventLoop(p.processId());
         }
         if (waiting) {
             p.kill();

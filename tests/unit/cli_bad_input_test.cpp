@@ -13,6 +13,7 @@
 
 #include "tests/fixtures/cpi_builder.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/snapshot.h"
 #include "tests/fixtures/run.h"
 
 using tarnell::fixtures::CpiBuilder;
@@ -45,28 +46,8 @@ std::optional<RunResult> Cli(As as, std::vector<std::string> args) {
 }
 
 // A path's kind and a regular file's bytes; a folder's files with their bytes or link targets.
-struct Snapshot {
-    fs::file_type type = fs::file_type::not_found;
-    Bytes bytes;
-    std::map<std::string, Bytes> entries;
-    bool operator==(const Snapshot&) const = default;
-};
-Snapshot Take(const std::string& path) {
-    Snapshot s;
-    std::error_code ec;
-    s.type = fs::symlink_status(path, ec).type();
-    if (s.type == fs::file_type::regular) s.bytes = ReadBytes(path);
-    if (s.type == fs::file_type::directory)
-        for (const auto& e : fs::directory_iterator(path)) {
-            if (e.is_symlink()) {
-                const std::string to = fs::read_symlink(e.path());
-                s.entries[e.path().filename()] = Bytes(to.begin(), to.end());
-            } else {
-                s.entries[e.path().filename()] = e.is_regular_file() ? ReadBytes(e.path()) : Bytes{};
-            }
-        }
-    return s;
-}
+using tarnell::fixtures::Snapshot;
+Snapshot Take(const std::string& path) { return tarnell::fixtures::TakeSnapshot(path); }
 
 class CliBadInput : public ::testing::Test {
 protected:
