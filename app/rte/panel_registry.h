@@ -31,6 +31,10 @@ struct PanelEntry {
 };
 
 PanelEntry* FindPanel(int panel);
+
+// Drops the form kept from the last panel file for its panels not yet loaded (a hidden
+// top-level widget); the next LoadPanel then reads and builds the file anew.
+void DropCachedForm();
 ControlEntry* FindControl(int panel, int control);
 
 // Blocks event delivery to callbacks while the engine itself changes a control.

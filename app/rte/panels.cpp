@@ -315,10 +315,14 @@ struct CachedForm {
 };
 CachedForm g_form;
 
+}  // namespace
+
 void DropCachedForm() {
     delete g_form.root.data();
     g_form = CachedForm{};
 }
+
+namespace {
 
 QByteArray ReadPanelFile(const char* file, std::string* why) {
     QFileInfo info(QString::fromLocal8Bit(file));
