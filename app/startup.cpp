@@ -89,7 +89,12 @@ void EndOnSignals() {
 
 }  // namespace
 
-void ApplyStyle() { qApp->setStyleSheet(kStyle); }
+void SetUpApplication() {
+    QApplication::setApplicationName("Tarnell");
+    QApplication::setApplicationVersion(TARNELL_VERSION);
+    QApplication::setDesktopFileName("tarnell");
+    qApp->setStyleSheet(kStyle);
+}
 
 std::string VersionLine() {
     return std::string("Tarnell ") + TARNELL_VERSION + " (2026) by the Tarnell developers";
@@ -168,10 +173,7 @@ int RunTarnell(int argc, char** argv) {
         if (!platformArg) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Tarnell");
-    QApplication::setApplicationVersion(TARNELL_VERSION);
-    QApplication::setDesktopFileName("tarnell");
-    ApplyStyle();
+    SetUpApplication();
 
     const int started = StartUp(static_cast<int>(args.size()) - 1, args.data());
     if (started < 0) return -1;

@@ -15,8 +15,9 @@ std::string FindPanelFile();
 // last, then drops every privilege. Returns a one-line note of what was acquired.
 std::string AcquireHardwareAndDropPrivileges();
 
-// The program's look (a style sheet over the platform style).
-void ApplyStyle();
+// Names the application and gives it its look (a style sheet over the platform style),
+// once the application object exists.
+void SetUpApplication();
 
 // Start-up once the application object exists and the hardware is acquired: the command
 // line, both windows, the version line, the image at 0xC0000, the clock start.

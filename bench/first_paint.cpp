@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/first_paint_watch.h"
 #include "app/clock_cmds.h"
 #include "app/globals.h"
 #include "app/rte/rte.h"
@@ -20,40 +21,18 @@
 
 using namespace tarnell;
 
-namespace {
-
-class FirstPaint : public QObject {
-public:
-    explicit FirstPaint(QWidget* w) : w_(w) {}
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == w_ && e->type() == QEvent::Paint && !seen_) {
-            seen_ = true;
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
-        }
-        return false;
-    }
-
-private:
-    QWidget* w_;
-    bool seen_ = false;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     args.push_back(nullptr);
     app::AcquireHardwareAndDropPrivileges();
     QApplication qapp(argc, argv);
-    QApplication::setApplicationName("Tarnell");
-    QApplication::setApplicationVersion(TARNELL_VERSION);
-    QApplication::setDesktopFileName("tarnell");
-    app::ApplyStyle();
+    app::SetUpApplication();
     const int started = app::StartUp(static_cast<int>(args.size()) - 1, args.data());
     if (started != 0) return 1;  // the main window was to be shown
     QWidget* w = rte::PanelWidget(app::mp);
     if (!w) return 1;
-    FirstPaint watch(w);
+    tarnell::bench::FirstPaint watch(w);
     w->installEventFilter(&watch);
     DisplayPanel(app::mp);
     RunUserInterface();

@@ -14,26 +14,8 @@
 #include <cstring>
 #include <memory>
 
-namespace {
+#include "bench/first_paint_watch.h"
 
-// Quits once the window's first paint has been delivered.
-class FirstPaint : public QObject {
-public:
-    explicit FirstPaint(QWidget* w) : w_(w) {}
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == w_ && e->type() == QEvent::Paint && !seen_) {
-            seen_ = true;
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
-        }
-        return false;
-    }
-
-private:
-    QWidget* w_;
-    bool seen_ = false;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -57,7 +39,7 @@ int main(int argc, char** argv) {
     if (!main) return 1;
     main->setParent(nullptr, Qt::Window);
     std::unique_ptr<QWidget> window(main);
-    FirstPaint watch(main);
+    tarnell::bench::FirstPaint watch(main);
     main->installEventFilter(&watch);
     main->show();
     return QApplication::exec();

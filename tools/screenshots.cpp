@@ -81,7 +81,7 @@ std::string Write(const std::string& name, const ImageBuilder& b) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    ApplyStyle();
+    SetUpApplication();
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s OUTDIR [CPI-FOLDER]\n", argv[0]);
         return 2;
