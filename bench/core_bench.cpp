@@ -52,7 +52,7 @@ Image LoadedImage() {
 // EGA.CPI as the font command's read delivers it: at most 100,000 bytes.
 const std::vector<uint8_t>& EgaCpi() {
     static const std::vector<uint8_t> bytes = [] {
-        std::ifstream in(std::string(TARNELL_SHARED_DATA) + "/cpi/EGA.CPI", std::ios::binary);
+        std::ifstream in(std::string(TARNELL_CPI_DIR) + "/EGA.CPI", std::ios::binary);
         std::vector<uint8_t> v((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (v.empty()) Die("cannot read EGA.CPI");
         if (v.size() > static_cast<size_t>(font::kCpiMaxRead)) v.resize(font::kCpiMaxRead);

@@ -20,7 +20,7 @@ namespace font = tarnell::font;
 
 namespace {
 
-std::string Cpi(const char* name) { return tarnell::fixtures::SharedCpi(name); }
+std::string Cpi(const char* name) { return tarnell::fixtures::RealCpi(name); }
 
 int64_t HeaderOf(const std::vector<uint8_t>& file, int cp) {
     const font::CpiScan s = font::ScanCpi(file.data(), static_cast<int>(file.size()));

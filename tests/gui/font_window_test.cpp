@@ -35,7 +35,7 @@ using tarnell::fixtures::WriteBytes;
 
 namespace {
 
-std::string Cpi(const char* name) { return tarnell::fixtures::SharedCpi(name); }
+std::string Cpi(const char* name) { return tarnell::fixtures::RealCpi(name); }
 
 char* Arg0() {
     static char name[] = "tarnell";

@@ -65,7 +65,7 @@ Decoded DecodeFile(const std::string& path, Image* img) {
     return d;
 }
 
-const std::string kCpi = tarnell::fixtures::SharedCpi("EGA.CPI");
+const std::string kCpi = tarnell::fixtures::RealCpi("EGA.CPI");
 
 size_t FilesIn(const std::string& dir) {
     size_t n = 0;

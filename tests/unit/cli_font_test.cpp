@@ -22,7 +22,7 @@ using tarnell::fixtures::WriteBytes;
 
 namespace {
 
-std::string Cpi(const char* name) { return tarnell::fixtures::SharedCpi(name); }
+std::string Cpi(const char* name) { return tarnell::fixtures::RealCpi(name); }
 
 bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 

@@ -27,7 +27,7 @@ std::vector<int> CodePages(const CpiScan& s) {
 
 // Bytes as a read of at most 100,000 would deliver them.
 std::vector<uint8_t> ReadCpi(const std::string& name) {
-    std::vector<uint8_t> v = ReadBytes(std::string(TARNELL_SHARED_DATA) + "/cpi/" + name);
+    std::vector<uint8_t> v = ReadBytes(tarnell::fixtures::RealCpi(name));
     if (v.size() > static_cast<size_t>(kCpiMaxRead)) v.resize(kCpiMaxRead);
     return v;
 }

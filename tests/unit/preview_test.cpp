@@ -44,7 +44,7 @@ std::set<int> Range(int from, int to) {
 }  // namespace
 
 TEST(Preview, RealCodePage437FirstFontMatchesTheFileBitForBit) {
-    std::vector<uint8_t> bytes = tarnell::fixtures::ReadBytes(std::string(TARNELL_SHARED_DATA) + "/cpi/EGA.CPI");
+    std::vector<uint8_t> bytes = tarnell::fixtures::ReadBytes(std::string(TARNELL_CPI_DIR) + "/EGA.CPI");
     const CpiScan s = ScanCpi(bytes.data(), static_cast<int>(bytes.size()));
     ASSERT_EQ(s.check, CpiCheck::Accepted);
     GridBitmap bm(kGridWidth, GridHeight(16));

@@ -127,7 +127,7 @@ TEST(FontReplace, ThreeFontsInEitherOrderFillTheirAreas) {
 
 TEST(FontReplace, EveryCodePageOfTheFreeDosFiles) {
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(TARNELL_SHARED_DATA) + "/cpi")) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(TARNELL_CPI_DIR))) {
         const std::string name = entry.path().filename().string();
         if (name.rfind("EGA", 0) != 0) continue;
         ++files;
