@@ -32,10 +32,6 @@ void ShowClock(int control, double mhz, double lo, double hi) {
 
 bool InRange(uint32_t khz, uint32_t lo, uint32_t hi) { return khz >= lo && khz <= hi; }
 
-}  // namespace
-
-namespace {
-
 std::string ProgramPath() {
     char buf[4096];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
