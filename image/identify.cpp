@@ -18,12 +18,14 @@ int GenerationOf(uint16_t id) {
 
 int LayoutFlag(uint8_t major, uint8_t minor) { return (major >= 5 && minor >= 11) ? 1 : 0; }
 
+int ImageLength(const Image& img) { return img.buff[2] * 512; }
+
 int IdentifyImage(Image& img, Identification& out) {
     const ByteView b = img.bytes();
     out = Identification{};
 
     // 1. Length.
-    img.bufsize = b.u8(0x02) * 512;
+    img.bufsize = ImageLength(img);
     out.bufsize = img.bufsize;
     if (img.bufsize > kImageBufSize) {
         out.reject = Reject::Length;
