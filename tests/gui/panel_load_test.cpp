@@ -178,7 +178,7 @@ private slots:
         DiscardPanel(h);
     }
 
-    void windowTakesItsSizeAtFirstUse() {
+    void windowHasTheSizeItsLayoutAsksFor() {
         const int h = LoadPanel(0, TARNELL_UIR, kFontPanelResource);
         QVERIFY(h >= 0);
         QWidget* w = rte::PanelWidget(h);
