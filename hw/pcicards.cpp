@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "image/compare.h"
 #include "image/identify.h"
 
 namespace tarnell::hw {
@@ -66,8 +67,7 @@ std::string SysfsRoot() {
 }
 
 std::string CardGenerationName(int generation) {
-    const char* name = GenerationName(generation);
-    return name ? name : "not supported";
+    return generation >= 1 && generation <= 3 ? GenerationName(generation) : "not supported";
 }
 
 std::string NormalizePciAddress(const std::string& text) {

@@ -25,8 +25,12 @@ std::string Hex4(unsigned v) {
 }
 
 const char* GenerationName(int g) {
-    const char* name = tarnell::GenerationName(g);
-    return name ? name : "unknown";
+    switch (g) {
+        case 1: return "GeForce 256";
+        case 2: return "GeForce2";
+        case 3: return "GeForce3";
+    }
+    return "unknown";
 }
 
 nlohmann::ordered_json OrNull(bool present, double v) {
