@@ -22,8 +22,8 @@ namespace tarnell::app {
 namespace {
 
 // Shows a clock in its field. The field accepts the safe range only; a card found running
-// outside it widens the field just enough to show the truth (the set-clocks command still
-// refuses such a value).
+// outside it widens the field just enough to show the truth (the set-clocks command refuses
+// such a value when it is typed, and passes it through when it is left as shown).
 void ShowClock(int control, double mhz, double lo, double hi) {
     SetCtrlAttribute(mp, control, ATTR_MIN_VALUE, mhz < lo ? mhz : lo);
     SetCtrlAttribute(mp, control, ATTR_MAX_VALUE, mhz > hi ? mhz : hi);
@@ -124,13 +124,19 @@ TARNELL_CALLBACK(SetNewClocks) {
     // The fields show kHz as three decimals: a value shown and not edited is the same kHz.
     const uint32_t core = hw::FieldMhzToKhz(nvclk_d);
     const uint32_t mem = hw::FieldMhzToKhz(memclk_d);
+    // The range is for values the user typed. A clock left as the card reports it goes back
+    // as it is, even when the card runs it outside the range: it must not block a change of
+    // the other clock.
+    const bool coreTyped = core != nvclk;
+    const bool memTyped = mem != memclk;
     if (!std::isfinite(nvclk_d) || !std::isfinite(memclk_d) ||
-        !InRange(core, hw::kCoreMinKhz, hw::kCoreMaxKhz) ||
-        !InRange(mem, hw::kMemMinKhz, hw::kMemMaxKhz)) {
+        (coreTyped && !InRange(core, hw::kCoreMinKhz, hw::kCoreMaxKhz)) ||
+        (memTyped && !InRange(mem, hw::kMemMinKhz, hw::kMemMaxKhz))) {
         MessagePopup(kRangeTitle, kRangeText);
         return 0;
     }
-    if (ConfirmPopup(kConfirmTitle, kConfirmText) == 1) hw::ChangeSpeed(true, liveClocks, mem, core);
+    if (ConfirmPopup(kConfirmTitle, kConfirmText) == 1 && !hw::ChangeSpeed(true, liveClocks, mem, core))
+        MessagePopup(kRangeTitle, kNotSetText);
     GetCurrentClocks();
     return 0;
 }

@@ -203,6 +203,11 @@ private slots:
         QTest::newRow("core=200") << QStringList{"core=200"};
         QTest::newRow("c=nan") << QStringList{"c=nan"};
         QTest::newRow("m=inf") << QStringList{"m=inf"};
+        // A number that can be read, however large, replaces the earlier request.
+        QTest::newRow("c=150 c=inf") << QStringList{"c=150", "c=inf"};
+        QTest::newRow("c=150 c=infinity") << QStringList{"c=150", "c=infinity"};
+        QTest::newRow("c=150 c=1e999") << QStringList{"c=150", "c=1e999"};
+        QTest::newRow("m=166 m=nan") << QStringList{"m=166", "m=nan"};
     }
     void noClockLeftShowsTheWindow() {
         QFETCH(QStringList, args);
