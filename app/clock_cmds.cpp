@@ -1,6 +1,8 @@
 // Live clock commands and the clock side of start-up.
 #include "app/clock_cmds.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -60,8 +62,38 @@ void AcquireClockHardware() {
     hw::InstallPorts(ports ? std::move(ports) : hw::MakeNoPorts());
 }
 
+namespace {
+
+bool g_clocksNotSet = false;
+
+// Clocks were asked for on the command line and none was programmed: says on standard error
+// what was not done and why, in one line.
+void ReportClocksNotSet(const std::string& why) {
+    std::string line;
+    for (char ch : why) {
+        if (ch == '\n' || ch == ' ') {
+            if (!line.empty() && line.back() != ' ') line += ' ';
+        } else {
+            line += ch;
+        }
+    }
+    std::fprintf(stderr, "tarnell: the clocks were not set. %s\n", line.c_str());
+    g_clocksNotSet = true;
+}
+
+std::string MhzText(uint32_t khz) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", khz / 1000.0);
+    return buf;
+}
+
+}  // namespace
+
+bool ClockStartupFailed() { return g_clocksNotSet; }
+
 void ClockStartupReadCommandLine(int argc, char** argv) {
     clockRequest = hw::ReadClockArguments(argc, argv);
+    g_clocksNotSet = false;
 }
 
 void ClockStartupUnsupported(bool readFailed) {
@@ -71,6 +103,9 @@ void ClockStartupUnsupported(bool readFailed) {
         noAccess ? "Live clock control is off: Tarnell has no access to the card's ports and memory.\n"
                    "Start it as root, or grant the access once with\n"
                    "  sudo setcap cap_sys_rawio+ep " + ProgramPath()
+        : readFailed && !hw::CurrentPhysMem()->lastError().empty()
+            ? "Live clock control is off: the video BIOS at 0xC0000 could not be read: " +
+                  hw::CurrentPhysMem()->lastError() + "."
         : readFailed ? std::string("Live clock control is off: the kernel refused to read the video BIOS at 0xC0000 "
                                    "through ") + hw::CurrentPhysMem()->name() + "."
                      : std::string("Live clock control is off: the running card's video BIOS at 0xC0000 is not that of a "
@@ -79,7 +114,8 @@ void ClockStartupUnsupported(bool readFailed) {
         SetCtrlAttribute(mp, id, ATTR_DIMMED, 1);
         SetCtrlAttribute(mp, id, ATTR_TOOLTIP_TEXT, why.c_str());
     }
-    clockRequest = {};  // dropped without a message
+    if (clockRequest.any()) ReportClocksNotSet(why);
+    clockRequest = {};
 }
 
 bool ClockStartupSupported() {
@@ -97,7 +133,16 @@ bool ClockStartupSupported() {
     // What each clock was asked for and what the card will run at.
     std::fputs(hw::ClockPlanLines(base_freq, prog.mem_khz, prog.core_khz).c_str(), stdout);
     std::fflush(stdout);
-    hw::ChangeSpeed(CanChangeClocks != 0, liveClocks, prog.mem_khz, prog.core_khz);
+    if (!hw::ChangeSpeed(CanChangeClocks != 0, liveClocks, prog.mem_khz, prog.core_khz)) {
+        // Nothing was written: a search found no synthesizer setting for its clock.
+        std::string why;
+        if (!hw::PlanCoreClock(prog.core_khz, base_freq).found)
+            why += "No synthesizer setting gives a core clock of " + MhzText(prog.core_khz) + " MHz. ";
+        if (!hw::PlanMemClock(prog.mem_khz, base_freq).found)
+            why += "No synthesizer setting gives a memory clock of " + MhzText(prog.mem_khz) + " MHz. ";
+        ReportClocksNotSet(why + "The card's clocks were not changed.");
+        return false;
+    }
     return true;
 }
 
