@@ -131,6 +131,72 @@ std::vector<std::string> SiblingFonts(const std::string& path) {
     return out;
 }
 
+const PsfFont* FontFamily::of(int height) const {
+    for (const PsfFont& f : fonts)
+        if (f.height == height) return &f;
+    return nullptr;
+}
+
+std::vector<const PsfFont*> FontFamily::all() const {
+    std::vector<const PsfFont*> v;
+    for (const PsfFont& f : fonts) v.push_back(&f);
+    return v;
+}
+
+namespace {
+
+// Why the font cannot join the family, or empty.
+std::string JoinProblem(const FontFamily& fam, const PsfFont& f) {
+    std::string p = FamilyFontProblem(f);
+    if (!p.empty()) return p;
+    for (size_t i = 0; i < fam.fonts.size(); ++i)
+        if (fam.fonts[i].height == f.height)
+            return "a second font of " + std::to_string(f.height) + " rows (" + fam.paths[i] + " has them)";
+    return {};
+}
+
+}  // namespace
+
+bool ReadFamily(const std::vector<std::string>& paths, FontFamily* out, std::string* why) {
+    *out = FontFamily{};
+    if (paths.empty() || paths.size() > 3) {
+        *why = "one to three console fonts are needed, one for each of the heights 8, 14 and 16";
+        return false;
+    }
+    for (const std::string& path : paths) {
+        PsfRead r = ReadPsfFile(path);
+        std::string problem = r.ok ? JoinProblem(*out, r.font) : r.error;
+        if (!problem.empty()) {
+            *why = path + ": " + problem;
+            return false;
+        }
+        out->fonts.push_back(std::move(r.font));
+        out->paths.push_back(path);
+    }
+    return true;
+}
+
+int AddSiblings(FontFamily* family) {
+    if (family->paths.empty()) return 0;
+    int added = 0;
+    for (const std::string& path : SiblingFonts(family->paths.front())) {
+        PsfRead r = ReadPsfFile(path);
+        if (!r.ok || !JoinProblem(*family, r.font).empty()) continue;
+        family->fonts.push_back(std::move(r.font));
+        family->paths.push_back(path);
+        ++added;
+    }
+    return added;
+}
+
+std::vector<uint8_t> ArrangedFont(const PsfFont& f, const CodePageChars& cp) {
+    std::vector<uint8_t> out(static_cast<size_t>(256) * f.bytes_per_glyph, 0);
+    if (f.bytes_per_glyph != f.height) return out;  // only fonts 8 pixels wide are arranged
+    const std::vector<uint8_t> blank(out.size(), 0);
+    ArrangeGlyphs(f, cp, blank.data(), out.data());
+    return out;
+}
+
 const uint8_t* ImageFont(const Image& img, int height) {
     const int F = FindFontBlock(img);
     int off = 0, size = 0;

@@ -66,6 +66,26 @@ FamilyResult ReplaceFromConsoleFonts(Image& img, const std::vector<const PsfFont
 // "Lat15-VGA14.psf.gz" where those files exist. Path itself is not listed.
 std::vector<std::string> SiblingFonts(const std::string& path);
 
+// One to three console fonts that replace the image's fonts: each of a height the image
+// holds, no two of one height.
+struct FontFamily {
+    std::vector<PsfFont> fonts;
+    std::vector<std::string> paths;
+    // The font of this height, or null.
+    const PsfFont* of(int height) const;
+    std::vector<const PsfFont*> all() const;
+};
+
+// Reads the files into the family. False with why set ("PATH: reason") at the first
+// file that cannot be read, does not fit the image, or repeats a height.
+bool ReadFamily(const std::vector<std::string>& paths, FontFamily* out, std::string* why);
+// Adds the siblings of the family's first file that read and fit and give a height it
+// does not have yet; the others are passed over. Returns how many were added.
+int AddSiblings(FontFamily* family);
+
+// The font's 256 glyphs arranged by the code page, blank where the font lacks a character.
+std::vector<uint8_t> ArrangedFont(const PsfFont& f, const CodePageChars& cp);
+
 // The image's font of this height (8, 14 or 16): its 256 x height bytes at the font
 // block, or null when the image has no font block or another height is asked for.
 const uint8_t* ImageFont(const Image& img, int height);
