@@ -28,5 +28,6 @@ void RegisterImageVerbs(CLI::App& app);  // set, checksum
 void RegisterClockVerbs(CLI::App& app);  // pll, card clocks, card dump
 void RegisterFontVerbs(CLI::App& app);   // cpi, font, preview
 void RegisterConsoleFontVerbs(CLI::App& app);  // psf, export-fonts
+void RegisterDiffVerb(CLI::App& app);    // diff
 
 }  // namespace tarnell::cli
