@@ -42,8 +42,9 @@ std::string UsageText() {
         "window; the clock not given is reprogrammed at its current value. The number is read up\n"
         "to its first character that is not part of it (m=183MHz is 183). A value that is not a\n"
         "number, or lies outside its range, counts as not given; a later argument for the same\n"
-        "clock replaces an earlier one. Every other argument is ignored. Without access to a\n"
-        "supported card the clocks are dropped and the window opens.\n"
+        "clock replaces an earlier one. Every other argument is ignored. Clocks that cannot be\n"
+        "set (no supported card, no access to it) are reported on standard error; the window\n"
+        "then opens where a display is, and the exit status is 1.\n"
         "\n"
         "Card access: reading the video BIOS (/dev/mem) and the clocks (VGA ports) needs the\n"
         "CAP_SYS_RAWIO capability: run as root, or once `sudo setcap cap_sys_rawio+ep tarnell`.\n"
@@ -62,7 +63,8 @@ std::string UsageText() {
          "folder that exists, else the current folder:\n";
     s += Listed(CpiFolderCandidates(), true);
     s += "\n"
-         "Exit status: 0; 255 when the panel file cannot be loaded.\n"
+         "Exit status: 0; 1 when clocks asked for were not set, or a window is needed and no\n"
+         "display can be reached; 255 when the panel file cannot be loaded.\n"
          "See tarnell(1) and tarnell-cli(1).\n";
     return s;
 }
