@@ -1,6 +1,8 @@
 // Live clock commands and the clock side of start-up.
 #include "app/clock_cmds.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "app/globals.h"
 #include "app/rte/rte.h"
 #include "hw/physmem.h"
+#include "hw/pll.h"
 #include "hw/ports.h"
 #include "hw/regwin.h"
 #include "hw/simcard.h"
@@ -59,8 +62,38 @@ void AcquireClockHardware() {
     hw::InstallPorts(ports ? std::move(ports) : hw::MakeNoPorts());
 }
 
+namespace {
+
+bool g_clocksNotSet = false;
+
+// Clocks were asked for on the command line and none was programmed: says on standard error
+// what was not done and why, in one line.
+void ReportClocksNotSet(const std::string& why) {
+    std::string line;
+    for (char ch : why) {
+        if (ch == '\n' || ch == ' ') {
+            if (!line.empty() && line.back() != ' ') line += ' ';
+        } else {
+            line += ch;
+        }
+    }
+    std::fprintf(stderr, "tarnell: the clocks were not set. %s\n", line.c_str());
+    g_clocksNotSet = true;
+}
+
+std::string MhzText(uint32_t khz) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", khz / 1000.0);
+    return buf;
+}
+
+}  // namespace
+
+bool ClockStartupFailed() { return g_clocksNotSet; }
+
 void ClockStartupReadCommandLine(int argc, char** argv) {
     clockRequest = hw::ReadClockArguments(argc, argv);
+    g_clocksNotSet = false;
 }
 
 void ClockStartupUnsupported(bool readFailed) {
@@ -78,7 +111,8 @@ void ClockStartupUnsupported(bool readFailed) {
         SetCtrlAttribute(mp, id, ATTR_DIMMED, 1);
         SetCtrlAttribute(mp, id, ATTR_TOOLTIP_TEXT, why.c_str());
     }
-    clockRequest = {};  // dropped without a message
+    if (clockRequest.any()) ReportClocksNotSet(why);
+    clockRequest = {};
 }
 
 bool ClockStartupSupported() {
@@ -93,7 +127,16 @@ bool ClockStartupSupported() {
     const hw::StartupProgram prog = hw::StartupClockProgram(clockRequest, memclk, nvclk);
     clockRequest = {};
     if (!prog.program) return false;
-    hw::ChangeSpeed(CanChangeClocks != 0, liveClocks, prog.mem_khz, prog.core_khz);
+    if (!hw::ChangeSpeed(CanChangeClocks != 0, liveClocks, prog.mem_khz, prog.core_khz)) {
+        // Nothing was written: a search found no synthesizer setting for its clock.
+        std::string why;
+        if (!hw::CalcCorePLL(static_cast<int32_t>(std::min<uint32_t>(prog.core_khz, INT32_MAX)), base_freq).found())
+            why += "No synthesizer setting gives a core clock of " + MhzText(prog.core_khz) + " MHz. ";
+        if (!hw::CalcMemPLL(static_cast<int32_t>(std::min<uint32_t>(prog.mem_khz, INT32_MAX)), base_freq).found())
+            why += "No synthesizer setting gives a memory clock of " + MhzText(prog.mem_khz) + " MHz. ";
+        ReportClocksNotSet(why + "The card's clocks were not changed.");
+        return false;
+    }
     return true;
 }
 

@@ -171,6 +171,16 @@ TARNELL_CALLBACK(OpenBiosFile) {
     return 0;
 }
 
+// The drop-down beside Open: its entries are set anew each time it opens, so entries that
+// depend on the machine (the cards it holds) are current.
+TARNELL_CALLBACK(OpenMoreMenu) {
+    (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+    if (event != EVENT_MENU_OPENING) return 0;
+    ClearMenuEntries(panel, MAIN_OPEN_MORE);
+    AddMenuEntry(panel, MAIN_OPEN_MORE, "&Open file…", OpenBiosFile, 0);
+    return 0;
+}
+
 TARNELL_CALLBACK(GetRAMbios) {
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;
