@@ -103,6 +103,9 @@ void ClockStartupUnsupported(bool readFailed) {
         noAccess ? "Live clock control is off: Tarnell has no access to the card's ports and memory.\n"
                    "Start it as root, or grant the access once with\n"
                    "  sudo setcap cap_sys_rawio+ep " + ProgramPath()
+        : readFailed && !hw::CurrentPhysMem()->lastError().empty()
+            ? "Live clock control is off: the video BIOS at 0xC0000 could not be read: " +
+                  hw::CurrentPhysMem()->lastError() + "."
         : readFailed ? std::string("Live clock control is off: the kernel refused to read the video BIOS at 0xC0000 "
                                    "through ") + hw::CurrentPhysMem()->name() + "."
                      : std::string("Live clock control is off: the running card's video BIOS at 0xC0000 is not that of a "

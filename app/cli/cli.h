@@ -25,7 +25,7 @@ bool LoadImageFile(const std::string& path, Image& img, std::string* why, long* 
 // What info --json gives for the image file at path (false with why set when it cannot be read).
 bool InfoReport(const std::string& path, nlohmann::ordered_json* out, std::string* why);
 
-// UTF-8 text to code page 437 bytes, one box line per text line; a line holding a
+// UTF-8 text to code page 437 bytes, one box line per text line (ending in LF or CR LF); a line holding a
 // character without a code page 437 byte (or text that is not UTF-8) is marked.
 std::vector<BoxLine> TextToBoxLines(const std::string& text);
 
