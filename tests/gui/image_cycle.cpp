@@ -264,8 +264,10 @@ private slots:
         QVERIFY(Ctrl<QDoubleSpinBox>(CoreClkCtl[0])->value() <= 655.35);
 
         // GeForce 256, newer layout: the clock fields are dimmed, the types usable.
+        // The memory field of group 0, dimmed, keeps the GeForce3 image's 1,310.70 MHz.
         openBytes(ImageBuilder::GeForce256(true).selectorWord(0).bytes());
-        QCOMPARE(Ctrl<QDoubleSpinBox>(MemClkCtl[0])->maximum(), 655.35);
+        QCOMPARE(Ctrl<QDoubleSpinBox>(MemClkCtl[0])->value(), 1310.70);
+        QCOMPARE(Ctrl<QDoubleSpinBox>(MemClkCtl[1])->maximum(), 655.35);
         QVERIFY(!Ctrl<QDoubleSpinBox>(CoreClkCtl[4])->isEnabled());
         QVERIFY(!Ctrl<QDoubleSpinBox>(MemClkCtl[4])->isEnabled());
         QVERIFY(Ctrl<QSpinBox>(MemTypeCtl[4])->isEnabled());
