@@ -8,7 +8,7 @@ namespace tarnell::app {
 namespace {
 
 const CallbackEntry kCallbacks[] = {
-    {"OpenBiosFile", OpenBiosFile}, {"SaveBiosFile", SaveBiosFile}, {"GetRAMbios", GetRAMbios},
+    {"OpenBiosFile", OpenBiosFile}, {"OpenMoreMenu", OpenMoreMenu}, {"SaveBiosFile", SaveBiosFile}, {"GetRAMbios", GetRAMbios},
     {"LoadInitBIOS", LoadInitBIOS}, {"ChangeFntDlg", ChangeFntDlg}, {"SyncWith1st", SyncWith1st},
     {"SetNewClocks", SetNewClocks}, {"ChangeCoreClk", ChangeCoreClk}, {"ChgMemClk", ChgMemClk},
     {"ChangeInfo", ChangeInfo},     {"Help", Help},                   {"Exit", Exit},
@@ -24,7 +24,7 @@ std::vector<RequiredControl> MainControls() {
         {MAIN_TIM0, "int"},           {MAIN_TIM1, "int"},            {MAIN_TIM2, "int"},
         {MAIN_SET_CLOCKS, "command"}, {MAIN_IDENT, "text"},          {MAIN_IMAGE_FLAG, "onoff"},
         {MAIN_MEM_SELECTOR, "ring"},  {MAIN_VERSION_LINE, "text"},   {MAIN_STATUS, "text"},
-        {MAIN_OPEN, "command"},       {MAIN_REREAD, "command"},      {MAIN_LOAD_INIT, "command"},
+        {MAIN_OPEN, "command"},       {MAIN_OPEN_MORE, "menu"},      {MAIN_REREAD, "command"},      {MAIN_LOAD_INIT, "command"},
         {MAIN_HELP, "command"},       {MAIN_EXIT, "command"},
     };
     for (int g = 0; g < 16; ++g) {

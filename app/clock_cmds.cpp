@@ -1,6 +1,8 @@
 // Live clock commands and the clock side of start-up.
 #include "app/clock_cmds.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "app/globals.h"
 #include "app/rte/rte.h"
 #include "hw/physmem.h"
+#include "hw/pll.h"
 #include "hw/ports.h"
 #include "hw/regwin.h"
 #include "hw/simcard.h"
@@ -22,8 +25,8 @@ namespace tarnell::app {
 namespace {
 
 // Shows a clock in its field. The field accepts the safe range only; a card found running
-// outside it widens the field just enough to show the truth (the set-clocks command still
-// refuses such a value).
+// outside it widens the field just enough to show the truth (the set-clocks command refuses
+// such a value when it is typed, and passes it through when it is left as shown).
 void ShowClock(int control, double mhz, double lo, double hi) {
     SetCtrlAttribute(mp, control, ATTR_MIN_VALUE, mhz < lo ? mhz : lo);
     SetCtrlAttribute(mp, control, ATTR_MAX_VALUE, mhz > hi ? mhz : hi);
@@ -59,8 +62,38 @@ void AcquireClockHardware() {
     hw::InstallPorts(ports ? std::move(ports) : hw::MakeNoPorts());
 }
 
+namespace {
+
+bool g_clocksNotSet = false;
+
+// Clocks were asked for on the command line and none was programmed: says on standard error
+// what was not done and why, in one line.
+void ReportClocksNotSet(const std::string& why) {
+    std::string line;
+    for (char ch : why) {
+        if (ch == '\n' || ch == ' ') {
+            if (!line.empty() && line.back() != ' ') line += ' ';
+        } else {
+            line += ch;
+        }
+    }
+    std::fprintf(stderr, "tarnell: the clocks were not set. %s\n", line.c_str());
+    g_clocksNotSet = true;
+}
+
+std::string MhzText(uint32_t khz) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", khz / 1000.0);
+    return buf;
+}
+
+}  // namespace
+
+bool ClockStartupFailed() { return g_clocksNotSet; }
+
 void ClockStartupReadCommandLine(int argc, char** argv) {
     clockRequest = hw::ReadClockArguments(argc, argv);
+    g_clocksNotSet = false;
 }
 
 void ClockStartupUnsupported(bool readFailed) {
@@ -70,6 +103,9 @@ void ClockStartupUnsupported(bool readFailed) {
         noAccess ? "Live clock control is off: Tarnell has no access to the card's ports and memory.\n"
                    "Start it as root, or grant the access once with\n"
                    "  sudo setcap cap_sys_rawio+ep " + ProgramPath()
+        : readFailed && !hw::CurrentPhysMem()->lastError().empty()
+            ? "Live clock control is off: the video BIOS at 0xC0000 could not be read: " +
+                  hw::CurrentPhysMem()->lastError() + "."
         : readFailed ? std::string("Live clock control is off: the kernel refused to read the video BIOS at 0xC0000 "
                                    "through ") + hw::CurrentPhysMem()->name() + "."
                      : std::string("Live clock control is off: the running card's video BIOS at 0xC0000 is not that of a "
@@ -78,7 +114,8 @@ void ClockStartupUnsupported(bool readFailed) {
         SetCtrlAttribute(mp, id, ATTR_DIMMED, 1);
         SetCtrlAttribute(mp, id, ATTR_TOOLTIP_TEXT, why.c_str());
     }
-    clockRequest = {};  // dropped without a message
+    if (clockRequest.any()) ReportClocksNotSet(why);
+    clockRequest = {};
 }
 
 bool ClockStartupSupported() {
@@ -93,7 +130,16 @@ bool ClockStartupSupported() {
     const hw::StartupProgram prog = hw::StartupClockProgram(clockRequest, memclk, nvclk);
     clockRequest = {};
     if (!prog.program) return false;
-    hw::ChangeSpeed(CanChangeClocks != 0, liveClocks, prog.mem_khz, prog.core_khz);
+    if (!hw::ChangeSpeed(CanChangeClocks != 0, liveClocks, prog.mem_khz, prog.core_khz)) {
+        // Nothing was written: a search found no synthesizer setting for its clock.
+        std::string why;
+        if (!hw::CalcCorePLL(static_cast<int32_t>(std::min<uint32_t>(prog.core_khz, INT32_MAX)), base_freq).found())
+            why += "No synthesizer setting gives a core clock of " + MhzText(prog.core_khz) + " MHz. ";
+        if (!hw::CalcMemPLL(static_cast<int32_t>(std::min<uint32_t>(prog.mem_khz, INT32_MAX)), base_freq).found())
+            why += "No synthesizer setting gives a memory clock of " + MhzText(prog.mem_khz) + " MHz. ";
+        ReportClocksNotSet(why + "The card's clocks were not changed.");
+        return false;
+    }
     return true;
 }
 
@@ -121,13 +167,19 @@ TARNELL_CALLBACK(SetNewClocks) {
     // The fields show kHz as three decimals: a value shown and not edited is the same kHz.
     const uint32_t core = hw::FieldMhzToKhz(nvclk_d);
     const uint32_t mem = hw::FieldMhzToKhz(memclk_d);
+    // The range is for values the user typed. A clock left as the card reports it goes back
+    // as it is, even when the card runs it outside the range: it must not block a change of
+    // the other clock.
+    const bool coreTyped = core != nvclk;
+    const bool memTyped = mem != memclk;
     if (!std::isfinite(nvclk_d) || !std::isfinite(memclk_d) ||
-        !InRange(core, hw::kCoreMinKhz, hw::kCoreMaxKhz) ||
-        !InRange(mem, hw::kMemMinKhz, hw::kMemMaxKhz)) {
+        (coreTyped && !InRange(core, hw::kCoreMinKhz, hw::kCoreMaxKhz)) ||
+        (memTyped && !InRange(mem, hw::kMemMinKhz, hw::kMemMaxKhz))) {
         MessagePopup(kRangeTitle, kRangeText);
         return 0;
     }
-    if (ConfirmPopup(kConfirmTitle, kConfirmText) == 1) hw::ChangeSpeed(true, liveClocks, mem, core);
+    if (ConfirmPopup(kConfirmTitle, kConfirmText) == 1 && !hw::ChangeSpeed(true, liveClocks, mem, core))
+        MessagePopup(kRangeTitle, kNotSetText);
     GetCurrentClocks();
     return 0;
 }

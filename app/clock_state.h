@@ -33,5 +33,7 @@ inline constexpr const char* kRangeTitle = "ERROR!";
 inline constexpr const char* kRangeText =
     "The core clock must lie between 80 and 400 MHz and the memory clock between 80 and "
     "800 MHz.\nThe card's clocks were not changed.";
+inline constexpr const char* kNotSetText =
+    "No synthesizer setting gives these clocks.\nThe card's clocks were not changed.";
 
 }  // namespace tarnell::app

@@ -35,6 +35,7 @@ enum MainCtrl {
     MAIN_LOAD_INIT = 0x5C,
     MAIN_HELP = 0x5D,
     MAIN_EXIT = 0x5E,
+    MAIN_OPEN_MORE = 0x5F,  // the drop-down of further ways to open, beside Open
 };
 
 // Group g's fields: core 54 - 3g, memory 55 - 3g, memory type 56 - 3g.

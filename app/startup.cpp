@@ -19,12 +19,14 @@
 #include "app/callbacks.h"
 #include "app/clock_cmds.h"
 #include "app/controls.h"
+#include "app/display.h"
 #include "app/globals.h"
 #include "app/image_cmds.h"
 #include "app/image_window.h"
 #include "app/rte/rte.h"
 #include "app/rte/rte_qt.h"
 #include "app/window_title.h"
+#include "hw/cmdline.h"
 #include "hw/physmem.h"
 
 namespace tarnell::app {
@@ -41,12 +43,6 @@ std::string ExeDir() {
 }
 
 bool Exists(const std::string& p) { return access(p.c_str(), R_OK) == 0; }
-
-bool HaveDisplay() {
-    const char* d = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (d && *d) || (w && *w);
-}
 
 const char* kStyle =
     "QPlainTextEdit[readOnly=\"true\"], QLineEdit[readOnly=\"true\"] { background: palette(window); }"
@@ -165,12 +161,12 @@ int RunTarnell(int argc, char** argv) {
 
     AcquireHardwareAndDropPrivileges();
 
-    // Without any display a window cannot appear; a start from a boot script that only
-    // programs clocks still works, on the offscreen platform.
-    if (!HaveDisplay() && !std::getenv("QT_QPA_PLATFORM")) {
-        bool platformArg = false;
-        for (int i = 1; i < argc; ++i) platformArg |= std::string(argv[i]) == "-platform";
-        if (!platformArg) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Decided before the application object exists: where a window can be shown. Clocks from
+    // the command line need none; a window where no display can be reached is refused at once.
+    const DisplayChoice display = ChooseDisplay(argc, argv);
+    if (!display.canShow && !hw::ReadClockArguments(argc, argv).any()) {
+        std::fprintf(stderr, "tarnell: %s\n", display.why.c_str());
+        return 1;
     }
     QApplication app(argc, argv);
     SetUpApplication();
@@ -178,6 +174,12 @@ int RunTarnell(int argc, char** argv) {
     const int started = StartUp(static_cast<int>(args.size()) - 1, args.data());
     if (started < 0) return -1;
     if (started == 0) {
+        if (!display.canShow) {
+            // The clocks were not set (said above), and the window cannot be shown.
+            std::fprintf(stderr, "tarnell: %s\n", display.why.c_str());
+            ClockShutdown();
+            return 1;
+        }
         // 10. The main window and the event loop.
         rte::PanelWidget(mp)->installEventFilter(new MainWindowClose(rte::PanelWidget(mp)));
         EndOnSignals();
@@ -185,7 +187,7 @@ int RunTarnell(int argc, char** argv) {
         RunUserInterface();
     }
     ClockShutdown();
-    return 0;
+    return ClockStartupFailed() ? 1 : 0;
 }
 
 }  // namespace tarnell::app

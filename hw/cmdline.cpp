@@ -28,7 +28,7 @@ std::optional<double> ReadLeadingNumber(const char* text) {
     if (!text) return std::nullopt;
     char* end = nullptr;
     const double v = strtod_l(text, &end, CLocale());
-    if (end == text || !std::isfinite(v)) return std::nullopt;
+    if (end == text) return std::nullopt;
     return v;
 }
 
@@ -53,8 +53,9 @@ ClockRequest ReadClockArguments(int argc, const char* const* argv) {
         if (!target || a[1] != '=') continue;
         if (auto v = ReadLeadingNumber(a + 2)) *target = *v;
     }
-    if (r.mem_mhz < kMemMinMhz || r.mem_mhz > kMemMaxMhz) r.mem_mhz = 0.0;
-    if (r.core_mhz < kCoreMinMhz || r.core_mhz > kCoreMaxMhz) r.core_mhz = 0.0;
+    // Written so that nan, which compares false with everything, is out of range too.
+    if (!(r.mem_mhz >= kMemMinMhz && r.mem_mhz <= kMemMaxMhz)) r.mem_mhz = 0.0;
+    if (!(r.core_mhz >= kCoreMinMhz && r.core_mhz <= kCoreMaxMhz)) r.core_mhz = 0.0;
     return r;
 }
 

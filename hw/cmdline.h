@@ -15,16 +15,18 @@ struct ClockRequest {
 
 // The leading number of text as the standard "%lf" conversion reads it (leading blanks
 // skipped, the longest leading piece that forms a number taken, the rest ignored), always
-// with '.' as the decimal point. Empty when no number can be read, and also when what is
-// read is not finite ("nan", "inf"): not a clock.
+// with '.' as the decimal point. Empty when no number can be read; "nan", "inf", "infinity"
+// and a number too large for a double ("1e999", read as infinity) are numbers that were read.
 std::optional<double> ReadLeadingNumber(const char* text);
-// The same, but only when the number is the whole text (blanks around it allowed).
+// The number when it is the whole text (blanks around it allowed) and finite; else empty.
 std::optional<double> ReadWholeNumber(const char* text);
 
 // Reads argv[1] .. argv[argc - 1] in order. An argument counts only when its first character
 // is c, C, m or M and its second is '='; a later one replaces an earlier one for the same
-// clock; one whose number cannot be read changes nothing. Finally a core request outside
-// 80..400 MHz and a memory request outside 80..800 MHz become 0.0.
+// clock; one whose number cannot be read changes nothing. A number that can be read, inf and
+// nan included, replaces the earlier request. Finally a core request outside 80..400 MHz and
+// a memory request outside 80..800 MHz (nan among them) become 0.0, so no request that is
+// not finite remains.
 ClockRequest ReadClockArguments(int argc, const char* const* argv);
 
 // A typed clock in MHz to whole kHz, truncating as a decimal number would: the shortest

@@ -27,5 +27,6 @@ void RegisterInfoVerb(CLI::App& app);    // info (identification, tables, info a
 void RegisterImageVerbs(CLI::App& app);  // set, checksum
 void RegisterClockVerbs(CLI::App& app);  // pll, card clocks, card dump
 void RegisterFontVerbs(CLI::App& app);   // cpi, font, preview
+void RegisterDiffVerb(CLI::App& app);    // diff
 
 }  // namespace tarnell::cli

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -226,7 +227,8 @@ bool KindMatches(QWidget* w, const std::string& kind) {
     if (kind == "list") return qobject_cast<QListWidget*>(w) != nullptr;
     if (kind == "canvas") return qobject_cast<CanvasWidget*>(w) != nullptr;
     if (kind == "command")
-        return qobject_cast<QPushButton*>(w) || qobject_cast<QToolButton*>(w);
+        return qobject_cast<QPushButton*>(w) || (qobject_cast<QToolButton*>(w) && !w->property("commandMenu").toBool());
+    if (kind == "menu") return qobject_cast<QToolButton*>(w) && w->property("commandMenu").toBool();
     return false;
 }
 
@@ -299,7 +301,14 @@ private:
 
 void Bind(int panel, int control, QWidget* w) {
     auto fire = [panel, control](int ev) { Deliver(panel, control, ev); };
-    if (auto* b = qobject_cast<QCheckBox*>(w)) {
+    auto* tool = qobject_cast<QToolButton*>(w);
+    if (tool && w->property("commandMenu").toBool()) {
+        // The click shows the menu at once; its entries are the program's to set.
+        auto* menu = new QMenu(w);
+        tool->setMenu(menu);
+        tool->setPopupMode(QToolButton::InstantPopup);
+        QObject::connect(menu, &QMenu::aboutToShow, w, [fire] { fire(EVENT_MENU_OPENING); });
+    } else if (auto* b = qobject_cast<QCheckBox*>(w)) {
         QObject::connect(b, &QCheckBox::toggled, w, [fire] { fire(EVENT_VAL_CHANGED); });
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         QObject::connect(b, &QAbstractButton::clicked, w, [fire] { fire(EVENT_COMMIT); });
@@ -632,5 +641,32 @@ int QuitUserInterface(int code) {
 
 int ProcessSystemEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return 0;
+}
+
+namespace {
+
+QMenu* MenuOf(int panel, int control) {
+    ControlEntry* c = FindControl(panel, control);
+    auto* b = c ? qobject_cast<QToolButton*>(c->widget.data()) : nullptr;
+    return b ? b->menu() : nullptr;
+}
+
+}  // namespace
+
+int ClearMenuEntries(int panel, int control) {
+    QMenu* m = MenuOf(panel, control);
+    if (!m) return FindControl(panel, control) ? UIE_WRONG_KIND : UIE_NO_SUCH_CONTROL;
+    m->clear();
+    return 0;
+}
+
+int AddMenuEntry(int panel, int control, const char* label, CtrlCallbackPtr fn, int value) {
+    QMenu* m = MenuOf(panel, control);
+    if (!m) return FindControl(panel, control) ? UIE_WRONG_KIND : UIE_NO_SUCH_CONTROL;
+    QAction* a = m->addAction(QString::fromUtf8(label));
+    QObject::connect(a, &QAction::triggered, m, [panel, control, fn, value] {
+        if (!g_quiet && fn) fn(panel, control, EVENT_COMMIT, nullptr, value, 0);
+    });
     return 0;
 }

@@ -13,6 +13,8 @@
 
 // Events delivered to control callbacks.
 enum { EVENT_COMMIT = 1, EVENT_VAL_CHANGED = 2, EVENT_LOST_FOCUS = 9 };
+// Delivered to a menu button's own routine just before its menu shows.
+enum { EVENT_MENU_OPENING = 30 };
 
 // Control attributes.
 enum {
@@ -69,7 +71,7 @@ void SetCallbackTable(const CallbackEntry* table, size_t count);
 struct RequiredControl {
     int id;
     const char* kind;  // "text", "number", "hex16", "double", "textbox", "onoff", "ring", "list",
-                       // "canvas", "command", "indicator"
+                       // "canvas", "command", "indicator", "menu"
 };
 void SetRequiredControls(int resourceId, const std::vector<RequiredControl>& controls);
 
@@ -108,6 +110,13 @@ int GetCtrlAttribute(int panel, int control, int attribute, int* value);
 int GetCtrlAttribute(int panel, int control, int attribute, double* value);
 int SetActiveCtrl(int panel, int control);
 int GetActiveCtrl(int panel);
+
+// Menu buttons: a button whose click shows a menu of further commands. The button's own
+// routine gets EVENT_MENU_OPENING just before the menu shows, so the program can set its
+// entries anew; choosing an entry calls the entry's routine with EVENT_COMMIT, the menu
+// button as the control and the entry's value in eventData1.
+int ClearMenuEntries(int panel, int control);
+int AddMenuEntry(int panel, int control, const char* label, CtrlCallbackPtr fn, int value);
 
 // Text boxes. Lines pass as bytes: each byte 0x01..0xFF is shown as its code page 437
 // character, so every line maps back to exactly its bytes.

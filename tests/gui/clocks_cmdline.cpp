@@ -64,6 +64,7 @@ struct Run {
     bool exited = false;  // ended by itself (else it showed its window and was stopped)
     int exitCode = -1;
     std::string trace;
+    std::string err;      // what it printed on standard error
     hw::SimCard card;     // the card as the run left it (from the state file)
 };
 
@@ -122,6 +123,7 @@ public:
             }
         }
         r.trace = Slurp(trace);
+        r.err = p.readAllStandardError().toStdString();
         std::string why;
         if (QFile::exists(QString::fromStdString(state))) r.card.loadStateFile(state, &why);
         return r;
@@ -203,6 +205,11 @@ private slots:
         QTest::newRow("core=200") << QStringList{"core=200"};
         QTest::newRow("c=nan") << QStringList{"c=nan"};
         QTest::newRow("m=inf") << QStringList{"m=inf"};
+        // A number that can be read, however large, replaces the earlier request.
+        QTest::newRow("c=150 c=inf") << QStringList{"c=150", "c=inf"};
+        QTest::newRow("c=150 c=infinity") << QStringList{"c=150", "c=infinity"};
+        QTest::newRow("c=150 c=1e999") << QStringList{"c=150", "c=1e999"};
+        QTest::newRow("m=166 m=nan") << QStringList{"m=166", "m=nan"};
     }
     void noClockLeftShowsTheWindow() {
         QFETCH(QStringList, args);
@@ -251,6 +258,20 @@ private slots:
         QVERIFY(again.exited);
         QCOMPARE(again.card.reg(hw::kRegCorePll), hw::CalcCorePLL(200452, 14318).word());
         QCOMPARE(again.card.reg(hw::kRegMemPll), hw::CalcMemPLL(183000, 14318).word());
+    }
+
+    // Clocks asked for and not set while a display is there: the reason on standard error,
+    // the window shown as usual, and exit code 1 when it ends.
+    void clocksNotSetShowTheWindowAndEndWithCode1() {
+        Card c;
+        c.expectReads = false;
+        c.terminate = true;
+        QVERIFY(ImageBuilder::GeForce2().device(0x0170).fixChecksum().writeFile(c.rom));
+        const Run r = c.run({"c=200"});
+        QVERIFY2(r.exited, "the program did not end when asked");
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.find("tarnell: the clocks were not set. ") != std::string::npos, r.err.c_str());
+        QCOMPARE(r.trace, std::string());
     }
 
     // An unsupported image at 0xC0000: clock arguments are dropped, the window is shown,

@@ -158,33 +158,93 @@ private slots:
         QVERIFY(card_->ops().empty());
     }
 
-    // A card found outside the safe range is shown as it runs, and the set-clocks command
-    // refuses that value without asking and without touching the card.
-    void aClockOutsideTheSafeRangeIsRefused() {
+    // A card found outside the safe range is shown as it runs. The set-clocks command refuses
+    // a typed value outside the range without asking and without touching the card, but a
+    // clock left as the card reports it goes back as it is and does not block a change of the
+    // other clock.
+    void aClockOutsideTheSafeRangeIsRefusedOnlyWhenTyped_data() {
+        QTest::addColumn<int>("outside");  // the clock the card runs outside its range
+        QTest::newRow("core at 71.590") << int(MAIN_CORE_CLK);
+        QTest::newRow("memory at 71.590") << int(MAIN_MEM_CLK);
+    }
+    void aClockOutsideTheSafeRangeIsRefusedOnlyWhenTyped() {
+        QFETCH(int, outside);
+        const bool core = outside == MAIN_CORE_CLK;
+        const int other = core ? MAIN_MEM_CLK : MAIN_CORE_CLK;
         auto c = std::make_unique<hw::SimCard>(14318);
-        c->setReg(hw::kRegCorePll, hw::PackPll(14, 70, 0));  // 71,590 kHz
+        c->setReg(core ? hw::kRegCorePll : hw::kRegMemPll, hw::PackPll(14, 70, 0));  // 71,590 kHz
         hw::InstallPorts(std::move(c));
         card_ = static_cast<hw::SimCard*>(hw::CurrentPorts());
         CanChangeClocks = 1;
         hw::SetBaseport();
         GetCurrentClocks();
-        QCOMPARE(Text(MAIN_CORE_CLK), QString("71.590"));
+        QCOMPARE(Text(outside), QString("71.590"));
         card_->recordOps(true);
         dialogs_.shown.clear();
-        dialogs_.confirmAnswers.assign({1});
+        dialogs_.confirmAnswers.assign({1, 1});
+
+        // Typed outside the range (the field shows down to the card's clock): refused.
+        Type(outside, "75");
         ClickSetClocks();
         QCOMPARE(dialogs_.count("confirm"), 0);
         QCOMPARE(dialogs_.count("message"), 1);
         QCOMPARE(dialogs_.lastMessage()->title, std::string("ERROR!"));
         QCOMPARE(dialogs_.lastMessage()->text, std::string(kRangeText));
         QVERIFY(card_->ops().empty());
+        QCOMPARE(Text(outside), QString("75.000"));  // the typed value stays to be corrected
+
+        // Left as the card reports it, and only the other clock changed: the change goes
+        // through and the clock outside the range is programmed as it runs.
+        Type(outside, "71.590");
+        Type(other, "150");
+        ClickSetClocks();
+        QCOMPARE(dialogs_.count("message"), 1);
+        QCOMPARE(dialogs_.count("confirm"), 1);
+        const uint32_t coreWord = core ? hw::CalcCorePLL(71590, 14318).word() : hw::CalcCorePLL(150000, 14318).word();
+        const uint32_t memWord = core ? hw::CalcMemPLL(150000, 14318).word() : hw::CalcMemPLL(71590, 14318).word();
+        QCOMPARE(card_->reg(hw::kRegCorePll), coreWord);
+        QCOMPARE(card_->reg(hw::kRegMemPll), memWord);
+
+        // Nothing typed at all: both go back as the card reports them.
+        card_->clearOps();
+        ClickSetClocks();
+        QCOMPARE(dialogs_.count("confirm"), 2);
+        QCOMPARE(card_->reg(hw::kRegCorePll), coreWord);
+        QCOMPARE(card_->reg(hw::kRegMemPll), memWord);
+        QVERIFY(!card_->registerWrites().empty());
+
         // A value in range then goes through, and the field holds the safe range again.
-        Type(MAIN_CORE_CLK, "150");
+        dialogs_.confirmAnswers.assign({1});
+        Type(outside, "150");
+        ClickSetClocks();
+        QCOMPARE(dialogs_.count("confirm"), 3);
+        QCOMPARE(card_->reg(core ? hw::kRegCorePll : hw::kRegMemPll),
+                 core ? hw::CalcCorePLL(150000, 14318).word() : hw::CalcMemPLL(150000, 14318).word());
+        QCOMPARE(Spin(outside)->minimum(), 80.0);
+        QCOMPARE(Spin(outside)->maximum(), core ? 400.0 : 800.0);
+    }
+
+    // A clock the card reports as 0 (a word without a divider) passes through unrefused, but no
+    // synthesizer setting gives it: the card is not touched and the user is told so.
+    void aChangeWithoutCoefficientsSaysSo() {
+        auto c = std::make_unique<hw::SimCard>(14318);
+        c->setReg(hw::kRegCorePll, hw::PackPll(0, 70, 0));
+        hw::InstallPorts(std::move(c));
+        card_ = static_cast<hw::SimCard*>(hw::CurrentPorts());
+        CanChangeClocks = 1;
+        hw::SetBaseport();
+        GetCurrentClocks();
+        QCOMPARE(Text(MAIN_CORE_CLK), QString("0.000"));
+        card_->recordOps(true);
+        dialogs_.shown.clear();
+        dialogs_.confirmAnswers.assign({1});
+        Type(MAIN_MEM_CLK, "150");
         ClickSetClocks();
         QCOMPARE(dialogs_.count("confirm"), 1);
-        QCOMPARE(card_->reg(hw::kRegCorePll), hw::CalcCorePLL(150000, 14318).word());
-        QCOMPARE(Spin(MAIN_CORE_CLK)->minimum(), 80.0);
-        QCOMPARE(Spin(MAIN_CORE_CLK)->maximum(), 400.0);
+        QCOMPARE(dialogs_.count("message"), 1);
+        QCOMPARE(dialogs_.lastMessage()->text, std::string(kNotSetText));
+        QVERIFY(card_->registerWrites().empty());
+        QCOMPARE(card_->bracketsOpened(), 0);
     }
 
     void theClockFieldsAcceptOnlyTheSafeRanges() {

@@ -48,10 +48,16 @@ const ArgCase kArgCases[] = {
     {{"x=200", "=200", ""}, 0, 0},
     {{"m=183MHz"}, 0, 183},
     {{"c=150", "c=abc"}, 150, 0},   // no number read: the earlier value stays
-    {{"c=150", "c=nan"}, 150, 0},   // not a number is not a clock
     {{"c=nan"}, 0, 0},
     {{"c=inf", "m=-inf"}, 0, 0},
-    {{"c=150", "c=infinity"}, 150, 0},
+    // A number that can be read replaces the earlier request, then fails the range check.
+    {{"c=150", "c=nan"}, 0, 0},
+    {{"c=150", "c=inf"}, 0, 0},
+    {{"c=150", "c=infinity"}, 0, 0},
+    {{"c=150", "C=1e999"}, 0, 0},
+    {{"m=166", "m=-nan"}, 0, 0},
+    {{"m=166", "M=INF", "c=200"}, 200, 0},
+    {{"c=nan", "c=150"}, 150, 0},
     {{"c= 200"}, 200, 0},          // one argument: the conversion skips leading blanks
     {{"c=2e2", "m=1.66e2"}, 200, 166},
     {{"M=183.0005"}, 0, 183.0005},

@@ -1,0 +1,89 @@
+// The drop-down beside Open: reached by click and by its shortcut, entries set as it opens,
+// and an entry chosen from the keyboard runs its command.
+#include <QAbstractButton>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+
+#include "app/controls.h"
+#include "app/globals.h"
+#include "app/rte/dialogs.h"
+#include "app/rte/rte.h"
+#include "app/rte/rte_qt.h"
+#include "app/startup.h"
+#include "hw/physmem.h"
+#include "hw/ports.h"
+#include "tests/fixtures/image_builder.h"
+
+using namespace tarnell;
+using namespace tarnell::app;
+using tarnell::fixtures::ImageBuilder;
+using tarnell::fixtures::TempDir;
+
+namespace {
+
+// While the menu that `open` shows is up, records its entries and answers it with `key`.
+QStringList AnswerMenu(const std::function<void()>& open, Qt::Key key) {
+    QStringList labels;
+    QTimer::singleShot(50, [&labels, key] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* a : menu->actions()) labels << a->text();
+        QTest::keyClick(menu, key);
+    });
+    open();
+    QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000);
+    return labels;
+}
+
+}  // namespace
+
+class OpenMenuTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        qputenv("TARNELL_UIR", TARNELL_UIR);
+        hw::InstallPhysMem(hw::MakeNoPhysMem());
+        hw::InstallPorts(hw::MakeNoPorts());
+        rte::SetDialogProvider(&dialogs_);
+        char name[] = "tarnell";
+        char* argv[] = {name, nullptr};
+        QCOMPARE(StartUp(1, argv), 0);
+        DisplayPanel(mp);
+        QVERIFY(QTest::qWaitForWindowExposed(rte::PanelWidget(mp)));
+        rte::PanelWidget(mp)->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rte::PanelWidget(mp)));
+    }
+
+    void openFileEntryFromTheShortcutAndFromAClick() {
+        const std::string rom = dir_.file("g2.rom");
+        QVERIFY(ImageBuilder::GeForce2().writeFile(rom));
+        auto* button = qobject_cast<QToolButton*>(rte::CtrlWidget(mp, MAIN_OPEN_MORE));
+        QVERIFY(button);
+
+        // Alt+M shows the menu; the entry's mnemonic chooses it.
+        dialogs_.files = {rom};
+        const QStringList labels = AnswerMenu(
+            [] { QTest::keyClick(rte::PanelWidget(mp), Qt::Key_M, Qt::AltModifier); }, Qt::Key_O);
+        QVERIFY(QApplication::activePopupWidget() == nullptr);
+        QVERIFY2(labels.contains("&Open file…"), qPrintable(labels.join(", ")));
+        QCOMPARE(dialogs_.count("file"), 1);
+        QCOMPARE(GeForce, 2);
+
+        // A click shows it too; Escape closes it and runs nothing.
+        dialogs_.shown.clear();
+        AnswerMenu([button] { QTest::mouseClick(button, Qt::LeftButton); }, Qt::Key_Escape);
+        QCOMPARE(dialogs_.count("file"), 0);
+    }
+
+private:
+    TempDir dir_;
+    rte::ScriptedDialogs dialogs_;
+};
+
+QTEST_MAIN(OpenMenuTest)
+#include "open_menu_test.moc"
