@@ -666,7 +666,9 @@ int AddMenuEntry(int panel, int control, const char* label, CtrlCallbackPtr fn, 
     if (!m) return FindControl(panel, control) ? UIE_WRONG_KIND : UIE_NO_SUCH_CONTROL;
     QAction* a = m->addAction(QString::fromUtf8(label));
     QObject::connect(a, &QAction::triggered, m, [panel, control, fn, value] {
-        if (!g_quiet && fn) fn(panel, control, EVENT_COMMIT, nullptr, value, 0);
+        if (g_quiet || !fn) return;
+        TakeTypedText();  // a menu entry is a command like any other
+        fn(panel, control, EVENT_COMMIT, nullptr, value, 0);
     });
     return 0;
 }

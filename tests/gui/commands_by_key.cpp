@@ -26,6 +26,7 @@
 #include "hw/simcard.h"
 #include "image/decode.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/main_window.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
@@ -79,11 +80,8 @@ class CommandsByKey : public QObject {
 
 private slots:
     void initTestCase() {
-        InstallCallbackTable();
-        mp = LoadPanel(0, TARNELL_UIR, kMainPanelResource);
-        QVERIFY2(mp >= 0, LastPanelError().c_str());
-        rte::SetDialogProvider(&dialogs);
-        hw::InstallPhysMem(hw::MakeNoPhysMem());
+        std::string why;
+        QVERIFY2(fx::ShowMainWindow(&dialogs, &why), why.c_str());
         // A supported card on the simulated ports, read as start-up reads it.
         auto c = std::make_unique<hw::SimCard>(14318);
         card = c.get();
@@ -92,15 +90,12 @@ private slots:
         hw::SetBaseport();
         GetCurrentClocks();
         for (int id : LiveClockControls) SetCtrlAttribute(mp, id, ATTR_DIMMED, 0);
-        DisplayPanel(mp);
-        QVERIFY(QTest::qWaitForWindowExposed(rte::PanelWidget(mp)));
-        rte::PanelWidget(mp)->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(rte::PanelWidget(mp)));
     }
     void init() {
         dialogs.shown.clear();
         dialogs.files.clear();
         dialogs.confirmAnswers.clear();
+        dialogs.countdownAnswers.clear();
     }
     void cleanupTestCase() {
         hw::InstallPorts(nullptr);
@@ -169,6 +164,7 @@ private slots:
         const uint32_t coreBefore = card->reg(hw::kRegCorePll), memBefore = card->reg(hw::kRegMemPll);
         TypeAndStay(field, "210");
         dialogs.confirmAnswers = {1};
+        dialogs.countdownAnswers = {1};  // keep the new clocks
         Press(QKeySequence("Alt+C"));
         QTRY_COMPARE(dialogs.count("confirm"), 1);
         if (field == MAIN_CORE_CLK) {

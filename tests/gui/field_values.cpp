@@ -24,6 +24,7 @@
 #include "hw/physmem.h"
 #include "image/info.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/main_window.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
@@ -78,15 +79,8 @@ class FieldValues : public QObject {
 
 private slots:
     void initTestCase() {
-        InstallCallbackTable();
-        mp = LoadPanel(0, TARNELL_UIR, kMainPanelResource);
-        QVERIFY2(mp >= 0, LastPanelError().c_str());
-        rte::SetDialogProvider(&dialogs);
-        hw::InstallPhysMem(hw::MakeNoPhysMem());
-        DisplayPanel(mp);
-        QVERIFY(QTest::qWaitForWindowExposed(rte::PanelWidget(mp)));
-        rte::PanelWidget(mp)->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(rte::PanelWidget(mp)));
+        std::string why;
+        QVERIFY2(fx::ShowMainWindow(&dialogs, &why), why.c_str());
     }
     void init() {
         dialogs.shown.clear();
