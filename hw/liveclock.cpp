@@ -4,6 +4,7 @@
 #include "hw/pll.h"
 #include "hw/ports.h"
 #include "hw/regwin.h"
+#include "hw/signal_hold.h"
 
 namespace tarnell::hw {
 
@@ -37,6 +38,8 @@ void WriteSynthesizer(uint32_t reg, uint32_t word) {
 
 void GetSpeed(bool canChangeClocks, ClockState& st, uint32_t* memory, uint32_t* core) {
     if (!canChangeClocks) return;
+    // Signals wait from the saving of the CRTC index until it is put back.
+    const SignalHold hold;
     const uint8_t saved = Opening(st);
     const uint32_t memWord = ReadCardRegister(kRegMemPll);
     const uint32_t coreWord = ReadCardRegister(kRegCorePll);
@@ -47,6 +50,9 @@ void GetSpeed(bool canChangeClocks, ClockState& st, uint32_t* memory, uint32_t* 
 
 bool ChangeSpeed(bool canChangeClocks, ClockState& st, uint32_t memory, uint32_t core) {
     if (!canChangeClocks) return false;
+    // Signals wait from the saving of the CRTC index until it is put back, so a change is
+    // never left between its core and memory writes.
+    const SignalHold hold;
     const uint8_t saved = Opening(st);
     const auto clampRequest = [](uint32_t khz) {
         return static_cast<int32_t>(khz > 0x7FFFFFFFu ? 0x7FFFFFFFu : khz);
