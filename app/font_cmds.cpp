@@ -79,7 +79,10 @@ TARNELL_CALLBACK(ChangeFntDlg) {
     const int count = CVI_ReadFile(fh, incoming.data(), font::kCpiMaxRead);
     CVI_CloseFile(fh);
     const font::CpiScan scan = font::ScanCpi(incoming.data(), count);
-    if (scan.check == font::CpiCheck::TooShort) return 0;
+    if (scan.check == font::CpiCheck::TooShort) {
+        MessagePopup(font::kUnknownCpiTitle, font::TooShortCpiMessage(count).c_str());
+        return 0;
+    }
     if (scan.check == font::CpiCheck::BadSignature) {
         DontKnowFntFile();
         return 0;
@@ -136,7 +139,8 @@ TARNELL_CALLBACK(fp_OK) {
         MessagePopup(font::kNoFontBlockTitle, font::kNoFontBlockMessage);
         return 0;
     }
-    MessagePopup(font::kReplacedTitle, font::kReplacedMessage);
+    const font::ReplaceReport report = font::DescribeReplace(r);
+    MessagePopup(report.title.c_str(), report.text.c_str());
     return 0;
 }
 

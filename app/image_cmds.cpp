@@ -145,6 +145,9 @@ void OpenImagePath(const char* path) {
     const int n = CVI_ReadFile(fhandle, buff.data(), kImageBufSize);
     CVI_CloseFile(fhandle);
     if (n < 0 || !HasRomSignature(image) || GetBIOSinfo() != 0) {
+        // Whatever stopped it, the buffer no longer holds a decoded image: the font
+        // window's OK must not copy into these bytes.
+        LastDecodeResult = 1;
         TitleForFile(path, false);
         DontKnow();
         return;
@@ -185,8 +188,17 @@ TARNELL_CALLBACK(GetRAMbios) {
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;
     FillForLoad(image);
-    // A failed copy leaves the 0xFF fill, which the decode rejects.
-    hw::ReadFromPhysicalMemory(hw::kVideoBiosAddress, buff.data(), buff.size());
+    // A failed copy leaves the 0xFF fill, which the decode rejects; where the source can
+    // say why the copy failed, that is what the user is told.
+    const int read = hw::ReadFromPhysicalMemory(hw::kVideoBiosAddress, buff.data(), buff.size());
+    const std::string why = read < 0 ? hw::CurrentPhysMem()->lastError() : std::string();
+    if (!why.empty()) {
+        LastDecodeResult = 1;
+        TitleForCardImage(false);
+        MessagePopup("ERROR", ("The video BIOS at 0xC0000 could not be read: " + why + ".").c_str());
+        DimImageCommands(1);
+        return 0;
+    }
     if (GetBIOSinfo() != 0) {
         TitleForCardImage(false);
         DontKnow();

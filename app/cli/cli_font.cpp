@@ -41,9 +41,7 @@ bool LoadCpi(const std::string& path, std::vector<uint8_t>* bytes, font::CpiScan
     case font::CpiCheck::Accepted:
         return true;
     case font::CpiCheck::TooShort:
-        Fail(kNotSupported, path + ": the file is too short to hold one code page's screen fonts (" +
-                                std::to_string(bytes->size()) + " bytes; at least " +
-                                std::to_string(font::kCodePageFontBytes) + " are needed)");
+        Fail(kNotSupported, path + ": " + font::TooShortCpiMessage(static_cast<int>(bytes->size())));
         return false;
     case font::CpiCheck::BadSignature:
     case font::CpiCheck::NoEntries:
@@ -131,15 +129,18 @@ void RegisterFont(CLI::App& app) {
         if (!e) return Fail(kNotSupported, cpiPath + ": code page " + std::to_string(cp) + " is not listed");
         const font::ReplaceResult r = font::ReplaceFonts(img, bytes.data(), static_cast<int>(bytes.size()), e->header);
         if (r.font_block < 0) return Fail(kNotSupported, imagePath + ": " + font::kNoFontBlockMessage);
+        const font::ReplaceReport report = font::DescribeReplace(r);
+        // Nothing copied: the image is as it was, so there is nothing to write.
+        if (!report.copied) return Fail(kNotSupported, cpiPath + ": " + report.text + " " + out + " was not written.");
         CalcCheckSumm(img);
         if (!WriteFileSafely(out, img.buff.data(), static_cast<size_t>(img.bufsize), &why)) return Fail(kUsage, why);
-        std::vector<int> copied;
-        for (const font::CopyRound& round : r.rounds)
-            if (round.copied_font) copied.push_back(round.font.height);
-        std::printf("%s\n", font::kReplacedMessage);
+        std::printf("%s\n", report.text.c_str());
+        const std::string tables = !r.tables.recognised ? "not recognised, left as they were"
+                                   : r.tables.unended   ? "left as they were: the " + std::to_string(r.tables.unended) +
+                                                            "-row table has no 0 end within 255 entries"
+                                                        : "blanked";
         std::printf("  font block at 0x%04X; fonts copied: %s; alternate tables %s\n", r.font_block,
-                    copied.empty() ? "none" : Join(copied, ", ").c_str(),
-                    r.tables.recognised ? "blanked" : "not recognised, left as they were");
+                    Join(report.heights, ", ").c_str(), tables.c_str());
         std::printf("  wrote %d bytes to %s\n", img.bufsize, out.c_str());
         SetExitStatus(kOk);
     });

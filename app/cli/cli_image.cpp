@@ -32,8 +32,9 @@ void Fail(int status, const std::string& message) {
     SetExitStatus(status);
 }
 
-// UTF-8 text to code page 437 bytes, one line per text line. A line holding a
-// character without a code page 437 byte (or text that is not UTF-8) is marked.
+// UTF-8 text to code page 437 bytes, one line per text line (lines end in LF or CR LF).
+// A line holding a character without a code page 437 byte (or text that is not UTF-8)
+// is marked.
 std::vector<BoxLine> TextToBoxLines(const std::string& text) {
     std::vector<BoxLine> lines;
     BoxLine cur;
@@ -41,6 +42,15 @@ std::vector<BoxLine> TextToBoxLines(const std::string& text) {
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;  // a byte order mark is not text
     while (i < text.size()) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\r') {
+            // CR LF ends a line as LF does: a line's trailing CRs are line end, not text.
+            size_t j = i;
+            while (j < text.size() && text[j] == '\r') ++j;
+            if (j == text.size() || text[j] == '\n') {
+                i = j;
+                continue;
+            }
+        }
         if (c == '\n') {
             lines.push_back(std::move(cur));
             cur = BoxLine{};

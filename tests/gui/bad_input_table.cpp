@@ -230,9 +230,10 @@ private slots:
     // Choosing a code page file in the font window.
     void openCpi_data() {
         openRows();
-        QTest::newRow("empty") << "file" << 0 << false << "";
-        QTest::newRow("1 byte") << "file" << 1 << false << "";
-        QTest::newRow("9,727 bytes") << "file" << 9727 << false << "";
+        const QString tooShort = "ERROR!|The file is too short to hold a code page's three fonts: %1 bytes, at least 9,728 are needed!";
+        QTest::newRow("empty") << "file" << 0 << false << tooShort.arg(0);
+        QTest::newRow("1 byte") << "file" << 1 << false << tooShort.arg(1);
+        QTest::newRow("9,727 bytes") << "file" << 9727 << false << tooShort.arg(9727);
         QTest::newRow("65,536 bytes") << "file" << 65536 << true << "";
         QTest::newRow("70,000 bytes") << "file" << 70000 << true << "";
         QTest::newRow("100,001 bytes") << "file" << 100001 << true << "";

@@ -9,6 +9,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -153,37 +154,45 @@ private slots:
         }
     }
 
-    // Set clocks in the window, with a signal sent to the thread that reaches the ports right
-    // after each port operation of the change: the program's handler runs only once the change
-    // is complete and the CRTC index is back, and before the command returns. (A signal that
-    // another thread takes meanwhile runs the handler there, which only asks the event loop
-    // to end; the unit tests of the hold cover the signals without a handler.)
+    // Set clocks in the window (the keep question left to time out, so the clocks go back),
+    // with a signal sent to the thread that reaches the ports right after each of its port
+    // operations: the program's handler runs only where no sequence is open, at the first such
+    // point, and before the command returns. (A signal that another thread takes meanwhile
+    // runs the handler there, which only asks the event loop to end; the unit tests of the
+    // hold cover the signals without a handler.)
     void windowChangeIsNeverInterrupted() {
+        // Where its port operations may end: after the words are read (58), after the change
+        // (202 more), after the clocks (58) and each timing register (18) are read, after the
+        // words are put back (202), after the clocks and timings are read again.
+        const std::vector<long> ends = {58, 260, 318, 336, 354, 372, 574, 632, 650, 668, 686};
         struct sigaction sa {}, old {};
         sa.sa_handler = OnUsr1;
         sigemptyset(&sa.sa_mask);
         sigaction(SIGUSR1, &sa, &old);
-        constexpr long kChangeOps = 202;  // ChangeSpeed on a new card
-        for (long n = 1; n <= kChangeOps; ++n) {
+        for (long n = 1; n <= ends.back(); ++n) {
             auto c = std::make_unique<hw::SimCard>(14318);
             g_card = c.get();
             hw::InstallPorts(std::move(c));
             CanChangeClocks = 1;
             hw::SetBaseport();
             GetCurrentClocks();
+            const uint32_t oldCore = g_card->reg(hw::kRegCorePll);
             g_card->recordOps(true);
             g_card->clearOps();
             dialogs_.shown.clear();
             dialogs_.confirmAnswers.assign({1});
+            dialogs_.countdownAnswers.clear();
             auto* core = qobject_cast<QDoubleSpinBox*>(rte::CtrlWidget(mp, MAIN_CORE_CLK));
             core->setValue(90.0);
             g_opsAtSignal = -1;
             g_card->signalAfterOps(n, SIGUSR1, true);
             auto* b = qobject_cast<QAbstractButton*>(rte::CtrlWidget(mp, MAIN_SET_CLOCKS));
             QTest::mouseClick(b, Qt::LeftButton);
-            QVERIFY2(g_opsAtSignal == kChangeOps,
+            QCOMPARE(static_cast<long>(g_card->ops().size()), ends.back());
+            const long expected = *std::lower_bound(ends.begin(), ends.end(), n);
+            QVERIFY2(g_opsAtSignal == expected,
                      QString("signal after operation %1 handled after %2").arg(n).arg(g_opsAtSignal).toLatin1());
-            QCOMPARE(g_card->reg(hw::kRegCorePll), hw::CalcCorePLL(90000, 14318).word());
+            QCOMPARE(g_card->reg(hw::kRegCorePll), oldCore);  // put back after the time-out
         }
         sigaction(SIGUSR1, &old, nullptr);
         hw::InstallPorts(nullptr);

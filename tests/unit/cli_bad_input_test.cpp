@@ -72,7 +72,7 @@ TEST_F(CliBadInput, OpeningAnImageOrACodePageFile) {
         int cpiStatus;
         const char* cpiSays;
     };
-    const char* kShort = "too short to hold one code page's screen fonts";
+    const char* kShort = "too short to hold a code page's three fonts";
     const Row rows[] = {
         {"empty", 0, 1, "not supported (signature)", 1, kShort},
         {"1 byte", 1, 1, "not supported (signature)", 1, kShort},
