@@ -28,6 +28,7 @@
 
 using namespace tarnell;
 using namespace tarnell::app;
+using tarnell::fixtures::Ctrl;
 using tarnell::fixtures::ImageBuilder;
 using tarnell::fixtures::ReadBytes;
 using tarnell::fixtures::TempDir;
@@ -35,13 +36,6 @@ namespace fx = tarnell::fixtures;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-template <class T>
-T* Ctrl(int id) {
-    T* w = qobject_cast<T*>(rte::CtrlWidget(mp, id));
-    if (!w) qFatal("control %d is missing or of another kind", id);
-    return w;
-}
 
 Bytes Line(Bytes s) {
     s.insert(s.end(), {0x0D, 0x0A, 0x00});

@@ -36,6 +36,7 @@
 
 using namespace tarnell;
 using namespace tarnell::app;
+using tarnell::fixtures::Ctrl;
 using tarnell::fixtures::ImageBuilder;
 using tarnell::fixtures::ReadBytes;
 using tarnell::fixtures::TempDir;
@@ -45,13 +46,6 @@ using Bytes = std::vector<uint8_t>;
 namespace {
 
 const char* kNotGeForce = "I think, this isn't GeForce BIOS";
-
-template <class T>
-T* Ctrl(int id) {
-    T* w = qobject_cast<T*>(rte::CtrlWidget(mp, id));
-    if (!w) qFatal("control %d is missing or of another kind", id);
-    return w;
-}
 
 bool AllDimmed(const int (&ids)[3]) {
     for (int id : ids)
