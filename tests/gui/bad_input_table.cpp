@@ -294,6 +294,13 @@ private slots:
         QTest::newRow("target is a folder") << "target is a folder" << kWriteError;
         QTest::newRow("disk fills during the write") << "disk fills during the write" << kWriteError;
         QTest::newRow("symbolic link") << "symbolic link" << "";
+        QTest::newRow("write-protected file") << "write-protected file" << kWriteError;
+        QTest::newRow("writable file in a folder without write permission")
+            << "writable file in a folder without write permission" << "";
+        QTest::newRow("another user's file in a sticky folder") << "another user's file in a sticky folder" << "";
+        QTest::newRow("file with another hard link") << "file with another hard link" << "";
+        QTest::newRow("file owned by another user") << "file owned by another user" << "";
+        QTest::newRow("disk fills, written in place") << "disk fills, written in place" << kWriteError;
     }
     void save() {
         QFETCH(QString, row);
@@ -320,8 +327,27 @@ private slots:
             fs::create_symlink("old.rom", chosen);
         } else if (row == "folder without write permission") {
             chmod(folder.c_str(), 0555);
+        } else if (row == "write-protected file") {
+            chmod(old.c_str(), 0444);
+            chmod(folder.c_str(), 0777);  // a new file could be made beside it
+        } else if (row == "writable file in a folder without write permission") {
+            chmod(old.c_str(), 0666);
+            chmod(folder.c_str(), 0555);
+        } else if (row == "another user's file in a sticky folder") {
+            chmod(old.c_str(), 0666);
+            chmod(folder.c_str(), 01777);
+        } else if (row == "file owned by another user") {
+            chmod(old.c_str(), 0666);
+            chmod(folder.c_str(), 0777);
+        } else if (row == "file with another hard link" || row == "disk fills, written in place") {
+            fs::create_hard_link(old, folder + "/other.rom");
         }
+        const bool unprivileged = row == "folder without write permission" || row == "write-protected file" ||
+                                  row == "writable file in a folder without write permission" ||
+                                  row == "another user's file in a sticky folder" || row == "file owned by another user";
         const Snapshot before = Take(folder);
+        struct stat oldStat{};
+        QCOMPARE(stat(old.c_str(), &oldStat), 0);
 
         struct rlimit was{};
         getrlimit(RLIMIT_FSIZE, &was);
@@ -329,9 +355,9 @@ private slots:
         dialogs_.files.push_back(chosen);
         {
             Watchdog w;
-            fixtures::AsNobody u(row == "folder without write permission");
+            fixtures::AsNobody u(unprivileged);
             if (!u.ok()) QSKIP("cannot take an unprivileged user's ids");
-            if (row == "disk fills during the write") {
+            if (row == "disk fills during the write" || row == "disk fills, written in place") {
                 // Room for 1,000 bytes of the 32,768: the write stops short.
                 struct rlimit small = was;
                 small.rlim_cur = 1000;
@@ -352,6 +378,22 @@ private slots:
             Snapshot expect = before;
             expect.entries["old.rom"] = saved;
             QVERIFY(Take(folder) == expect);  // nothing else there, no temporary file left
+        } else if (message.isEmpty()) {
+            // Written in place: the same file (every name of it) holds the image, with its owner,
+            // group and mode; nothing else there, no temporary file left.
+            const Bytes saved = ReadBytes(old);
+            QCOMPARE(saved.size(), image_.size());
+            QVERIFY(std::equal(saved.begin(), saved.end(), buff.begin()));
+            struct stat now{};
+            QCOMPARE(stat(old.c_str(), &now), 0);
+            QCOMPARE(now.st_ino, oldStat.st_ino);
+            QCOMPARE(now.st_uid, oldStat.st_uid);
+            QCOMPARE(now.st_gid, oldStat.st_gid);
+            QCOMPARE(now.st_mode, oldStat.st_mode);
+            QCOMPARE(now.st_nlink, oldStat.st_nlink);
+            Snapshot expect = before;
+            for (auto& [name, bytes] : expect.entries) bytes = saved;
+            QVERIFY(Take(folder) == expect);
         } else {
             // Every file as it was, none added: no temporary file left behind.
             QVERIFY(Take(folder) == before);
