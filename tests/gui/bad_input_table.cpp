@@ -230,10 +230,10 @@ private slots:
     // Choosing a code page file in the font window.
     void openCpi_data() {
         openRows();
-        const QString tooShort = "ERROR!|The file is too short to hold a code page's three fonts: %1 bytes, at least 9,728 are needed!";
-        QTest::newRow("empty") << "file" << 0 << false << tooShort.arg(0);
-        QTest::newRow("1 byte") << "file" << 1 << false << tooShort.arg(1);
-        QTest::newRow("9,727 bytes") << "file" << 9727 << false << tooShort.arg(9727);
+        const QString tooShort = "ERROR!|The file is too short to hold a code page's three fonts: %1, at least 9,728 are needed!";
+        QTest::newRow("empty") << "file" << 0 << false << tooShort.arg("0 bytes");
+        QTest::newRow("1 byte") << "file" << 1 << false << tooShort.arg("1 byte");
+        QTest::newRow("9,727 bytes") << "file" << 9727 << false << tooShort.arg("9727 bytes");
         QTest::newRow("65,536 bytes") << "file" << 65536 << true << "";
         QTest::newRow("70,000 bytes") << "file" << 70000 << true << "";
         QTest::newRow("100,001 bytes") << "file" << 100001 << true << "";
@@ -284,6 +284,44 @@ private slots:
             QVERIFY(std::equal(fntBefore.begin(), fntBefore.end(), fntbuff.begin()));
         }
         click(fp, FONT_CANCEL);
+    }
+
+    // Paths longer than the 511 bytes a fixed path buffer once held work; a path longer than
+    // the system takes gets a message, and nothing is opened or saved.
+    void longPaths() {
+        std::string folder = dir_->path();
+        for (char c : {'a', 'b', 'c'}) folder += "/" + std::string(200, c);
+        fs::create_directories(folder);
+        const std::string source = folder + "/source.rom", saved = folder + "/saved.rom";
+        QVERIFY(source.size() > 600);
+        QVERIFY(WriteBytes(source, image_));
+        dialogs_.files.push_back(source);
+        click(mp, MAIN_OPEN);
+        QCOMPARE(dialogs_.count("message"), 0);
+        QCOMPARE(GeForce, 2);
+        QVERIFY(std::equal(image_.begin(), image_.end(), buff.begin()));
+        dialogs_.files.push_back(saved);
+        click(mp, MAIN_SAVE);
+        QCOMPARE(dialogs_.count("message"), 0);
+        QCOMPARE(ReadBytes(saved).size(), image_.size());
+        QCOMPARE(dialogs_.shown.back().request.directory, source);  // the save dialog starts at the path
+
+        // 4,096 bytes: longer than any path the system takes.
+        const std::string tooLong = dir_->path() + "/" + std::string(4096, 'x');
+        const Snapshot before = Take(dir_->path());
+        const Bytes buffBefore(buff.begin(), buff.end());
+        for (int command : {MAIN_OPEN, MAIN_SAVE, MAIN_FONT}) {
+            dialogs_.shown.clear();
+            dialogs_.files.push_back(tooLong);
+            click(mp, command);
+            QCOMPARE(dialogs_.count("message"), 1);
+            QVERIFY2(lastMessage().rfind("ERROR|The path chosen is too long: a path of at most 4,095 bytes fits.", 0) == 0,
+                     lastMessage().c_str());
+        }
+        QVERIFY(Take(dir_->path()) == before);
+        QVERIFY(std::equal(buffBefore.begin(), buffBefore.end(), buff.begin()));
+        QVERIFY(imageCommandsUsable());
+        fs::remove_all(dir_->file(std::string(200, 'a')));
     }
 
     // Saving the image with the save command.

@@ -234,3 +234,27 @@ TEST_F(CliBadInput, SavingAnImage) {
         }
     }
 }
+
+TEST_F(CliBadInput, LongPaths) {
+    // A path of more than 511 bytes is read and written; one longer than the system takes is
+    // refused with the system's reason, and nothing is written.
+    std::string folder = d.path();
+    for (char c : {'a', 'b', 'c'}) folder += "/" + std::string(200, c);
+    fs::create_directories(folder);
+    const std::string src = folder + "/card.rom", out = folder + "/out.rom";
+    ASSERT_TRUE(ImageBuilder::GeForce2().writeFile(src));
+    auto run = Cli(As::Caller, {"set", src, "--id1", "0x1234", "-o", out});
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->status, 0) << run->err;
+    EXPECT_EQ(ReadBytes(out).size(), 32768u);
+    const std::string tooLong = d.path() + "/" + std::string(4096, 'x');
+    const Snapshot before = Take(d.path());
+    for (const auto& args : {std::vector<std::string>{"info", tooLong},
+                             std::vector<std::string>{"set", src, "-o", tooLong}}) {
+        run = Cli(As::Caller, args);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->status, 2);
+        EXPECT_TRUE(Contains(run->err, "File name too long")) << run->err;
+    }
+    EXPECT_TRUE(Take(d.path()) == before);
+}
