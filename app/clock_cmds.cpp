@@ -14,8 +14,8 @@
 #include "app/controls.h"
 #include "app/globals.h"
 #include "app/rte/rte.h"
+#include "hw/clockplan.h"
 #include "hw/physmem.h"
-#include "hw/pll.h"
 #include "hw/ports.h"
 #include "hw/regwin.h"
 #include "hw/simcard.h"
@@ -130,12 +130,15 @@ bool ClockStartupSupported() {
     const hw::StartupProgram prog = hw::StartupClockProgram(clockRequest, memclk, nvclk);
     clockRequest = {};
     if (!prog.program) return false;
+    // What each clock was asked for and what the card will run at.
+    std::fputs(hw::ClockPlanLines(base_freq, prog.mem_khz, prog.core_khz).c_str(), stdout);
+    std::fflush(stdout);
     if (!hw::ChangeSpeed(CanChangeClocks != 0, liveClocks, prog.mem_khz, prog.core_khz)) {
         // Nothing was written: a search found no synthesizer setting for its clock.
         std::string why;
-        if (!hw::CalcCorePLL(static_cast<int32_t>(std::min<uint32_t>(prog.core_khz, INT32_MAX)), base_freq).found())
+        if (!hw::PlanCoreClock(prog.core_khz, base_freq).found)
             why += "No synthesizer setting gives a core clock of " + MhzText(prog.core_khz) + " MHz. ";
-        if (!hw::CalcMemPLL(static_cast<int32_t>(std::min<uint32_t>(prog.mem_khz, INT32_MAX)), base_freq).found())
+        if (!hw::PlanMemClock(prog.mem_khz, base_freq).found)
             why += "No synthesizer setting gives a memory clock of " + MhzText(prog.mem_khz) + " MHz. ";
         ReportClocksNotSet(why + "The card's clocks were not changed.");
         return false;
@@ -158,6 +161,11 @@ void GetCurrentClocks() {
     SetCtrlVal(mp, MAIN_TIM2, static_cast<unsigned int>(tim2));
 }
 
+std::string ConfirmText(int base_freq, uint32_t memKhz, uint32_t coreKhz) {
+    return "Core and Memory clocks will be changed now!\n" + hw::ClockPlanLines(base_freq, memKhz, coreKhz) +
+           "Are You shure?";
+}
+
 TARNELL_CALLBACK(SetNewClocks) {
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;
@@ -178,9 +186,25 @@ TARNELL_CALLBACK(SetNewClocks) {
         MessagePopup(kRangeTitle, kRangeText);
         return 0;
     }
-    if (ConfirmPopup(kConfirmTitle, kConfirmText) == 1 && !hw::ChangeSpeed(true, liveClocks, mem, core))
+    if (ConfirmPopup(kConfirmTitle, ConfirmText(base_freq, mem, core).c_str()) != 1) {
+        GetCurrentClocks();
+        return 0;
+    }
+    // The words as the card holds them before the change, to go back to.
+    hw::ClockWords before;
+    hw::ReadClockWords(true, liveClocks, &before);
+    if (!hw::ChangeSpeed(true, liveClocks, mem, core)) {
         MessagePopup(kRangeTitle, kNotSetText);
+        GetCurrentClocks();
+        return 0;
+    }
+    // The fields show the new clocks while the user decides; unless they are kept in time,
+    // the card goes back to the clocks it ran before.
     GetCurrentClocks();
+    if (CountdownPopup(kConfirmTitle, kKeepText, kKeepCountdown, kKeepYes, kKeepNo, kKeepSeconds) != 1) {
+        hw::WriteClockWords(true, liveClocks, before);
+        GetCurrentClocks();
+    }
     return 0;
 }
 

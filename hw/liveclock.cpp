@@ -1,6 +1,7 @@
 #include "hw/liveclock.h"
 
 #include "hw/cardregs.h"
+#include "hw/clockplan.h"
 #include "hw/pll.h"
 #include "hw/ports.h"
 #include "hw/regwin.h"
@@ -45,25 +46,48 @@ void GetSpeed(bool canChangeClocks, ClockState& st, uint32_t* memory, uint32_t* 
     *core = PllFrequency(coreWord, st.base_freq);
 }
 
-bool ChangeSpeed(bool canChangeClocks, ClockState& st, uint32_t memory, uint32_t core) {
-    if (!canChangeClocks) return false;
-    const uint8_t saved = Opening(st);
-    const auto clampRequest = [](uint32_t khz) {
-        return static_cast<int32_t>(khz > 0x7FFFFFFFu ? 0x7FFFFFFFu : khz);
-    };
-    const PllCoeffs mem = CalcMemPLL(clampRequest(memory), st.base_freq);
-    const PllCoeffs cor = CalcCorePLL(clampRequest(core), st.base_freq);
-    if (!mem.found() || !cor.found()) {
-        CVI_outp(baseport, saved);
-        return false;
-    }
+namespace {
+
+// The select register, then core, then memory, inside the interrupt bracket; the CRTC index
+// put back last.
+void WriteClockWordsAfterOpening(uint8_t savedIndex, const ClockWords& w) {
     // A user process cannot truly mask interrupts; see the port backend.
     DisableInterrupts();
     WriteCardRegister(kRegPllSelect, ReadCardRegister(kRegPllSelect) | kSelectMask);
-    WriteSynthesizer(kRegCorePll, cor.word());
-    WriteSynthesizer(kRegMemPll, mem.word());
-    CVI_outp(baseport, saved);
+    WriteSynthesizer(kRegCorePll, w.core);
+    WriteSynthesizer(kRegMemPll, w.mem);
+    CVI_outp(baseport, savedIndex);
     EnableInterrupts();
+}
+
+}  // namespace
+
+bool ChangeSpeed(bool canChangeClocks, ClockState& st, uint32_t memory, uint32_t core) {
+    if (!canChangeClocks) return false;
+    const uint8_t saved = Opening(st);
+    // The same searches that say beforehand what the card will run at.
+    const ClockPlan mem = PlanMemClock(memory, st.base_freq);
+    const ClockPlan cor = PlanCoreClock(core, st.base_freq);
+    if (!mem.found || !cor.found) {
+        CVI_outp(baseport, saved);
+        return false;
+    }
+    WriteClockWordsAfterOpening(saved, {cor.word, mem.word});
+    return true;
+}
+
+bool ReadClockWords(bool canChangeClocks, ClockState& st, ClockWords* words) {
+    if (!canChangeClocks) return false;
+    const uint8_t saved = Opening(st);
+    words->mem = ReadCardRegister(kRegMemPll);
+    words->core = ReadCardRegister(kRegCorePll);
+    CVI_outp(baseport, saved);
+    return true;
+}
+
+bool WriteClockWords(bool canChangeClocks, ClockState& st, const ClockWords& words) {
+    if (!canChangeClocks) return false;
+    WriteClockWordsAfterOpening(Opening(st), words);
     return true;
 }
 

@@ -27,6 +27,10 @@ void RegisterInfoVerb(CLI::App& app);    // info (identification, tables, info a
 void RegisterImageVerbs(CLI::App& app);  // set, checksum
 void RegisterClockVerbs(CLI::App& app);  // pll, card clocks, card dump
 void RegisterFontVerbs(CLI::App& app);   // cpi, font, preview
+void RegisterConsoleFontVerbs(CLI::App& app);  // psf, export-fonts
 void RegisterDiffVerb(CLI::App& app);    // diff
+void RegisterCardListVerb(CLI::App& card);  // card list
+// card dump --pci ADDRESS -o FILE: the card's ROM through the kernel's ROM file.
+void RunCardDumpPci(const std::string& address, const std::string& out);
 
 }  // namespace tarnell::cli

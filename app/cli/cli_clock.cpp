@@ -38,6 +38,8 @@ struct PllArgs {
 struct CardArgs {
     bool json = false;
     std::string out;
+    std::string pci;
+    bool pciGiven = false;
 };
 
 void Fail(int status, const std::string& text) {
@@ -174,6 +176,7 @@ void RunCardClocks(const CardArgs& a) {
 }
 
 void RunCardDump(const CardArgs& a) {
+    if (a.pciGiven) return RunCardDumpPci(a.pci, a.out);
     Card c = OpenCard(false);
     if (!c.memoryAccess) return Fail(kNotSupported, NoAccess(c));
     if (!c.supported) return Fail(kNotSupported, std::string(kNotSupportedText) + "; nothing was saved");
@@ -207,9 +210,14 @@ void RegisterClockVerbs(CLI::App& app) {
     auto* clocks = c->add_subcommand("clocks", "Show the card's reference, core and memory clocks and memory timings");
     clocks->add_flag("--json", card.json, "Print JSON: reference_khz, core_khz, memory_khz, timings");
     clocks->callback([] { RunCardClocks(card); });
-    auto* dump = c->add_subcommand("dump", "Save the card's video BIOS (0xC0000) as an image file");
+    auto* dump = c->add_subcommand("dump", "Save the card's video BIOS (0xC0000), or with --pci a card's ROM, as an image file");
     dump->add_option("-o,--output", card.out, "Image file to write")->required();
-    dump->callback([] { RunCardDump(card); });
+    auto* pci = dump->add_option("--pci", card.pci, "PCI address of the card (see 'card list'): its ROM through the kernel's ROM file");
+    dump->callback([pci] {
+        card.pciGiven = pci->count() > 0;
+        RunCardDump(card);
+    });
+    RegisterCardListVerb(*c);
 }
 
 }  // namespace tarnell::cli

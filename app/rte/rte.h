@@ -151,8 +151,13 @@ struct BitRow { int x, y; uint8_t bits; };
 int CanvasDrawBitRows(int panel, int control, const BitRow* rows, size_t count);
 
 // Popups, all modal, through the installed dialog provider (see dialogs.h).
+enum { VAL_TIMED_OUT = -2 };  // CountdownPopup: nobody answered in time
 int MessagePopup(const char* title, const char* message);
 int ConfirmPopup(const char* title, const char* message);
+// A yes-or-no question that counts down under the question (countdown holds %d for the
+// seconds left) and answers itself when the seconds run out. 1 yes, 0 no, VAL_TIMED_OUT.
+int CountdownPopup(const char* title, const char* question, const char* countdown, const char* yesLabel,
+                   const char* noLabel, int seconds);
 // pathOut receives the chosen path (at most pathSize - 1 bytes, zero-terminated);
 // UIE_PATH_TOO_LONG when the chosen path is longer.
 int FileSelectPopup(const char* directory, const char* fileSpec, const char* typeList,
