@@ -175,6 +175,10 @@ void PrintText(const nlohmann::ordered_json& j) {
 
 }  // namespace
 
+bool InfoReport(const std::string& path, nlohmann::ordered_json* out, std::string* why) {
+    return Report(path, out, why);
+}
+
 int ExitStatus() { return g_status; }
 void SetExitStatus(int status) { g_status = status; }
 
