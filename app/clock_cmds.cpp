@@ -1,6 +1,8 @@
 // Live clock commands and the clock side of start-up.
 #include "app/clock_cmds.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "app/controls.h"
 #include "app/globals.h"
 #include "app/rte/rte.h"
+#include "hw/clockplan.h"
 #include "hw/physmem.h"
 #include "hw/ports.h"
 #include "hw/regwin.h"
@@ -55,8 +58,38 @@ void AcquireClockHardware() {
     hw::InstallPorts(ports ? std::move(ports) : hw::MakeNoPorts());
 }
 
+namespace {
+
+bool g_clocksNotSet = false;
+
+// Clocks were asked for on the command line and none was programmed: says on standard error
+// what was not done and why, in one line.
+void ReportClocksNotSet(const std::string& why) {
+    std::string line;
+    for (char ch : why) {
+        if (ch == '\n' || ch == ' ') {
+            if (!line.empty() && line.back() != ' ') line += ' ';
+        } else {
+            line += ch;
+        }
+    }
+    std::fprintf(stderr, "tarnell: the clocks were not set. %s\n", line.c_str());
+    g_clocksNotSet = true;
+}
+
+std::string MhzText(uint32_t khz) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", khz / 1000.0);
+    return buf;
+}
+
+}  // namespace
+
+bool ClockStartupFailed() { return g_clocksNotSet; }
+
 void ClockStartupReadCommandLine(int argc, char** argv) {
     clockRequest = hw::ReadClockArguments(argc, argv);
+    g_clocksNotSet = false;
 }
 
 void ClockStartupUnsupported(bool readFailed) {
@@ -66,6 +99,9 @@ void ClockStartupUnsupported(bool readFailed) {
         noAccess ? "Live clock control is off: Tarnell has no access to the card's ports and memory.\n"
                    "Start it as root, or grant the access once with\n"
                    "  sudo setcap cap_sys_rawio+ep " + ProgramPath()
+        : readFailed && !hw::CurrentPhysMem()->lastError().empty()
+            ? "Live clock control is off: the video BIOS at 0xC0000 could not be read: " +
+                  hw::CurrentPhysMem()->lastError() + "."
         : readFailed ? std::string("Live clock control is off: the kernel refused to read the video BIOS at 0xC0000 "
                                    "through ") + hw::CurrentPhysMem()->name() + "."
                      : std::string("Live clock control is off: the running card's video BIOS at 0xC0000 is not that of a "
@@ -74,7 +110,8 @@ void ClockStartupUnsupported(bool readFailed) {
         SetCtrlAttribute(mp, id, ATTR_DIMMED, 1);
         SetCtrlAttribute(mp, id, ATTR_TOOLTIP_TEXT, why.c_str());
     }
-    clockRequest = {};  // dropped without a message
+    if (clockRequest.any()) ReportClocksNotSet(why);
+    clockRequest = {};
 }
 
 bool ClockStartupSupported() {
@@ -89,7 +126,19 @@ bool ClockStartupSupported() {
     const hw::StartupProgram prog = hw::StartupClockProgram(clockRequest, memclk, nvclk);
     clockRequest = {};
     if (!prog.program) return false;
-    hw::ChangeSpeed(CanChangeClocks != 0, liveClocks, prog.mem_khz, prog.core_khz);
+    // What each clock was asked for and what the card will run at.
+    std::fputs(hw::ClockPlanLines(base_freq, prog.mem_khz, prog.core_khz).c_str(), stdout);
+    std::fflush(stdout);
+    if (!hw::ChangeSpeed(CanChangeClocks != 0, liveClocks, prog.mem_khz, prog.core_khz)) {
+        // Nothing was written: a search found no synthesizer setting for its clock.
+        std::string why;
+        if (!hw::PlanCoreClock(prog.core_khz, base_freq).found)
+            why += "No synthesizer setting gives a core clock of " + MhzText(prog.core_khz) + " MHz. ";
+        if (!hw::PlanMemClock(prog.mem_khz, base_freq).found)
+            why += "No synthesizer setting gives a memory clock of " + MhzText(prog.mem_khz) + " MHz. ";
+        ReportClocksNotSet(why + "The card's clocks were not changed.");
+        return false;
+    }
     return true;
 }
 
@@ -106,6 +155,11 @@ void GetCurrentClocks() {
     SetCtrlVal(mp, MAIN_TIM0, static_cast<unsigned int>(tim0));
     SetCtrlVal(mp, MAIN_TIM1, static_cast<unsigned int>(tim1));
     SetCtrlVal(mp, MAIN_TIM2, static_cast<unsigned int>(tim2));
+}
+
+std::string ConfirmText(int base_freq, uint32_t memKhz, uint32_t coreKhz) {
+    return "Core and Memory clocks will be changed now!\n" + hw::ClockPlanLines(base_freq, memKhz, coreKhz) +
+           "Are You shure?";
 }
 
 TARNELL_CALLBACK(SetNewClocks) {
@@ -128,9 +182,25 @@ TARNELL_CALLBACK(SetNewClocks) {
         MessagePopup(kRangeTitle, kRangeText);
         return 0;
     }
-    if (ConfirmPopup(kConfirmTitle, kConfirmText) == 1 && !hw::ChangeSpeed(true, liveClocks, mem, core))
+    if (ConfirmPopup(kConfirmTitle, ConfirmText(base_freq, mem, core).c_str()) != 1) {
+        GetCurrentClocks();
+        return 0;
+    }
+    // The words as the card holds them before the change, to go back to.
+    hw::ClockWords before;
+    hw::ReadClockWords(true, liveClocks, &before);
+    if (!hw::ChangeSpeed(true, liveClocks, mem, core)) {
         MessagePopup(kRangeTitle, kNotSetText);
+        GetCurrentClocks();
+        return 0;
+    }
+    // The fields show the new clocks while the user decides; unless they are kept in time,
+    // the card goes back to the clocks it ran before.
     GetCurrentClocks();
+    if (CountdownPopup(kConfirmTitle, kKeepText, kKeepCountdown, kKeepYes, kKeepNo, kKeepSeconds) != 1) {
+        hw::WriteClockWords(true, liveClocks, before);
+        GetCurrentClocks();
+    }
     return 0;
 }
 

@@ -17,6 +17,11 @@ void ClockStartupUnsupported(bool readFailed = false);
 // is to end now (clocks were programmed from the command line).
 bool ClockStartupSupported();
 
+// True when clocks were asked for on the command line and none was programmed (the card is
+// not supported, its ports cannot be reached, or no synthesizer setting gives a clock); the
+// reason was then printed on standard error, and the program ends with exit code 1.
+bool ClockStartupFailed();
+
 // Called once when the program ends (the simulated card writes its state back).
 void ClockShutdown();
 

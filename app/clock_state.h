@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "hw/cmdline.h"
 #include "hw/liveclock.h"
@@ -28,7 +29,18 @@ void GetCurrentClocks();
 
 // Texts of the set-clocks command.
 inline constexpr const char* kConfirmTitle = "Tarnell";
-inline constexpr const char* kConfirmText = "Core and Memory clocks will be changed now!\nAre You shure?";
+// The question names each clock's request and what the card will run at:
+//   Core and Memory clocks will be changed now!
+//   Core clock: 200 MHz requested, runs at 200.452 MHz
+//   Memory clock: 800 MHz requested, runs at 798.228 MHz
+//   Are You shure?
+std::string ConfirmText(int base_freq, uint32_t memKhz, uint32_t coreKhz);
+// After the change: kept only when the user says so before the time runs out.
+inline constexpr const char* kKeepText = "Keep these clocks?";
+inline constexpr const char* kKeepCountdown = "The previous clocks come back in %d s.";
+inline constexpr const char* kKeepYes = "Keep";
+inline constexpr const char* kKeepNo = "Revert";
+inline constexpr int kKeepSeconds = 15;
 inline constexpr const char* kRangeTitle = "ERROR!";
 inline constexpr const char* kRangeText =
     "The core clock must lie between 80 and 400 MHz and the memory clock between 80 and "

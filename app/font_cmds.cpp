@@ -10,7 +10,9 @@
 
 #include "app/callbacks.h"
 #include "app/controls.h"
+#include "app/data_files.h"
 #include "app/globals.h"
+#include "app/image_cmds.h"
 #include "app/rte/rte.h"
 #include "font/cpi.h"
 #include "font/preview.h"
@@ -43,6 +45,15 @@ bool DefaultSpecExists() {
     return std::filesystem::is_regular_file(path, ec);
 }
 
+// The folder of the last code page file chosen in this run ("" until one is chosen).
+std::string g_chosenFolder;
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 void ClearPreview() {
     CanvasStartBatchDraw(fp, FONT_CANVAS);
     CanvasClear(fp, FONT_CANVAS, VAL_ENTIRE_OBJECT);
@@ -50,6 +61,14 @@ void ClearPreview() {
 }
 
 }  // namespace
+
+std::string CpiDialogFolder() {
+    if (IsFolder(g_chosenFolder)) return g_chosenFolder;
+    if (DefaultSpecExists()) return "";
+    return FindCpiFolder();
+}
+
+void ForgetChosenCpiFolder() { g_chosenFolder.clear(); }
 
 void DontKnowFntFile() { MessagePopup(font::kUnknownCpiTitle, font::kUnknownCpiMessage); }
 
@@ -65,12 +84,14 @@ void DrawGP(int64_t glyphs, int16_t height, int16_t aspect, int16_t chars) {
 TARNELL_CALLBACK(ChangeFntDlg) {
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;
-    static char path[512];
-    // Where the default file is not there, the dialog starts in the current folder.
-    const char* spec = DefaultSpecExists() ? kDefaultCpiFileSpec : "*.cpi";
-    if (FileSelectPopup("", spec, "*.cpi", "Select CodePage File", VAL_LOAD_BUTTON, 0, 1, 1, 0, path,
-                        sizeof path) != VAL_EXISTING_FILE_SELECTED)
-        return 0;
+    static char path[kPathBufferSize];
+    const std::string folder = CpiDialogFolder();
+    const char* spec = folder.empty() && DefaultSpecExists() ? kDefaultCpiFileSpec : "*.cpi";
+    const int chosen = FileSelectPopup(folder.c_str(), spec, "*.cpi", "Select CodePage File", VAL_LOAD_BUTTON, 0, 1,
+                                       1, 0, path, sizeof path);
+    if (chosen == UIE_PATH_TOO_LONG) PathTooLong(0);
+    if (chosen != VAL_EXISTING_FILE_SELECTED) return 0;
+    g_chosenFolder = FolderOf(path);
     const int fh = CVI_OpenFile(path, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_BINARY);
     if (fh <= 0) return 0;
     // The file is read beside the code page buffer: a rejected file leaves the buffer,
@@ -79,7 +100,10 @@ TARNELL_CALLBACK(ChangeFntDlg) {
     const int count = CVI_ReadFile(fh, incoming.data(), font::kCpiMaxRead);
     CVI_CloseFile(fh);
     const font::CpiScan scan = font::ScanCpi(incoming.data(), count);
-    if (scan.check == font::CpiCheck::TooShort) return 0;
+    if (scan.check == font::CpiCheck::TooShort) {
+        MessagePopup(font::kUnknownCpiTitle, font::TooShortCpiMessage(count).c_str());
+        return 0;
+    }
     if (scan.check == font::CpiCheck::BadSignature) {
         DontKnowFntFile();
         return 0;
@@ -136,7 +160,8 @@ TARNELL_CALLBACK(fp_OK) {
         MessagePopup(font::kNoFontBlockTitle, font::kNoFontBlockMessage);
         return 0;
     }
-    MessagePopup(font::kReplacedTitle, font::kReplacedMessage);
+    const font::ReplaceReport report = font::DescribeReplace(r);
+    MessagePopup(report.title.c_str(), report.text.c_str());
     return 0;
 }
 

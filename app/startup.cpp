@@ -19,34 +19,21 @@
 #include "app/callbacks.h"
 #include "app/clock_cmds.h"
 #include "app/controls.h"
+#include "app/data_files.h"
+#include "app/display.h"
 #include "app/globals.h"
 #include "app/image_cmds.h"
 #include "app/image_window.h"
 #include "app/rte/rte.h"
 #include "app/rte/rte_qt.h"
 #include "app/window_title.h"
+#include "hw/cmdline.h"
 #include "hw/physmem.h"
+#include "hw/signal_hold.h"
 
 namespace tarnell::app {
 
 namespace {
-
-std::string ExeDir() {
-    char buf[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    buf[n] = 0;
-    std::string p(buf);
-    return p.substr(0, p.find_last_of('/'));
-}
-
-bool Exists(const std::string& p) { return access(p.c_str(), R_OK) == 0; }
-
-bool HaveDisplay() {
-    const char* d = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (d && *d) || (w && *w);
-}
 
 const char* kStyle =
     "QPlainTextEdit[readOnly=\"true\"], QLineEdit[readOnly=\"true\"] { background: palette(window); }"
@@ -101,17 +88,12 @@ std::string VersionLine() {
 }
 
 std::string FindPanelFile() {
+    // A panel file named by $TARNELL_UIR is used as named (LoadPanel reports it missing).
     if (const char* env = std::getenv("TARNELL_UIR"); env && *env) return env;
-    const std::string beside = ExeDir() + "/Tarnell.uir";
-    if (Exists(beside)) return beside;
-    // Installed: <prefix>/bin/tarnell with <prefix>/share/tarnell/Tarnell.uir (wherever the
-    // package put the prefix), then the prefix the build was configured for.
-    const std::string exeDir = ExeDir();
-    const std::string relative = exeDir.substr(0, exeDir.find_last_of('/')) + "/share/tarnell/Tarnell.uir";
-    if (Exists(relative)) return relative;
-    const std::string installed = std::string(TARNELL_DATA_DIR) + "/Tarnell.uir";
-    if (Exists(installed)) return installed;
-    return beside;  // reported as missing by LoadPanel
+    const std::vector<std::string> candidates = PanelFileCandidates();
+    for (const std::string& c : candidates)
+        if (IsReadableFile(c)) return c;
+    return candidates.front();  // reported as missing by LoadPanel
 }
 
 int StartUp(int argc, char** argv) {
@@ -162,14 +144,16 @@ int RunTarnell(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     args.push_back(nullptr);
 
+    // A signal that ends the program waits while the card is read or set (hw/signal_hold.h).
+    hw::InstallSignalDeferral();
     AcquireHardwareAndDropPrivileges();
 
-    // Without any display a window cannot appear; a start from a boot script that only
-    // programs clocks still works, on the offscreen platform.
-    if (!HaveDisplay() && !std::getenv("QT_QPA_PLATFORM")) {
-        bool platformArg = false;
-        for (int i = 1; i < argc; ++i) platformArg |= std::string(argv[i]) == "-platform";
-        if (!platformArg) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Decided before the application object exists: where a window can be shown. Clocks from
+    // the command line need none; a window where no display can be reached is refused at once.
+    const DisplayChoice display = ChooseDisplay(argc, argv);
+    if (!display.canShow && !hw::ReadClockArguments(argc, argv).any()) {
+        std::fprintf(stderr, "tarnell: %s\n", display.why.c_str());
+        return 1;
     }
     QApplication app(argc, argv);
     SetUpApplication();
@@ -177,6 +161,12 @@ int RunTarnell(int argc, char** argv) {
     const int started = StartUp(static_cast<int>(args.size()) - 1, args.data());
     if (started < 0) return -1;
     if (started == 0) {
+        if (!display.canShow) {
+            // The clocks were not set (said above), and the window cannot be shown.
+            std::fprintf(stderr, "tarnell: %s\n", display.why.c_str());
+            ClockShutdown();
+            return 1;
+        }
         // 10. The main window and the event loop.
         rte::PanelWidget(mp)->installEventFilter(new MainWindowClose(rte::PanelWidget(mp)));
         EndOnSignals();
@@ -184,7 +174,7 @@ int RunTarnell(int argc, char** argv) {
         RunUserInterface();
     }
     ClockShutdown();
-    return 0;
+    return ClockStartupFailed() ? 1 : 0;
 }
 
 }  // namespace tarnell::app

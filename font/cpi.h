@@ -25,6 +25,9 @@ extern const uint8_t kEgaDeviceName[8];   // "EGA", five blanks
 constexpr const char* kUnknownCpiTitle = "ERROR!";
 constexpr const char* kUnknownCpiMessage = "Unknown format of CPI file!";
 
+// What a file of count bytes (fewer than 9,728) is told; count < 0 stands for a read error.
+std::string TooShortCpiMessage(int count);
+
 // One listed code page.
 struct CpiEntry {
     int device_pos = 0;     // where its device name stands in the file

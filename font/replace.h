@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "font/screen_font.h"
@@ -32,6 +33,8 @@ constexpr const char* kNoFontBlockTitle = "ERROR!";
 constexpr const char* kNoFontBlockMessage = "Can't find font pointer in BIOS image!";
 constexpr const char* kReplacedTitle = "";
 constexpr const char* kReplacedMessage = "Font replaced!";
+constexpr const char* kNothingCopiedTitle = "ERROR!";
+constexpr int kAltTableMaxEntries = 255;  // entries a table holds at most before its 0 code
 
 // The image length the font code works within: bufsize, but never past the buffer.
 int ImageExtent(const Image& img);
@@ -44,15 +47,21 @@ int FindFontBlock(const Image& img);
 struct CopyRound {
     ScreenFont font;            // the header the round looked at
     bool copied_font = false;   // a copyable header (height 8, 14 or 16, count >= 0, inside)
+    bool cut_off = false;       // copyable, but its glyphs run past the bytes read: nothing copied
     int64_t dest = 0;           // image offset of the first byte copied
-    int64_t bytes = 0;          // bytes copied (after clipping to the area and the bytes read)
+    int64_t bytes = 0;          // bytes copied (after clipping to the area)
+
+    bool copied() const { return bytes > 0; }
 };
 
 struct AltTables {
     bool recognised = false;    // words 0x001D, 0x0022, 0x002B at F + 9,728, + 9,743, + 9,758
     int entries14 = 0;          // entries zeroed in each table
     int entries16 = 0;
-    bool ended_at_image_end = false;  // a walk reached the image's end before a 0 code byte
+    // 14 or 16 when that table has no 0 code within 255 entries inside the image: then
+    // neither table was touched. 0 otherwise.
+    int unended = 0;
+    bool blanked() const { return recognised && unended == 0; }
 };
 
 struct ReplaceResult {
@@ -63,17 +72,29 @@ struct ReplaceResult {
 
 // Three rounds from the header at pos, by height; a height other than 8, 14 or 16,
 // a negative number of characters, or a header outside the bytes read copies
-// nothing and leaves the position where it is. Copies of glyph bytes that would
-// land outside their area, or come from past the bytes read, are clipped.
+// nothing and leaves the position where it is. A font whose glyphs run past the
+// bytes read is copied not at all (never half old, half new). Glyph bytes that
+// would land outside their area are clipped.
 void CopyCodePageFonts(Image& img, int F, const uint8_t* fnt, int count, int64_t pos,
                        CopyRound rounds[3]);
 
-// Zeroes both alternate tables entry by entry when they are recognised; each walk
-// also ends at the image's end.
+// Zeroes both alternate tables entry by entry when they are recognised and each
+// ends in its 0 code within 255 entries inside the image; otherwise both stay.
 AltTables BlankAlternateTables(Image& img, int F);
 
-// The whole replacement: search, the three copies, the blanking. Does not touch
-// the checksum byte unless a copy or the blanking reaches it.
+// The whole replacement: search, the three copies, the blanking. When no font is
+// copied the image stays as it was (the tables are not blanked either). Does not
+// touch the checksum byte unless a copy or the blanking reaches it.
 ReplaceResult ReplaceFonts(Image& img, const uint8_t* fnt, int count, int64_t pos);
+
+// What the replacement did, for the user: "Font replaced!" whenever a font was
+// copied (with a line on each height not copied and on tables left as they were),
+// else that nothing was copied and why. The font block must have been found.
+struct ReplaceReport {
+    bool copied = false;
+    std::string title, text;
+    std::vector<int> heights;  // the heights copied, in the order copied
+};
+ReplaceReport DescribeReplace(const ReplaceResult& r);
 
 }  // namespace tarnell::font

@@ -1,9 +1,11 @@
 #include "hw/liveclock.h"
 
 #include "hw/cardregs.h"
+#include "hw/clockplan.h"
 #include "hw/pll.h"
 #include "hw/ports.h"
 #include "hw/regwin.h"
+#include "hw/signal_hold.h"
 
 namespace tarnell::hw {
 
@@ -37,6 +39,8 @@ void WriteSynthesizer(uint32_t reg, uint32_t word) {
 
 void GetSpeed(bool canChangeClocks, ClockState& st, uint32_t* memory, uint32_t* core) {
     if (!canChangeClocks) return;
+    // Signals wait from the saving of the CRTC index until it is put back.
+    const SignalHold hold;
     const uint8_t saved = Opening(st);
     const uint32_t memWord = ReadCardRegister(kRegMemPll);
     const uint32_t coreWord = ReadCardRegister(kRegCorePll);
@@ -45,25 +49,53 @@ void GetSpeed(bool canChangeClocks, ClockState& st, uint32_t* memory, uint32_t* 
     *core = PllFrequency(coreWord, st.base_freq);
 }
 
-bool ChangeSpeed(bool canChangeClocks, ClockState& st, uint32_t memory, uint32_t core) {
-    if (!canChangeClocks) return false;
-    const uint8_t saved = Opening(st);
-    const auto clampRequest = [](uint32_t khz) {
-        return static_cast<int32_t>(khz > 0x7FFFFFFFu ? 0x7FFFFFFFu : khz);
-    };
-    const PllCoeffs mem = CalcMemPLL(clampRequest(memory), st.base_freq);
-    const PllCoeffs cor = CalcCorePLL(clampRequest(core), st.base_freq);
-    if (!mem.found() || !cor.found()) {
-        CVI_outp(baseport, saved);
-        return false;
-    }
+namespace {
+
+// The select register, then core, then memory, inside the interrupt bracket; the CRTC index
+// put back last.
+void WriteClockWordsAfterOpening(uint8_t savedIndex, const ClockWords& w) {
     // A user process cannot truly mask interrupts; see the port backend.
     DisableInterrupts();
     WriteCardRegister(kRegPllSelect, ReadCardRegister(kRegPllSelect) | kSelectMask);
-    WriteSynthesizer(kRegCorePll, cor.word());
-    WriteSynthesizer(kRegMemPll, mem.word());
-    CVI_outp(baseport, saved);
+    WriteSynthesizer(kRegCorePll, w.core);
+    WriteSynthesizer(kRegMemPll, w.mem);
+    CVI_outp(baseport, savedIndex);
     EnableInterrupts();
+}
+
+}  // namespace
+
+bool ChangeSpeed(bool canChangeClocks, ClockState& st, uint32_t memory, uint32_t core) {
+    if (!canChangeClocks) return false;
+    // Signals wait from the saving of the CRTC index until it is put back, so a change is
+    // never left between its core and memory writes.
+    const SignalHold hold;
+    const uint8_t saved = Opening(st);
+    // The same searches that say beforehand what the card will run at.
+    const ClockPlan mem = PlanMemClock(memory, st.base_freq);
+    const ClockPlan cor = PlanCoreClock(core, st.base_freq);
+    if (!mem.found || !cor.found) {
+        CVI_outp(baseport, saved);
+        return false;
+    }
+    WriteClockWordsAfterOpening(saved, {cor.word, mem.word});
+    return true;
+}
+
+bool ReadClockWords(bool canChangeClocks, ClockState& st, ClockWords* words) {
+    if (!canChangeClocks) return false;
+    const SignalHold hold;
+    const uint8_t saved = Opening(st);
+    words->mem = ReadCardRegister(kRegMemPll);
+    words->core = ReadCardRegister(kRegCorePll);
+    CVI_outp(baseport, saved);
+    return true;
+}
+
+bool WriteClockWords(bool canChangeClocks, ClockState& st, const ClockWords& words) {
+    if (!canChangeClocks) return false;
+    const SignalHold hold;
+    WriteClockWordsAfterOpening(Opening(st), words);
     return true;
 }
 

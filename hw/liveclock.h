@@ -32,6 +32,18 @@ void GetSpeed(bool canChangeClocks, ClockState& st, uint32_t* memory, uint32_t* 
 // request (then no synthesizer is touched).
 bool ChangeSpeed(bool canChangeClocks, ClockState& st, uint32_t memory, uint32_t core);
 
+// The two synthesizer words as the card holds them.
+struct ClockWords {
+    uint32_t core = 0;
+    uint32_t mem = 0;
+};
+// Reads both words (opening steps first, the CRTC index put back). False when gated.
+bool ReadClockWords(bool canChangeClocks, ClockState& st, ClockWords* words);
+// Writes both words whole, as ChangeSpeed writes the words it found (select register, core,
+// memory, each low half first), which puts back clocks read with ReadClockWords. False when
+// gated.
+bool WriteClockWords(bool canChangeClocks, ClockState& st, const ClockWords& words);
+
 // GetSpeed into memclk and nvclk, the MHz copies, then the three timing registers.
 // Returns false when gated (nothing read).
 bool ReadCurrentClocks(bool canChangeClocks, ClockState& st);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -54,16 +55,50 @@ private:
     std::vector<uint8_t> area_;
 };
 
+// Copies count bytes from mapped memory without touching them from user space: a page
+// that cannot be read (past the end of a mapped file, or memory the kernel will not hand
+// over) makes the kernel's copy fail with EFAULT, where a memcpy would end the program
+// with SIGBUS. False when not every byte arrived.
+bool CopyMappedBytes(const uint8_t* from, uint8_t* to, size_t count) {
+    const int fd = memfd_create("tarnell-physmem", MFD_CLOEXEC);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(fd, from + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    size_t got = 0;
+    while (done == count && got < count) {
+        const ssize_t n = ::pread(fd, to + got, count - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return done == count && got == count;
+}
+
+std::string Hex(uint64_t v) {
+    char b[24];
+    std::snprintf(b, sizeof b, "0x%llX", static_cast<unsigned long long>(v));
+    return b;
+}
+
 class DevMemPhysMem final : public PhysMemBackend {
 public:
-    explicit DevMemPhysMem(int fd) : fd_(fd) {}
+    DevMemPhysMem(int fd, std::string source) : fd_(fd), source_(std::move(source)) {}
     ~DevMemPhysMem() override { ::close(fd_); }
     int read(uint32_t addr, uint8_t* buf, size_t count) override {
+        error_.clear();
         // pread first; some kernels only allow a read-only mapping of the legacy area.
         size_t got = 0;
+        int readErrno = 0;
         while (got < count) {
             ssize_t n = ::pread(fd_, buf + got, count - got, static_cast<off_t>(addr) + static_cast<off_t>(got));
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0) readErrno = errno;
             if (n <= 0) break;
             got += static_cast<size_t>(n);
         }
@@ -72,18 +107,28 @@ public:
         const off_t base = static_cast<off_t>(addr) & ~static_cast<off_t>(page - 1);
         const size_t lead = static_cast<size_t>(addr - base);
         void* m = mmap(nullptr, lead + count, PROT_READ, MAP_SHARED, fd_, base);
+        const uint64_t end = static_cast<uint64_t>(addr) + count;
         if (m != MAP_FAILED) {
-            std::memcpy(buf, static_cast<uint8_t*>(m) + lead, count);
+            bool whole = CopyMappedBytes(static_cast<uint8_t*>(m) + lead, buf, count);
             munmap(m, lead + count);
-            return 0;
+            // A file's last page maps whole, past its end as zeros: that is no memory either.
+            struct stat st{};
+            if (whole && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) < end)
+                whole = false;
+            if (whole) return 0;
         }
+        error_ = source_ + " cannot deliver " + Hex(addr) + " to " + Hex(end - 1) + ": " +
+                 (readErrno ? std::strerror(readErrno)
+                            : "it ends at " + Hex(static_cast<uint64_t>(addr) + got));
         std::memset(buf, 0xFF, count);
         return -1;
     }
     const char* name() const override { return "/dev/mem"; }
+    std::string lastError() const override { return error_; }
 
 private:
     int fd_;
+    std::string source_, error_;
 };
 
 std::unique_ptr<PhysMemBackend>& Slot() {
@@ -99,13 +144,13 @@ std::unique_ptr<PhysMemBackend> MakeSimulatedPhysMem(const std::string& imageFil
     return std::make_unique<SimulatedPhysMem>(imageFile);
 }
 
-std::unique_ptr<PhysMemBackend> MakeDevMemPhysMem(std::string* errorText) {
-    int fd = ::open("/dev/mem", O_RDONLY | O_CLOEXEC);
+std::unique_ptr<PhysMemBackend> MakeDevMemPhysMem(std::string* errorText, const std::string& source) {
+    int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errorText) *errorText = std::string("/dev/mem: ") + std::strerror(errno);
+        if (errorText) *errorText = source + ": " + std::strerror(errno);
         return nullptr;
     }
-    return std::make_unique<DevMemPhysMem>(fd);
+    return std::make_unique<DevMemPhysMem>(fd, source);
 }
 
 void InstallPhysMem(std::unique_ptr<PhysMemBackend> backend) {

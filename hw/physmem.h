@@ -21,6 +21,8 @@ public:
     // success, negative on failure; a failed read leaves buf filled with 0xFF.
     virtual int read(uint32_t addr, uint8_t* buf, size_t count) = 0;
     virtual const char* name() const = 0;
+    // Why the last read failed, when the backend knows more than that it failed.
+    virtual std::string lastError() const { return {}; }
 };
 
 // No access: every read fails.
@@ -29,9 +31,11 @@ std::unique_ptr<PhysMemBackend> MakeNoPhysMem();
 // of the 64 KiB 0xFF. A file that cannot be read gives an area of 0xFF (and
 // reason() says why).
 std::unique_ptr<PhysMemBackend> MakeSimulatedPhysMem(const std::string& imageFile);
-// Linux /dev/mem, opened read-only now (before privileges are dropped).
-// Returns nullptr when /dev/mem cannot be opened; errorText receives why.
-std::unique_ptr<PhysMemBackend> MakeDevMemPhysMem(std::string* errorText);
+// Linux /dev/mem (or another source of physical memory at its own offsets), opened
+// read-only now (before privileges are dropped). Returns nullptr when it cannot be
+// opened; errorText receives why. A read the source cannot deliver whole (it ends
+// early, or its pages cannot be read) fails and says why; it never ends the program.
+std::unique_ptr<PhysMemBackend> MakeDevMemPhysMem(std::string* errorText, const std::string& source = "/dev/mem");
 
 // The backend in use by the program (none until InstallPhysMem).
 void InstallPhysMem(std::unique_ptr<PhysMemBackend> backend);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/cli/cli.h"
 #include "hw/cmdline.h"
@@ -37,6 +38,8 @@ struct PllArgs {
 struct CardArgs {
     bool json = false;
     std::string out;
+    std::string pci;
+    bool pciGiven = false;
 };
 
 void Fail(int status, const std::string& text) {
@@ -96,6 +99,7 @@ void RunPll(const PllArgs& a) {
 
 struct Card {
     Image img;
+    std::vector<uint8_t> read;  // the bytes as read from the card, before the decode touched them
     bool memoryAccess = false;
     bool supported = false;
     std::string why;  // when there is no access
@@ -115,7 +119,9 @@ Card OpenCard(bool withPorts) {
     }
     c.memoryAccess =
         hw::ReadFromPhysicalMemory(hw::kVideoBiosAddress, c.img.buff.data(), c.img.buff.size()) == 0;
+    if (!c.memoryAccess && !hw::CurrentPhysMem()->lastError().empty()) c.why = hw::CurrentPhysMem()->lastError();
     if (c.memoryAccess) {
+        c.read.assign(c.img.buff.begin(), c.img.buff.end());
         Decoded d;
         c.supported = DecodeImage(c.img, d) == 0;
     }
@@ -170,13 +176,17 @@ void RunCardClocks(const CardArgs& a) {
 }
 
 void RunCardDump(const CardArgs& a) {
+    if (a.pciGiven) return RunCardDumpPci(a.pci, a.out);
     Card c = OpenCard(false);
     if (!c.memoryAccess) return Fail(kNotSupported, NoAccess(c));
     if (!c.supported) return Fail(kNotSupported, std::string(kNotSupportedText) + "; nothing was saved");
+    // The card's bytes untouched (the decode may have enlarged info area 1's size word in
+    // its copy): the image's own length from its header, else the whole 64 KiB area.
+    const size_t headerLength = static_cast<size_t>(c.read[2]) * 512;
+    const size_t length = headerLength == 0 || headerLength > c.read.size() ? c.read.size() : headerLength;
     std::string why;
-    if (!WriteFileSafely(a.out, c.img.buff.data(), static_cast<size_t>(c.img.bufsize), &why))
-        return Fail(kUsage, why);
-    std::printf("saved %d bytes of the video BIOS at 0xC0000 to %s\n", c.img.bufsize, a.out.c_str());
+    if (!WriteFileSafely(a.out, c.read.data(), length, &why)) return Fail(kUsage, why);
+    std::printf("saved %zu bytes of the video BIOS at 0xC0000 to %s\n", length, a.out.c_str());
     SetExitStatus(kOk);
 }
 
@@ -200,9 +210,14 @@ void RegisterClockVerbs(CLI::App& app) {
     auto* clocks = c->add_subcommand("clocks", "Show the card's reference, core and memory clocks and memory timings");
     clocks->add_flag("--json", card.json, "Print JSON: reference_khz, core_khz, memory_khz, timings");
     clocks->callback([] { RunCardClocks(card); });
-    auto* dump = c->add_subcommand("dump", "Save the card's video BIOS (0xC0000) as an image file");
+    auto* dump = c->add_subcommand("dump", "Save the card's video BIOS (0xC0000), or with --pci a card's ROM, as an image file");
     dump->add_option("-o,--output", card.out, "Image file to write")->required();
-    dump->callback([] { RunCardDump(card); });
+    auto* pci = dump->add_option("--pci", card.pci, "PCI address of the card (see 'card list'): its ROM through the kernel's ROM file");
+    dump->callback([pci] {
+        card.pciGiven = pci->count() > 0;
+        RunCardDump(card);
+    });
+    RegisterCardListVerb(*c);
 }
 
 }  // namespace tarnell::cli

@@ -1,9 +1,5 @@
 // tarnell-cli cpi, font, preview: the font command's reading of code page files,
 // the replacement its OK does, and its preview, without a window.
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
@@ -11,6 +7,7 @@
 #include <vector>
 
 #include "app/cli/cli.h"
+#include "app/cli/cli_console.h"
 #include "font/cpi.h"
 #include "font/preview.h"
 #include "font/replace.h"
@@ -22,11 +19,6 @@
 namespace tarnell::cli {
 
 namespace {
-
-void Fail(int status, const std::string& text) {
-    std::fprintf(stderr, "tarnell-cli: %s\n", text.c_str());
-    SetExitStatus(status);
-}
 
 // A code page file as the font command reads it: its first 100,000 bytes, checked
 // and scanned. False (exit status set, reason told) when it lists nothing.
@@ -41,9 +33,7 @@ bool LoadCpi(const std::string& path, std::vector<uint8_t>* bytes, font::CpiScan
     case font::CpiCheck::Accepted:
         return true;
     case font::CpiCheck::TooShort:
-        Fail(kNotSupported, path + ": the file is too short to hold one code page's screen fonts (" +
-                                std::to_string(bytes->size()) + " bytes; at least " +
-                                std::to_string(font::kCodePageFontBytes) + " are needed)");
+        Fail(kNotSupported, path + ": " + font::TooShortCpiMessage(static_cast<int>(bytes->size())));
         return false;
     case font::CpiCheck::BadSignature:
     case font::CpiCheck::NoEntries:
@@ -106,81 +96,124 @@ void RegisterCpi(CLI::App& app) {
     });
 }
 
+// The CPI form's code page argument: a number 0 to 65,535. False (usage error told) otherwise.
+bool CodePageArg(const std::string& text, int* cp) {
+    try {
+        size_t used = 0;
+        const long v = std::stol(text, &used);
+        if (used == text.size() && v >= 0 && v <= 65535) {
+            *cp = static_cast<int>(v);
+            return true;
+        }
+    } catch (const std::exception&) {
+    }
+    Fail(kUsage, "CODE_PAGE: " + text + " is not a code page number from 0 to 65535");
+    return false;
+}
+
+void ReplaceWithCpi(const std::string& imagePath, const std::string& cpiPath, int cp, const std::string& out) {
+    Image img;
+    if (!LoadSupportedImage(imagePath, img)) return;
+    std::vector<uint8_t> bytes;
+    font::CpiScan scan;
+    if (!LoadCpi(cpiPath, &bytes, &scan)) return;
+    const font::CpiEntry* e = FindCodePage(scan, cp);
+    if (!e) return Fail(kNotSupported, cpiPath + ": code page " + std::to_string(cp) + " is not listed");
+    const font::ReplaceResult r = font::ReplaceFonts(img, bytes.data(), static_cast<int>(bytes.size()), e->header);
+    if (r.font_block < 0) return Fail(kNotSupported, imagePath + ": " + font::kNoFontBlockMessage);
+    const font::ReplaceReport report = font::DescribeReplace(r);
+    // Nothing copied: the image is as it was, so there is nothing to write.
+    if (!report.copied) return Fail(kNotSupported, cpiPath + ": " + report.text + " " + out + " was not written.");
+    CalcCheckSumm(img);
+    std::string why;
+    if (!WriteFileSafely(out, img.buff.data(), static_cast<size_t>(img.bufsize), &why)) return Fail(kUsage, why);
+    std::printf("%s\n", report.text.c_str());
+    const std::string tables = !r.tables.recognised ? "not recognised, left as they were"
+                               : r.tables.unended   ? "left as they were: the " + std::to_string(r.tables.unended) +
+                                                        "-row table has no 0 end within 255 entries"
+                                                    : "blanked";
+    std::printf("  font block at 0x%04X; fonts copied: %s; alternate tables %s\n", r.font_block,
+                Join(report.heights, ", ").c_str(), tables.c_str());
+    std::printf("  wrote %d bytes to %s\n", img.bufsize, out.c_str());
+    SetExitStatus(kOk);
+}
+
 void RegisterFont(CLI::App& app) {
     auto* cmd = app.add_subcommand(
-        "font", "Replace an image's text-mode fonts with a code page's fonts, as the font window's OK does, "
-                "and write the image as a save writes it (checksum fixed, exactly the image's length)");
-    static std::string imagePath, cpiPath, out;
-    static int cp = 0;
+        "font", "Replace an image's text-mode fonts, as the font window's OK does, and write the image as a save "
+                "writes it (checksum fixed, exactly the image's length). Two forms: 'font IMAGE FILE.cpi CODE_PAGE "
+                "-o OUT' copies a code page's fonts from a CPI file; 'font IMAGE FONT.psf[.gz]... --codepage N -o "
+                "OUT' maps one to three console fonts (8, 14 and 16 rows, 8 pixels wide) to DOS code page N, each "
+                "replacing the image's font of its height");
+    static std::string imagePath, out;
+    static std::vector<std::string> sources;
+    static int cp = -1;
     cmd->add_option("IMAGE", imagePath, "Image file (.rom, .bin)")->required();
-    cmd->add_option("CPI", cpiPath, "Code page file (.cpi)")->required();
-    cmd->add_option("CODE_PAGE", cp, "Code page number as the font window lists it")->required()->check(
-        CLI::Range(0, 65535));
+    cmd->add_option("SOURCES", sources, "FILE.cpi CODE_PAGE, or FONT.psf[.gz]... with --codepage")->required();
+    cmd->add_option("--codepage", cp, "DOS code page the console fonts are mapped to (437, 850, 866, ...)")
+        ->check(CLI::Range(0, 65535));
     cmd->add_option("-o,--output", out, "Image file to write")->required();
     cmd->callback([] {
-        Image img;
-        std::string why;
-        if (!LoadImageFile(imagePath, img, &why)) return Fail(kUsage, why);
-        Decoded d;
-        if (img.bytes().u16(0) != 0xAA55 || DecodeImage(img, d) != 0)
-            return Fail(kNotSupported, imagePath + ": not a supported GeForce 256, GeForce2 or GeForce3 image");
-        std::vector<uint8_t> bytes;
-        font::CpiScan scan;
-        if (!LoadCpi(cpiPath, &bytes, &scan)) return;
-        const font::CpiEntry* e = FindCodePage(scan, cp);
-        if (!e) return Fail(kNotSupported, cpiPath + ": code page " + std::to_string(cp) + " is not listed");
-        const font::ReplaceResult r = font::ReplaceFonts(img, bytes.data(), static_cast<int>(bytes.size()), e->header);
-        if (r.font_block < 0) return Fail(kNotSupported, imagePath + ": " + font::kNoFontBlockMessage);
-        CalcCheckSumm(img);
-        if (!WriteFileSafely(out, img.buff.data(), static_cast<size_t>(img.bufsize), &why)) return Fail(kUsage, why);
-        std::vector<int> copied;
-        for (const font::CopyRound& round : r.rounds)
-            if (round.copied_font) copied.push_back(round.font.height);
-        std::printf("%s\n", font::kReplacedMessage);
-        std::printf("  font block at 0x%04X; fonts copied: %s; alternate tables %s\n", r.font_block,
-                    copied.empty() ? "none" : Join(copied, ", ").c_str(),
-                    r.tables.recognised ? "blanked" : "not recognised, left as they were");
-        std::printf("  wrote %d bytes to %s\n", img.bufsize, out.c_str());
-        SetExitStatus(kOk);
+        if (cp >= 0) return ReplaceWithConsoleFonts(imagePath, sources, cp, out);
+        if (sources.size() == 1 && LooksLikeConsoleFont(sources[0]))
+            return Fail(kUsage, sources[0] + ": a console font needs the code page to map it to: --codepage N");
+        if (sources.size() != 2)
+            return Fail(kUsage, "give FILE.cpi CODE_PAGE, or console fonts with --codepage N");
+        int number = 0;
+        if (!CodePageArg(sources[1], &number)) return;
+        ReplaceWithCpi(imagePath, sources[0], number, out);
     });
 }
 
+void PreviewCpi(const std::string& cpiPath, int cp, const std::string& out, int scale) {
+    std::vector<uint8_t> bytes;
+    font::CpiScan scan;
+    if (!LoadCpi(cpiPath, &bytes, &scan)) return;
+    const font::CpiEntry* e = FindCodePage(scan, cp);
+    if (!e) return Fail(kNotSupported, cpiPath + ": code page " + std::to_string(cp) + " is not listed");
+    const int count = static_cast<int>(bytes.size());
+    const font::ScreenFont f = font::ReadScreenFont(bytes.data(), count, e->header);
+    // The font window's canvas size, taller for glyphs of more than 16 rows.
+    font::GridBitmap bm(font::kGridWidth, std::max(font::GridHeight(16), font::GridHeight(f.height)));
+    font::DrawFontPreview(bytes.data(), count, e->header, bm);
+    if (!WriteBitmapPng(bm, scale, out)) return;
+    std::printf("%s: code page %d, %d-row glyphs, %lld points, %dx%d pixels\n", out.c_str(), cp, f.height,
+                static_cast<long long>(bm.points()), bm.width() * scale, bm.height() * scale);
+    SetExitStatus(kOk);
+}
+
 void RegisterPreview(CLI::App& app) {
-    auto* cmd = app.add_subcommand("preview", "Draw a code page's first font as the font window's 16 x 16 grid, "
-                                              "to a PNG file (black glyphs on white)");
-    static std::string cpiPath, out;
-    static int cp = 0, scale = 1;
-    cmd->add_option("CPI", cpiPath, "Code page file (.cpi)")->required();
-    cmd->add_option("CODE_PAGE", cp, "Code page number as the font window lists it")->required()->check(
-        CLI::Range(0, 65535));
+    auto* cmd = app.add_subcommand(
+        "preview", "Draw a font as the font window's 16 x 16 grid, to a PNG file (black glyphs on white): "
+                   "'preview FILE.cpi CODE_PAGE -o PNG' a code page's first font; 'preview FONT.psf[.gz] --codepage "
+                   "N -o PNG' a console font mapped to code page N (codes the font lacks stay blank); 'preview "
+                   "--image IMAGE -o PNG [--height H]' the image's own font");
+    static std::vector<std::string> sources;
+    static std::string out, imagePath;
+    static int cp = -1, scale = 1, height = 16;
+    cmd->add_option("SOURCES", sources, "FILE.cpi CODE_PAGE, or FONT.psf[.gz] with --codepage");
+    cmd->add_option("--codepage", cp, "DOS code page a console font is mapped to")->check(CLI::Range(0, 65535));
+    cmd->add_option("--image", imagePath, "Draw this image file's own font");
+    cmd->add_option("--height", height, "With --image: the font of 8, 14 or 16 rows (default 16)")
+        ->check(CLI::IsMember({8, 14, 16}));
     cmd->add_option("-o,--output", out, "PNG file to write")->required();
     cmd->add_option("--scale", scale, "Whole factor to enlarge the grid by")->check(CLI::Range(1, 8));
     cmd->callback([] {
-        std::vector<uint8_t> bytes;
-        font::CpiScan scan;
-        if (!LoadCpi(cpiPath, &bytes, &scan)) return;
-        const font::CpiEntry* e = FindCodePage(scan, cp);
-        if (!e) return Fail(kNotSupported, cpiPath + ": code page " + std::to_string(cp) + " is not listed");
-        const int count = static_cast<int>(bytes.size());
-        const font::ScreenFont f = font::ReadScreenFont(bytes.data(), count, e->header);
-        // The font window's canvas size, taller for glyphs of more than 16 rows.
-        font::GridBitmap bm(font::kGridWidth, std::max(font::GridHeight(16), font::GridHeight(f.height)));
-        font::DrawFontPreview(bytes.data(), count, e->header, bm);
-        QImage img(bm.width() * scale, bm.height() * scale, QImage::Format_RGB32);
-        img.fill(qRgb(255, 255, 255));
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x)
-                if (bm.at(x / scale, y / scale)) img.setPixel(x, y, qRgb(0, 0, 0));
-        QByteArray png;
-        QBuffer buf(&png);
-        buf.open(QIODevice::WriteOnly);
-        std::string why;
-        if (!img.save(&buf, "PNG")) return Fail(kUsage, out + ": the PNG could not be encoded");
-        if (!WriteFileSafely(out, reinterpret_cast<const uint8_t*>(png.constData()), static_cast<size_t>(png.size()), &why))
-            return Fail(kUsage, why);
-        std::printf("%s: code page %d, %d-row glyphs, %lld points, %dx%d pixels\n", out.c_str(), cp, f.height,
-                    static_cast<long long>(bm.points()), img.width(), img.height());
-        SetExitStatus(kOk);
+        if (!imagePath.empty()) {
+            if (!sources.empty()) return Fail(kUsage, "--image takes no other font");
+            return PreviewImageFont(imagePath, height, out, scale);
+        }
+        if (cp >= 0) {
+            if (sources.size() != 1) return Fail(kUsage, "give one console font with --codepage N");
+            return PreviewConsoleFont(sources[0], cp, out, scale);
+        }
+        if (sources.size() == 1 && LooksLikeConsoleFont(sources[0]))
+            return Fail(kUsage, sources[0] + ": a console font needs the code page to map it to: --codepage N");
+        if (sources.size() != 2)
+            return Fail(kUsage, "give FILE.cpi CODE_PAGE, FONT.psf --codepage N, or --image IMAGE");
+        int number = 0;
+        if (!CodePageArg(sources[1], &number)) return;
+        PreviewCpi(sources[0], number, out, scale);
     });
 }
 

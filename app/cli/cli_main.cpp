@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     tarnell::cli::RegisterImageVerbs(app);
     tarnell::cli::RegisterClockVerbs(app);
     tarnell::cli::RegisterFontVerbs(app);
+    tarnell::cli::RegisterConsoleFontVerbs(app);
     tarnell::cli::RegisterDiffVerb(app);
     try {
         app.parse(argc, argv);

@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstring>
@@ -29,6 +31,14 @@ QString FilterOf(const std::string& typeList) {
     QString patterns = QString::fromStdString(typeList);
     patterns.replace(';', ' ');
     return QString("%1 (%2)").arg(patterns, patterns);
+}
+
+std::chrono::milliseconds g_countdownSecond{1000};
+
+QString CountdownLine(const CountdownQuestion& q, int left) {
+    QString line = QString::fromStdString(q.countdown);
+    line.replace("%d", QString::number(left));
+    return QString::fromStdString(q.question) + "\n\n" + line;
 }
 
 class RealDialogs final : public DialogProvider {
@@ -79,6 +89,32 @@ public:
         *path = QFile::encodeName(chosen).toStdString();
         return QFileInfo::exists(chosen) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
     }
+    int countdownConfirm(const CountdownQuestion& q) override {
+        QMessageBox box(QMessageBox::Question, QString::fromStdString(q.title), CountdownLine(q, q.seconds),
+                        QMessageBox::NoButton, DialogParent());
+        QPushButton* yes = box.addButton(QString::fromStdString(q.yes), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QString::fromStdString(q.no), QMessageBox::NoRole);
+        // Enter and Escape, like the time running out, take the answer that changes nothing.
+        box.setDefaultButton(no);
+        box.setEscapeButton(no);
+        int left = q.seconds;
+        bool timedOut = false;
+        QTimer tick;
+        tick.setInterval(g_countdownSecond);
+        QObject::connect(&tick, &QTimer::timeout, &box, [&] {
+            if (--left > 0) {
+                box.setText(CountdownLine(q, left));
+                return;
+            }
+            timedOut = true;
+            tick.stop();
+            box.reject();
+        });
+        tick.start();
+        box.exec();
+        if (timedOut) return VAL_TIMED_OUT;
+        return box.clickedButton() == yes ? 1 : 0;
+    }
 };
 
 DialogProvider* g_provider = nullptr;
@@ -91,6 +127,8 @@ DialogProvider& QtDialogs() {
 }
 
 void SetDialogProvider(DialogProvider* provider) { g_provider = provider; }
+
+void SetCountdownSecond(std::chrono::milliseconds length) { g_countdownSecond = length; }
 
 DialogProvider& CurrentDialogs() { return g_provider ? *g_provider : QtDialogs(); }
 
@@ -114,6 +152,14 @@ int ScriptedDialogs::selectFile(const FileRequest& request, std::string* path) {
     if (f.empty()) return VAL_NO_FILE_SELECTED;
     *path = f;
     return QFileInfo::exists(QString::fromStdString(f)) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
+}
+
+int ScriptedDialogs::countdownConfirm(const CountdownQuestion& q) {
+    shown.push_back({"countdown", q.title, q.question, {}, q});
+    if (countdownAnswers.empty()) return VAL_TIMED_OUT;
+    const int a = countdownAnswers.front();
+    countdownAnswers.pop_front();
+    return a;
 }
 
 const ScriptedDialogs::Shown* ScriptedDialogs::lastMessage() const {
@@ -141,6 +187,18 @@ int ConfirmPopup(const char* title, const char* message) {
     return CurrentDialogs().confirm(title ? title : "", message ? message : "");
 }
 
+int CountdownPopup(const char* title, const char* question, const char* countdown, const char* yesLabel,
+                   const char* noLabel, int seconds) {
+    tarnell::rte::CountdownQuestion q;
+    q.title = title ? title : "";
+    q.question = question ? question : "";
+    q.countdown = countdown ? countdown : "";
+    q.yes = yesLabel ? yesLabel : "";
+    q.no = noLabel ? noLabel : "";
+    q.seconds = seconds;
+    return CurrentDialogs().countdownConfirm(q);
+}
+
 int FileSelectPopup(const char* directory, const char* fileSpec, const char* typeList, const char* title,
                     int buttonLabel, int restrictDirectory, int restrictExtension, int allowCancel,
                     int allowMakeDirectory, char* pathOut, size_t pathSize) {
@@ -157,7 +215,8 @@ int FileSelectPopup(const char* directory, const char* fileSpec, const char* typ
     std::string path;
     const int result = CurrentDialogs().selectFile(r, &path);
     if (result <= 0) return result;
-    if (!pathOut || path.size() + 1 > pathSize) return UIE_ERROR;  // the path does not fit the buffer
+    if (!pathOut) return UIE_ERROR;
+    if (path.size() + 1 > pathSize) return UIE_PATH_TOO_LONG;
     std::memcpy(pathOut, path.c_str(), path.size() + 1);
     return result;
 }

@@ -2,6 +2,7 @@
 // program, a scripted one in GUI tests.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <string>
 #include <vector>
@@ -14,6 +15,14 @@ struct FileRequest {
     bool restrictDirectory = false, restrictExtension = false, allowCancel = true, allowMakeDirectory = false;
 };
 
+// A question that answers itself when nobody answers in time.
+struct CountdownQuestion {
+    std::string title, question;
+    std::string countdown;  // the line under the question, %d the seconds left
+    std::string yes, no;    // the two buttons' captions
+    int seconds = 0;
+};
+
 class DialogProvider {
 public:
     virtual ~DialogProvider() = default;
@@ -22,7 +31,13 @@ public:
     virtual int confirm(const std::string& title, const std::string& question) = 0;
     // VAL_NO_FILE_SELECTED, VAL_EXISTING_FILE_SELECTED, VAL_NEW_FILE_SELECTED or negative.
     virtual int selectFile(const FileRequest& request, std::string* path) = 0;
+    // 1 for yes, 0 for no (also when closed), VAL_TIMED_OUT when the seconds ran out.
+    virtual int countdownConfirm(const CountdownQuestion& question) = 0;
 };
+
+// How long one second of the real countdown dialog lasts: a second in the program; tests
+// shorten it so that a time-out comes without waiting.
+void SetCountdownSecond(std::chrono::milliseconds length);
 
 // Real Qt dialogs, parented to the active window.
 DialogProvider& QtDialogs();
@@ -34,17 +49,22 @@ DialogProvider& CurrentDialogs();
 class ScriptedDialogs : public DialogProvider {
 public:
     struct Shown {
-        std::string kind;  // "message", "confirm", "file"
+        std::string kind;  // "message", "confirm", "file", "countdown"
         std::string title, text;
         FileRequest request;
+        CountdownQuestion countdown;
     };
     std::vector<Shown> shown;
     std::deque<int> confirmAnswers;
     std::deque<std::string> files;  // an empty string answers "cancelled"
+    // Answers to countdown questions: 1, 0 or VAL_TIMED_OUT; with nothing queued the time
+    // runs out, as when nobody is there.
+    std::deque<int> countdownAnswers;
 
     void message(const std::string& title, const std::string& text) override;
     int confirm(const std::string& title, const std::string& question) override;
     int selectFile(const FileRequest& request, std::string* path) override;
+    int countdownConfirm(const CountdownQuestion& question) override;
 
     // The last message shown (title and text), or empty strings.
     const Shown* lastMessage() const;

@@ -49,10 +49,15 @@ void UseEntry(const std::vector<uint8_t>& bytes, int64_t header) {
     auto allow = [&may](int64_t from, int64_t to) {
         for (int64_t i = from < 0 ? 0 : from; i < to && i < kImageBufSize; ++i) may[static_cast<size_t>(i)] = true;
     };
+    bool anyCopied = false;
     for (const font::CopyRound& round : r.rounds) {
+        Check(!round.cut_off || round.bytes == 0);
         if (round.bytes == 0) continue;
+        anyCopied = true;
         int off = 0, size = 0;
         Check(round.copied_font && font::FontAreaFor(round.font.height, &off, &size));
+        // A font is copied only when all its glyphs lie inside the bytes read.
+        Check(round.font.glyphs() + round.font.glyph_bytes() <= count);
         Check(round.bytes > 0 && round.dest >= r.font_block + off && round.dest + round.bytes <= r.font_block + off + size);
         allow(round.dest, round.dest + round.bytes);
     }
@@ -65,6 +70,9 @@ void UseEntry(const std::vector<uint8_t>& bytes, int64_t header) {
     } else {
         Check(r.tables.entries14 == 0 && r.tables.entries16 == 0);
     }
+    // A table without its end within 255 entries leaves both tables; no font copied, no change.
+    if (r.tables.unended) Check(r.tables.entries14 == 0 && r.tables.entries16 == 0);
+    if (!anyCopied) Check(img.buff == BaseImage().buff);
     // The copies' areas and the blanked entries may change, inside the image; nothing else.
     if (img.buff != BaseImage().buff)
         for (int i = 0; i < kImageBufSize; ++i)

@@ -64,6 +64,8 @@ struct Run {
     bool exited = false;  // ended by itself (else it showed its window and was stopped)
     int exitCode = -1;
     std::string trace;
+    std::string out;      // what it printed on standard output
+    std::string err;      // what it printed on standard error
     hw::SimCard card;     // the card as the run left it (from the state file)
 };
 
@@ -122,6 +124,8 @@ public:
             }
         }
         r.trace = Slurp(trace);
+        r.out = p.readAllStandardOutput().toStdString();
+        r.err = p.readAllStandardError().toStdString();
         std::string why;
         if (QFile::exists(QString::fromStdString(state))) r.card.loadStateFile(state, &why);
         return r;
@@ -185,6 +189,34 @@ private slots:
         QCOMPARE(r.card.reg(hw::kRegPllSelect) & 0x500u, 0x500u);
         // The timing reads leave the index at 0x38; programming puts that back.
         QCOMPARE(r.card.crtcIndex(), uint8_t(0x38));
+    }
+
+    // Before the clocks are programmed, each clock's request and what the card will run at
+    // are printed on standard output; the clock not given is asked for as it runs.
+    void printsWhatTheCardWillRunAt_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("ref");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("c=200 m=800") << QStringList{"c=200", "m=800"} << "14318"
+                                     << "Core clock: 200 MHz requested, runs at 200.452 MHz\n"
+                                        "Memory clock: 800 MHz requested, runs at 798.228 MHz\n";
+        QTest::newRow("c=200") << QStringList{"c=200"} << "14318"
+                               << "Core clock: 200 MHz requested, runs at 200.452 MHz\n"
+                                  "Memory clock: 166.088 MHz requested, runs at 166.088 MHz\n";
+        QTest::newRow("M=183.0005 at 13500") << QStringList{"M=183.0005"} << "13500"
+                                             << "Core clock: 174.535 MHz requested, runs at 174.535 MHz\n"
+                                                "Memory clock: 183 MHz requested, runs at 183.000 MHz\n";
+    }
+    void printsWhatTheCardWillRunAt() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, ref);
+        QFETCH(QString, printed);
+        Card c;
+        QVERIFY(ImageBuilder::GeForce2().fixChecksum().writeFile(c.rom));
+        const Run r = c.run(args, ref.toLatin1().constData());
+        QVERIFY2(r.exited, "the window was shown");
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(QString::fromStdString(r.out), printed);
     }
 
     // Arguments that leave no clock: the window is shown, the clocks are read, nothing is
@@ -256,6 +288,20 @@ private slots:
         QVERIFY(again.exited);
         QCOMPARE(again.card.reg(hw::kRegCorePll), hw::CalcCorePLL(200452, 14318).word());
         QCOMPARE(again.card.reg(hw::kRegMemPll), hw::CalcMemPLL(183000, 14318).word());
+    }
+
+    // Clocks asked for and not set while a display is there: the reason on standard error,
+    // the window shown as usual, and exit code 1 when it ends.
+    void clocksNotSetShowTheWindowAndEndWithCode1() {
+        Card c;
+        c.expectReads = false;
+        c.terminate = true;
+        QVERIFY(ImageBuilder::GeForce2().device(0x0170).fixChecksum().writeFile(c.rom));
+        const Run r = c.run({"c=200"});
+        QVERIFY2(r.exited, "the program did not end when asked");
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.find("tarnell: the clocks were not set. ") != std::string::npos, r.err.c_str());
+        QCOMPARE(r.trace, std::string());
     }
 
     // An unsupported image at 0xC0000: clock arguments are dropped, the window is shown,

@@ -5,6 +5,12 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <functional>
 #include <memory>
 
 #include "app/callbacks.h"
@@ -60,7 +66,19 @@ void ClickSetClocks() {
 class ClocksWindow : public QObject {
     Q_OBJECT
 
-    rte::ScriptedDialogs dialogs_;
+    // Scripted dialogs that can look at the window and the card while the keep question is up,
+    // and can hand that question to the real dialog.
+    struct Dialogs : rte::ScriptedDialogs {
+        std::function<void()> onCountdown;
+        bool realCountdown = false;
+        int countdownConfirm(const rte::CountdownQuestion& q) override {
+            if (onCountdown) onCountdown();
+            if (!realCountdown) return ScriptedDialogs::countdownConfirm(q);
+            shown.push_back({"countdown", q.title, q.question, {}, q});
+            return rte::QtDialogs().countdownConfirm(q);
+        }
+    };
+    Dialogs dialogs_;
     hw::SimCard* card_ = nullptr;
 
     // A supported card with the given reference, read and shown as start-up does.
@@ -75,6 +93,8 @@ class ClocksWindow : public QObject {
         card_->clearOps();
         dialogs_.shown.clear();
         dialogs_.confirmAnswers.clear();
+        dialogs_.countdownAnswers.clear();
+        dialogs_.onCountdown = nullptr;
     }
 
 private slots:
@@ -102,17 +122,22 @@ private slots:
         QCOMPARE(Text(MAIN_TIM2), QString("0x00000506"));
     }
 
+    // The question says, for each clock, what was asked for and what the card will run at.
     void setClocksAfterTheConfirmation_data() {
         QTest::addColumn<int>("ref");
+        QTest::addColumn<QString>("memTyped");
         QTest::addColumn<uint>("coreWord");
         QTest::addColumn<uint>("memWord");
         QTest::addColumn<QString>("coreShown");
         QTest::addColumn<QString>("memShown");
-        QTest::newRow("14318") << 14318 << 0x6207u << 0x740Au << "200.452" << "166.088";
-        QTest::newRow("13500") << 13500 << 0xA30Bu << 0x7B0Au << "200.045" << "166.050";
+        QTest::newRow("14318") << 14318 << "166" << 0x6207u << 0x740Au << "200.452" << "166.088";
+        QTest::newRow("13500") << 13500 << "166" << 0xA30Bu << 0x7B0Au << "200.045" << "166.050";
+        QTest::newRow("800 MHz memory") << 14318 << "800" << 0x6207u << hw::PackPll(4, 223, 0) << "200.452"
+                                        << "798.228";
     }
     void setClocksAfterTheConfirmation() {
         QFETCH(int, ref);
+        QFETCH(QString, memTyped);
         QFETCH(uint, coreWord);
         QFETCH(uint, memWord);
         QFETCH(QString, coreShown);
@@ -120,20 +145,131 @@ private slots:
         startCard(ref);
         card_->setReg(hw::kRegMemPll, 0x7A09);  // something else than the words asked for
         Type(MAIN_CORE_CLK, "200");
-        Type(MAIN_MEM_CLK, "166");
+        Type(MAIN_MEM_CLK, memTyped);
         QVERIFY(card_->registerWrites().empty());  // typing alone changes nothing
         dialogs_.confirmAnswers.push_back(1);
+        dialogs_.countdownAnswers.push_back(1);  // keeps them
         ClickSetClocks();
         QCOMPARE(dialogs_.count("confirm"), 1);
         QCOMPARE(dialogs_.shown[0].title, std::string("Tarnell"));
-        QCOMPARE(dialogs_.shown[0].text,
-                 std::string("Core and Memory clocks will be changed now!\nAre You shure?"));
+        const std::string question = "Core and Memory clocks will be changed now!\n"
+                                     "Core clock: 200 MHz requested, runs at " + coreShown.toStdString() + " MHz\n"
+                                     "Memory clock: " + memTyped.toStdString() + " MHz requested, runs at " +
+                                     memShown.toStdString() + " MHz\n"
+                                     "Are You shure?";
+        QCOMPARE(dialogs_.shown[0].text, question);
         QCOMPARE(card_->reg(hw::kRegCorePll), coreWord);
         QCOMPARE(card_->reg(hw::kRegMemPll), memWord);
         // The fields show what the card now runs at, not what was typed.
         QCOMPARE(Text(MAIN_CORE_CLK), coreShown);
         QCOMPARE(Text(MAIN_MEM_CLK), memShown);
         QCOMPARE(base_freq, ref);
+    }
+
+    // After the change the user is asked to keep the clocks, with a 15-second countdown, while
+    // the card runs them and the fields show them. Unless kept, the card gets back the words it
+    // held before the change, whole (bits 20 to 31 included), and the fields show them again.
+    void keepOrRevert_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("keep") << 1 << true;
+        QTest::newRow("revert") << 0 << false;
+        QTest::newRow("time-out") << int(VAL_TIMED_OUT) << false;
+    }
+    void keepOrRevert() {
+        QFETCH(int, answer);
+        QFETCH(bool, kept);
+        startCard(14318);
+        const uint32_t oldCore = 0xABC06E09, oldMem = 0x00F0740A;  // 174.997 and 166.088 MHz
+        card_->setReg(hw::kRegCorePll, oldCore);
+        card_->setReg(hw::kRegMemPll, oldMem);
+        GetCurrentClocks();
+        Type(MAIN_CORE_CLK, "200");
+        Type(MAIN_MEM_CLK, "183");
+        const uint32_t newCore = hw::CalcCorePLL(200000, 14318).word();
+        const uint32_t newMem = hw::CalcMemPLL(183000, 14318).word();
+        QString coreWhileAsked, memWhileAsked;
+        uint32_t coreRegWhileAsked = 0, memRegWhileAsked = 0;
+        dialogs_.onCountdown = [&] {
+            coreWhileAsked = Text(MAIN_CORE_CLK);
+            memWhileAsked = Text(MAIN_MEM_CLK);
+            coreRegWhileAsked = card_->reg(hw::kRegCorePll);
+            memRegWhileAsked = card_->reg(hw::kRegMemPll);
+        };
+        dialogs_.confirmAnswers.push_back(1);
+        dialogs_.countdownAnswers.push_back(answer);
+        ClickSetClocks();
+        QCOMPARE(dialogs_.count("confirm"), 1);
+        QCOMPARE(dialogs_.count("countdown"), 1);
+        const auto& asked = dialogs_.shown.back();
+        QCOMPARE(asked.kind, std::string("countdown"));
+        QCOMPARE(asked.title, std::string("Tarnell"));
+        QCOMPARE(asked.text, std::string("Keep these clocks?"));
+        QCOMPARE(asked.countdown.seconds, 15);
+        QCOMPARE(asked.countdown.countdown, std::string("The previous clocks come back in %d s."));
+        QCOMPARE(coreRegWhileAsked, newCore);
+        QCOMPARE(memRegWhileAsked, newMem);
+        QCOMPARE(coreWhileAsked, QString::number(hw::PllFrequency(newCore, 14318) / 1000.0, 'f', 3));
+        QCOMPARE(memWhileAsked, QString::number(hw::PllFrequency(newMem, 14318) / 1000.0, 'f', 3));
+        QCOMPARE(card_->reg(hw::kRegCorePll), kept ? newCore : oldCore);
+        QCOMPARE(card_->reg(hw::kRegMemPll), kept ? newMem : oldMem);
+        QCOMPARE(card_->bracketsOpened(), kept ? 1 : 2);
+        QCOMPARE(Text(MAIN_CORE_CLK), kept ? coreWhileAsked : QString("174.997"));
+        QCOMPARE(Text(MAIN_MEM_CLK), kept ? memWhileAsked : QString("166.088"));
+    }
+
+    // No answer to the real dialog: it counts down and reverts by itself (one second of its
+    // countdown made short here, so the test does not wait 15 seconds).
+    void theRealCountdownRunsOutAndReverts() {
+        startCard(14318);
+        const uint32_t oldCore = card_->reg(hw::kRegCorePll), oldMem = card_->reg(hw::kRegMemPll);
+        Type(MAIN_CORE_CLK, "200");
+        rte::SetCountdownSecond(std::chrono::milliseconds(5));
+        dialogs_.realCountdown = true;
+        QStringList texts;
+        QTimer poll;  // reads the dialog's text as it counts down
+        QObject::connect(&poll, &QTimer::timeout, [&texts] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && (texts.isEmpty() || texts.back() != box->text())) texts << box->text();
+        });
+        dialogs_.onCountdown = [&poll] { poll.start(1); };
+        dialogs_.confirmAnswers.push_back(1);
+        ClickSetClocks();
+        poll.stop();
+        rte::SetCountdownSecond(std::chrono::milliseconds(1000));
+        dialogs_.realCountdown = false;
+        QCOMPARE(dialogs_.count("countdown"), 1);
+        QVERIFY(!texts.isEmpty());
+        const QRegularExpression form("^Keep these clocks\\?\n\nThe previous clocks come back in ([0-9]+) s\\.$");
+        for (const QString& t : texts) QVERIFY2(form.match(t).hasMatch(), qPrintable(t));
+        QCOMPARE(card_->reg(hw::kRegCorePll), oldCore);
+        QCOMPARE(card_->reg(hw::kRegMemPll), oldMem);
+        QCOMPARE(card_->bracketsOpened(), 2);
+        QCOMPARE(Text(MAIN_CORE_CLK), QString("174.997"));
+    }
+
+    // The real dialog's Keep button keeps the clocks; it shows the full 15 seconds first.
+    void theRealDialogsKeepButtonKeeps() {
+        startCard(14318);
+        Type(MAIN_CORE_CLK, "200");
+        dialogs_.realCountdown = true;
+        QString shownText;
+        dialogs_.onCountdown = [&] {
+            QTimer::singleShot(0, [&shownText] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) return;
+                shownText = box->text();
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == "Keep") b->click();
+            });
+        };
+        dialogs_.confirmAnswers.push_back(1);
+        ClickSetClocks();
+        dialogs_.realCountdown = false;
+        QVERIFY2(shownText.startsWith("Keep these clocks?\n\nThe previous clocks come back in "), qPrintable(shownText));
+        QCOMPARE(card_->reg(hw::kRegCorePll), hw::CalcCorePLL(200000, 14318).word());
+        QCOMPARE(card_->bracketsOpened(), 1);
+        QCOMPARE(Text(MAIN_CORE_CLK), QString("200.452"));
     }
 
     void answeringNoWritesNothingAndShowsTheCardsClocks() {
@@ -182,6 +318,7 @@ private slots:
         card_->recordOps(true);
         dialogs_.shown.clear();
         dialogs_.confirmAnswers.assign({1, 1});
+        dialogs_.countdownAnswers.assign({1, 1, 1});  // every change kept
 
         // Typed outside the range (the field shows down to the card's clock): refused.
         Type(outside, "75");

@@ -160,6 +160,7 @@ private slots:
     void init() {
         dialogs_.shown.clear();
         dialogs_.files.clear();
+        ForgetChosenCpiFolder();  // as at the start of a run
     }
 
     void chooseSelectPreviewOkAndSave() {
@@ -253,9 +254,9 @@ private slots:
         List()->setCurrentRow(1);
         const std::vector<uint8_t> fntBefore(fntbuff.begin(), fntbuff.end());
 
-        // Too short (9,727 bytes, whatever they hold), a real printer file, the wrong
-        // signature, a cancelled dialog, a file that cannot be opened: nothing changes,
-        // only the signature gives a message.
+        // Too short (9,727 bytes, whatever they hold, and two real files), the wrong
+        // signature, a cancelled dialog, a file that cannot be opened: nothing changes;
+        // the short files and the signature say why.
         TempDir d;
         std::vector<uint8_t> shortFile = CpiBuilder().codePage(437).bytes();
         shortFile.resize(9727);
@@ -265,20 +266,25 @@ private slots:
         WriteBytes(d.file("variant.cpi"), variant);
         struct Case {
             std::string path;
-            int messages;
+            std::string message;  // empty: none
         };
+        const std::string tooShort = "The file is too short to hold a code page's three fonts: ";
         const std::vector<Case> cases = {
-            {d.file("short.cpi"), 0}, {Cpi("4201.CPI"), 0},     {Cpi("claviseg.cpi"), 0},
-            {d.file("variant.cpi"), 1}, {"", 0},                {d.file("missing.cpi"), 0},
-            {d.path(), 0},
+            {d.file("short.cpi"), tooShort + "9727 bytes, at least 9,728 are needed!"},
+            {Cpi("4201.CPI"), tooShort},
+            {Cpi("claviseg.cpi"), tooShort},
+            {d.file("variant.cpi"), "Unknown format of CPI file!"},
+            {"", ""},
+            {d.file("missing.cpi"), ""},
+            {d.path(), ""},
         };
         for (const Case& c : cases) {
             dialogs_.shown.clear();
             Choose(c.path);
-            QCOMPARE(dialogs_.count("message"), c.messages);
-            if (c.messages) {
+            QCOMPARE(dialogs_.count("message"), c.message.empty() ? 0 : 1);
+            if (!c.message.empty()) {
                 QCOMPARE(dialogs_.lastMessage()->title, std::string("ERROR!"));
-                QCOMPARE(dialogs_.lastMessage()->text, std::string("Unknown format of CPI file!"));
+                QVERIFY2(dialogs_.lastMessage()->text.rfind(c.message, 0) == 0, dialogs_.lastMessage()->text.c_str());
             }
             QVERIFY(FontWindowShown());
             QCOMPARE(List()->count(), 6);
@@ -394,8 +400,87 @@ private slots:
         QCOMPARE(Labels(), std::vector<std::string>{"437"});
         const std::vector<uint8_t> before(buff.begin(), buff.end());
         Click(fp, FONT_OK);
-        QCOMPARE(dialogs_.lastMessage()->text, std::string("Font replaced!"));
-        QVERIFY(Block(buff.data(), fixtures::kFontBlock) == Block(before.data(), fixtures::kFontBlock));
+        // Nothing was copied, and the message says so and why; the image, alternate tables
+        // included, is as it was.
+        QCOMPARE(dialogs_.lastMessage()->title, std::string("ERROR!"));
+        QCOMPARE(dialogs_.lastMessage()->text,
+                 std::string("No font was copied: the code page's first font has 9 rows; only fonts of 8, 14 and 16 "
+                             "rows fit the image. The image is unchanged."));
+        QVERIFY(std::equal(before.begin(), before.end(), buff.begin()));
+    }
+
+    void okAfterARejectedImageRefuses() {
+        // Whatever rejected the image opened last, OK refuses with one message and leaves the
+        // bytes the open command read as they are.
+        struct Case {
+            const char* what;
+            std::vector<uint8_t> bytes;
+        };
+        std::vector<uint8_t> noSignature = ImageBuilder::GeForce2().bytes();
+        noSignature[1] = 0x00;
+        const std::vector<Case> cases = {
+            {"signature", noSignature},
+            {"device id", ImageBuilder::GeForce2().device(0x0400).bytes()},
+        };
+        for (const Case& c : cases) {
+            StartWith(ImageBuilder::GeForce2());
+            Choose(Cpi("EGA.CPI"));
+            QVERIFY(FontWindowShown());
+            WriteBytes(dir_->file("rejected.rom"), c.bytes);
+            dialogs_.files.push_back(dir_->file("rejected.rom"));
+            Click(mp, MAIN_OPEN);
+            QVERIFY2(dialogs_.lastMessage()->text == "I think, this isn't GeForce BIOS", c.what);
+            const std::vector<uint8_t> before(buff.begin(), buff.end());
+            dialogs_.shown.clear();
+            Click(fp, FONT_OK);
+            QCOMPARE(dialogs_.count("message"), 1);
+            QCOMPARE(dialogs_.lastMessage()->title, std::string("ERROR!"));
+            QCOMPARE(dialogs_.lastMessage()->text, std::string(kNoImageMessage));
+            QVERIFY2(std::equal(before.begin(), before.end(), buff.begin()), c.what);
+        }
+    }
+
+    void okSaysWhichFontsWereCopied() {
+        // A code page whose last font (14 rows) the end of the file cuts off: the other two
+        // are copied, the 14-row font not at all.
+        StartWith(ImageBuilder::GeForce2());
+        TempDir d;
+        CpiBuilder cut;
+        cut.codePage(437, CpiBuilder::Fonts({8, 16, 14}));
+        const std::vector<uint8_t> whole = cut.bytes();
+        cut.resize(cut.size() - 25);
+        WriteBytes(d.file("cut.cpi"), cut.bytes());
+        Choose(d.file("cut.cpi"));
+        QCOMPARE(Labels(), std::vector<std::string>{"437"});
+        std::vector<uint8_t> before(buff.begin(), buff.end());
+        Click(fp, FONT_OK);
+        QCOMPARE(dialogs_.lastMessage()->title, std::string(""));
+        QCOMPARE(dialogs_.lastMessage()->text,
+                 std::string("Font replaced!\nCopied: 8 and 16 rows. Not copied: the code page's next font (14 rows) is "
+                             "cut off by the end of the file."));
+        const std::vector<uint8_t> areas = CodePageAreas(whole, static_cast<size_t>(cut.lastHeader()));
+        const std::vector<uint8_t> block = Block(buff.data(), fixtures::kFontBlock);
+        QVERIFY(std::equal(areas.begin(), areas.begin() + 2048, block.begin()));
+        QVERIFY(std::equal(areas.begin() + 5632, areas.end(), block.begin() + 5632));
+        QVERIFY(std::equal(before.begin() + fixtures::kFontBlock + 2048, before.begin() + fixtures::kFontBlock + 5632,
+                           buff.begin() + fixtures::kFontBlock + 2048));
+
+        // An alternate table without its 0 end within 255 entries: the fonts are copied, both
+        // tables stay as they were, and the message says so.
+        ImageBuilder unended = ImageBuilder::GeForce2();
+        const int q = fixtures::kFontBlock + 9728;
+        for (int k = 3; k <= 255; ++k) unended.put8(q + 15 * k, 0x41);
+        StartWith(unended.fixChecksum());
+        Choose(Cpi("EGA.CPI"));
+        before.assign(buff.begin(), buff.end());
+        Click(fp, FONT_OK);
+        QCOMPARE(dialogs_.lastMessage()->title, std::string(""));
+        QCOMPARE(dialogs_.lastMessage()->text,
+                 std::string("Font replaced!\nThe alternate 9-pixel tables were left as they were: the 14-row table "
+                             "has no 0 end within 255 entries."));
+        const std::vector<uint8_t> file = ReadBytes(Cpi("EGA.CPI"));
+        QVERIFY(Block(buff.data(), fixtures::kFontBlock) == CodePageAreas(file, Headers(file)[0]));
+        QVERIFY(std::equal(before.begin() + q, before.end(), buff.begin() + q));
     }
 
     void onlyTheFirst100000BytesAreSearched() {
@@ -439,6 +524,34 @@ private slots:
         QVERIFY(FontWindowShown());
         QVERIFY(std::equal(before.begin(), before.end(), buff.begin()));
         QCOMPARE(dialogs_.count("message"), 0);
+    }
+
+    // The dialog opens in the shipped code page files until a file is chosen elsewhere, then
+    // in that file's folder while it is there; a folder that is gone falls back a step.
+    void theDialogStartsInTheShippedFontsThenWhereTheLastFileWasChosen() {
+        StartWith(ImageBuilder::GeForce2());
+        TempDir shipped, other;
+        std::filesystem::create_directories(other.file("fonts"));
+        const std::string chosen = other.file("fonts/ega3.cpi");
+        WriteBytes(chosen, ReadBytes(Cpi("EGA3.CPI")));
+        const auto startFolder = [&] {
+            dialogs_.files.push_back("");  // cancelled
+            Click(mp, MAIN_FONT);
+            return dialogs_.shown.back().request.directory;
+        };
+        qputenv("TARNELL_CPI_DIR", QByteArray::fromStdString(shipped.path()));
+        QCOMPARE(startFolder(), shipped.path());
+        Choose(chosen);
+        QVERIFY(FontWindowShown());
+        QCOMPARE(startFolder(), other.file("fonts"));
+        QCOMPARE(startFolder(), other.file("fonts"));  // a cancelled dialog changes nothing
+        std::filesystem::remove_all(other.file("fonts"));
+        QCOMPARE(startFolder(), shipped.path());
+        // No shipped folder either: the current folder.
+        qputenv("TARNELL_CPI_DIR", QByteArray::fromStdString(shipped.file("gone")));
+        QCOMPARE(startFolder(), std::string(""));
+        QCOMPARE(dialogs_.shown.back().request.fileSpec, std::string("*.cpi"));
+        qunsetenv("TARNELL_CPI_DIR");
     }
 };
 

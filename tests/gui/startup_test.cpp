@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -193,6 +194,7 @@ private slots:
         QTest::newRow("unsupported device") << "unsupported device" << notGeForce;
         QTest::newRow("no access to ports or physical memory") << "no access" << noAccess;
         QTest::newRow("a kernel that refuses /dev/mem") << "kernel refuses" << "the kernel refused to read the video BIOS";
+        QTest::newRow("a /dev/mem that ends before 0xD0000") << "short source" << "could not be read: " ;
         QTest::newRow("simulated image missing") << "missing" << notGeForce;
         QTest::newRow("simulated image is a folder") << "folder" << notGeForce;
         QTest::newRow("simulated image is a FIFO") << "FIFO" << notGeForce;
@@ -213,6 +215,20 @@ private slots:
             hw::InstallPorts(hw::MakeNoPorts());
         }
         if (fault == "kernel refuses") hw::InstallPhysMem(std::make_unique<RefusingDevMem>());
+        if (fault == "short source") {
+            // Physical memory that ends inside the video BIOS area, behind a supported image.
+            const std::string mem = d.file("mem");
+            const std::vector<uint8_t> card = ImageBuilder::GeForce2().fixChecksum().bytes();
+            const int fd = ::open(mem.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(ftruncate(fd, 0xC8000), 0);
+            QCOMPARE(pwrite(fd, card.data(), card.size(), 0xC0000), ssize_t(card.size()));
+            ::close(fd);
+            std::string why;
+            auto source = hw::MakeDevMemPhysMem(&why, mem);
+            QVERIFY2(source, why.c_str());
+            hw::InstallPhysMem(std::move(source));
+        }
         if (fault == "missing") hw::InstallPhysMem(hw::MakeSimulatedPhysMem(d.file("gone.rom")));
         if (fault == "folder") hw::InstallPhysMem(hw::MakeSimulatedPhysMem(d.path()));
         if (fault == "FIFO") {
@@ -249,6 +265,16 @@ private slots:
         QVERIFY(dialogs_.shown.size() == 1 && dialogs_.shown[0].kind == "file");  // no message
         for (int id : ImageCommands) QCOMPARE(Dimmed(mp, id), 0);
         for (int id : LiveClockControls) QCOMPARE(Dimmed(mp, id), 1);
+        if (fault == "short source") {
+            // Read card reads the same source again: it says why, and the program goes on.
+            dialogs_.shown.clear();
+            QTest::mouseClick(qobject_cast<QAbstractButton*>(rte::CtrlWidget(mp, MAIN_REREAD)), Qt::LeftButton);
+            QCOMPARE(dialogs_.count("message"), 1);
+            QCOMPARE(dialogs_.lastMessage()->title, std::string("ERROR"));
+            QVERIFY2(dialogs_.lastMessage()->text.find("it ends at 0xC8000") != std::string::npos,
+                     dialogs_.lastMessage()->text.c_str());
+            for (int id : ImageCommands) QCOMPARE(Dimmed(mp, id), 1);
+        }
         HidePanel(mp);
     }
 
@@ -325,7 +351,8 @@ private slots:
         QCOMPARE(dialogs_.lastMessage()->text,
                  std::string("The Tarnell developers - realtime clock settings\n"
                              "The Tarnell developers - GeForce2 beta testing\n"
-                             "The Tarnell developers - GeForce3 beta testing\n"));
+                             "The Tarnell developers - GeForce3 beta testing\n"
+                             "Licence: GNU GPL, version 2 or (at your option) any later version (GPL-2.0-or-later)\n"));
         // Exit stops the event loop with code 0.
         QTimer::singleShot(0, [] { qobject_cast<QAbstractButton*>(rte::CtrlWidget(mp, MAIN_EXIT))->click(); });
         QCOMPARE(RunUserInterface(), 0);

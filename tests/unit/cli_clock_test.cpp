@@ -161,6 +161,35 @@ TEST_F(CliCard, DumpSavesTheImageAtItsOwnSize) {
     EXPECT_TRUE(std::equal(saved.begin(), saved.end(), built.begin()));
 }
 
+TEST_F(CliCard, DumpSavesTheCardsBytesUntouched) {
+    // Info area 1's size word says 19, pointing at a CR: the decode enlarges it to 21 in its
+    // copy. The dump holds the card's bytes, so the size word stays 19 and the checksum right.
+    struct Case {
+        const char* what;
+        ImageBuilder image;
+        size_t length;
+    };
+    std::vector<Case> cases = {
+        {"size word the decode enlarges", ImageBuilder::GeForce2().infoArea(tarnell::fixtures::ExampleInfoAreas(), 19),
+         32768},
+        {"no length in the header: the whole area", ImageBuilder::GeForce2().lengthByte(0), 65536},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.image.fixChecksum();
+        ASSERT_TRUE(c.image.writeFile(rom));
+        const std::string out = dir.file("dump.rom");
+        const Result r = Cli({"card", "dump", "-o", out}, sim());
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<uint8_t> card = c.image.bytes();
+        card.resize(65536, 0xFF);  // the simulated area behind the file reads as 0xFF
+        const std::vector<uint8_t> saved = tarnell::fixtures::ReadBytes(out);
+        ASSERT_EQ(saved.size(), c.length);
+        EXPECT_TRUE(std::equal(saved.begin(), saved.end(), card.begin()));
+        EXPECT_NE(r.out.find("saved " + std::to_string(c.length) + " bytes"), std::string::npos) << r.out;
+    }
+}
+
 TEST_F(CliCard, UnsupportedImageIsRefusedAndTouchesNothing) {
     ASSERT_TRUE(ImageBuilder::GeForce2().device(0x0170).fixChecksum().writeFile(rom));
     const std::string trace = dir.file("trace.txt"), out = dir.file("dump.rom");

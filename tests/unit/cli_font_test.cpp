@@ -77,9 +77,9 @@ TEST(CliCpi, RejectionsAndTheirMessages) {
         const char* message;
     };
     const Case cases[] = {
-        {Cpi("claviseg.cpi"), 1, "too short to hold one code page's screen fonts"},
-        {Cpi("4201.CPI"), 1, "too short to hold one code page's screen fonts"},
-        {Cpi("4208.CPI"), 1, "too short to hold one code page's screen fonts"},
+        {Cpi("claviseg.cpi"), 1, "too short to hold a code page's three fonts"},
+        {Cpi("4201.CPI"), 1, "too short to hold a code page's three fonts"},
+        {Cpi("4208.CPI"), 1, "too short to hold a code page's three fonts"},
         {d.file("printer.cpi"), 1, "Unknown format of CPI file!"},
         {d.file("variant.cpi"), 1, "Unknown format of CPI file!"},
         {d.file("limit.cpi"), 1, "Unknown format of CPI file!"},
@@ -159,6 +159,56 @@ TEST(CliFont, WritesTheImageAsOkAndASaveWould) {
             EXPECT_TRUE(std::equal(out.begin() + fixtures::kFontBlock + 5632, out.begin() + fixtures::kFontBlock + 9728,
                                    cpi.begin() + e.header + 6));
         }
+    }
+}
+
+TEST(CliFont, SaysWhatWasCopied) {
+    // The same report as the font window's OK: which heights were copied, what was left and why;
+    // with nothing copied the verb refuses and writes nothing.
+    TempDir d;
+    ImageBuilder::GeForce2().writeFile(d.file("card.rom"));
+    ImageBuilder unended = ImageBuilder::GeForce2();
+    const int q = fixtures::kFontBlock + 9728;
+    for (int k = 3; k <= 255; ++k) unended.put8(q + 15 * k, 0x41);
+    unended.writeFile(d.file("unended.rom"));
+    WriteBytes(d.file("nine.cpi"), CpiBuilder().codePage(437, CpiBuilder::Fonts({9, 16, 14, 8})).padTo(20000).bytes());
+    CpiBuilder cut;
+    cut.codePage(437, CpiBuilder::Fonts({8, 16, 14}));
+    cut.resize(cut.size() - 25);
+    WriteBytes(d.file("cut.cpi"), cut.bytes());
+    struct Case {
+        std::string image, cpi;
+        int status;
+        const char* says;     // on standard output for status 0, else on standard error
+        const char* summary;  // the summary line, for status 0
+    };
+    const Case cases[] = {
+        {d.file("card.rom"), d.file("nine.cpi"), 1,
+         "No font was copied: the code page's first font has 9 rows; only fonts of 8, 14 and 16 rows fit the image. "
+         "The image is unchanged.",
+         ""},
+        {d.file("card.rom"), d.file("cut.cpi"), 0,
+         "Font replaced!\nCopied: 8 and 16 rows. Not copied: the code page's next font (14 rows) is cut off by the end "
+         "of the file.\n",
+         "fonts copied: 8, 16; alternate tables blanked"},
+        {d.file("unended.rom"), Cpi("EGA.CPI"), 0,
+         "Font replaced!\nThe alternate 9-pixel tables were left as they were: the 14-row table has no 0 end within 255 "
+         "entries.\n",
+         "fonts copied: 16, 14, 8; alternate tables left as they were: the 14-row table has no 0 end within 255 entries"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cpi + " " + c.image);
+        std::filesystem::remove(d.file("out.rom"));
+        auto r = RunProgram(TARNELL_CLI, {"font", c.image, c.cpi, "437", "-o", d.file("out.rom")});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status != 0) {
+            EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
+            EXPECT_FALSE(std::filesystem::exists(d.file("out.rom")));
+            continue;
+        }
+        EXPECT_EQ(r.out.rfind(c.says, 0), 0u) << r.out;
+        EXPECT_TRUE(Contains(r.out, c.summary)) << r.out;
+        EXPECT_EQ(ReadBytes(d.file("out.rom")), ReplacedAndSaved(ReadBytes(c.image), c.cpi, 437));
     }
 }
 

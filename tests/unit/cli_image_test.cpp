@@ -117,6 +117,28 @@ TEST(CliSet, AppliesEditsThroughTheWriteBack) {
     EXPECT_EQ(ReadBytes(out), fx::WithChecksum(odd.bytes()));
 }
 
+TEST(CliSet, TextFilesWithCrLfLineEndsReadAsWithLf) {
+    // Text files written on DOS or Windows end their lines in CR LF: the CR is part of the
+    // line end, so every variant saves the same image as the LF file.
+    TempDir t;
+    const std::string in = t.file("in.rom"), text = t.file("box1.txt");
+    ASSERT_TRUE(ImageBuilder::GeForce2(false).writeFile(in));
+    auto saved = [&](const std::string& content, const std::string& out) {
+        EXPECT_TRUE(fx::WriteBytes(text, Bytes(content.begin(), content.end())));
+        const CliRun r = Cli(t, "set '" + in + "' -o '" + out + "' --info1 '" + text + "'");
+        EXPECT_EQ(r.rc, 0) << content << r.err;
+        return ReadBytes(out);
+    };
+    const Bytes lf = saved("Hello\nWorld\n", t.file("lf.rom"));
+    const Bytes stored = {'H', 'e', 'l', 'l', 'o', 0x0D, 0x0A, 0x00, 'W', 'o', 'r', 'l', 'd', 0x0D, 0x0A, 0x00};
+    ASSERT_GE(lf.size(), static_cast<size_t>(fx::kInfo1) + stored.size());
+    EXPECT_TRUE(std::equal(stored.begin(), stored.end(), lf.begin() + fx::kInfo1));
+    for (const std::string v : {"Hello\r\nWorld\r\n", "Hello\r\nWorld", "Hello\r\nWorld\r", "Hello\r\r\nWorld\n"}) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(saved(v, t.file("crlf.rom")), lf);
+    }
+}
+
 TEST(CliSet, RefusesWhatTheWindowOrTheSaveWouldRefuse) {
     TempDir t;
     const std::string gf3 = t.file("gf3.rom"), gf1 = t.file("gf1.rom"), out = t.file("out.rom");

@@ -209,7 +209,8 @@ TEST(FontReplace, CopiesStayInsideTheirAreasAndTheBytesRead) {
         {"aspect -16: the first two glyphs fall before the area", -16, 256, 2048, 0, 16, 2032, true},
         {"aspect 0x7FFF: nothing lands in the area", 0x7FFF, 256, 2048, -1, 0, 0, true},
         {"aspect -0x8000", -0x8000, 256, 2048, -1, 0, 0, true},
-        {"glyphs cut by the end of the read", 0, 256, 1000, 0, 0, 1000, true},
+        {"glyphs cut by the end of the read: not copied at all", 0, 256, 1000, -1, 0, 0, true},
+        {"glyphs end exactly at the end of the read", 0, 256, 2048, 0, 0, 2048, true},
         {"negative count: cannot describe a font", 0, -1, 2048, -1, 0, 0, false},
         {"count -32768", 0, -32768, 2048, -1, 0, 0, false},
     };
@@ -304,7 +305,7 @@ TEST(AltTables, BlankedOnlyWhenRecognised) {
         // behind the second table's end is untouched.
         EXPECT_EQ(t.entries14, 5);
         EXPECT_EQ(t.entries16, 4);
-        EXPECT_FALSE(t.ended_at_image_end);
+        EXPECT_EQ(t.unended, 0);
         const int end = q + 5 * 15 + 1 + 4 * 17;
         for (int i = q; i <= end; ++i) ASSERT_EQ(img.buff[i], 0) << i;
         std::vector<int> d = Diff(before, img);
@@ -314,14 +315,64 @@ TEST(AltTables, BlankedOnlyWhenRecognised) {
     }
 }
 
-TEST(AltTables, WalksStopAtTheImageEnd) {
-    // The tables run to the image's last byte with no 0 code byte; the buffer behind
-    // bufsize must keep its bytes.
+TEST(AltTables, ATableWithoutItsEndLeavesBoth) {
+    // A table holds at most 255 entries before its 0 code. Where none comes within that,
+    // or before the image's end, neither table is touched.
+    const int F = kFontBlock, q = F + 0x2600;
+    const int q16 = q + 5 * 15 + 1;  // the usual 16-row table, behind the 14-row table's 0
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, uint8_t>> pokes;  // code bytes set
+        int unended;                                 // 0: blanked
+        int entries14, entries16;
+    };
+    auto codes = [](int from, int step, int k0, int k1, uint8_t v) {
+        std::vector<std::pair<int, uint8_t>> p;
+        for (int k = k0; k <= k1; ++k) p.push_back({from + step * k, v});
+        return p;
+    };
+    std::vector<Case> cases = {
+        {"14-row table: 256 entries, no 0", codes(q, 15, 3, 255, 0x41), 14, 0, 0},
+        {"16-row table: 256 entries, no 0", codes(q16, 17, 0, 255, 0x41), 16, 0, 0},
+        {"14-row table: 255 entries, then its 0", codes(q, 15, 3, 254, 0x41), 0, 255, 0},
+        {"16-row table: 255 entries, then its 0", codes(q16, 17, 0, 254, 0x41), 0, 5, 255},
+    };
+    // Past the 14-row table's 255th entry: a 0 code there ends it, and an empty 16-row table.
+    cases[2].pokes.push_back({q + 15 * 255, 0});
+    cases[2].pokes.push_back({q + 15 * 255 + 1, 0});
+    cases[3].pokes.push_back({q16 + 17 * 255, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageBuilder b = ImageBuilder::GeForce2();
+        b.fontBlock(F, true);
+        for (auto [at, v] : c.pokes) b.put8(at, v);
+        Image img = Decoded(b);
+        const Image before = img;
+        const AltTables t = BlankAlternateTables(img, F);
+        EXPECT_TRUE(t.recognised);
+        EXPECT_EQ(t.unended, c.unended);
+        EXPECT_EQ(t.blanked(), c.unended == 0);
+        if (c.unended) {
+            EXPECT_TRUE(Diff(before, img).empty());
+            continue;
+        }
+        EXPECT_EQ(t.entries14, c.entries14);
+        EXPECT_EQ(t.entries16, c.entries16);
+        const int end14 = q + 15 * c.entries14, end16 = end14 + 1 + 17 * c.entries16;
+        for (int i = q; i < end16; ++i) ASSERT_EQ(img.buff[i], 0) << i;
+        for (int i : Diff(before, img)) ASSERT_TRUE(i >= q && i < end16 && i != end14) << i;
+    }
+}
+
+TEST(AltTables, TablesThatRunToTheImageEndAreLeft) {
+    // The tables run to the image's last byte with no 0 code byte: nothing is touched, the
+    // buffer behind bufsize least of all.
     struct Case {
         const char* what;
         int firstTableEntries;  // -1: the first table never ends
+        int unended;
     };
-    for (const Case& c : {Case{"first table runs out", -1}, Case{"second table runs out", 3}}) {
+    for (const Case& c : {Case{"first table runs out", -1, 14}, Case{"second table runs out", 3, 16}}) {
         SCOPED_TRACE(c.what);
         const int bufsize = 32768;
         const int F = bufsize - 9728 - 60;  // the tables' first 60 bytes end the image
@@ -332,10 +383,83 @@ TEST(AltTables, WalksStopAtTheImageEnd) {
         Image img = Decoded(b);
         for (int i = bufsize; i < kImageBufSize; ++i) img.buff[i] = 0xFF;  // as a load leaves it
         ASSERT_EQ(FindFontBlock(img), F);
+        const Image before = img;
         const AltTables t = BlankAlternateTables(img, F);
         EXPECT_TRUE(t.recognised);
-        EXPECT_TRUE(t.ended_at_image_end);
-        for (int i = F + 0x2600; i < bufsize; ++i) ASSERT_EQ(img.buff[i], 0) << i;
-        for (int i = bufsize; i < kImageBufSize; ++i) ASSERT_EQ(img.buff[i], 0xFF) << i;
+        EXPECT_EQ(t.unended, c.unended);
+        EXPECT_TRUE(Diff(before, img).empty());
+    }
+}
+
+TEST(FontReplace, NothingCopiedLeavesTheImageAndSaysWhy) {
+    // The tables are blanked only along with a new font: with none copied the image stays.
+    struct Case {
+        const char* what;
+        std::vector<CpiFont> fonts;
+        int cut;  // bytes cut from the file's end
+        const char* says;
+    };
+    CpiFont zero;
+    zero.height = 8;
+    zero.count = 0;
+    const Case cases[] = {
+        {"a first font of 9 rows", CpiBuilder::Fonts({9, 16, 14, 8}), 0,
+         "No font was copied: the code page's first font has 9 rows; only fonts of 8, 14 and 16 rows fit the image. "
+         "The image is unchanged."},
+        {"a first font of no characters", {zero}, 0,
+         "No font was copied: the code page's first font (8 rows) puts no glyph inside the image's 8-row font "
+         "(0 characters from code 0). The image is unchanged."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Cpi cpi = OneCodePage(c.fonts);
+        Image img = Decoded(ImageBuilder::GeForce2());
+        const Image before = img;
+        const ReplaceResult r = ReplaceFonts(img, cpi.bytes.data(), cpi.count() - c.cut, cpi.header);
+        ASSERT_EQ(r.font_block, kFontBlock);
+        EXPECT_TRUE(Diff(before, img).empty());
+        const ReplaceReport rep = DescribeReplace(r);
+        EXPECT_FALSE(rep.copied);
+        EXPECT_EQ(rep.title, "ERROR!");
+        EXPECT_EQ(rep.text, c.says);
+    }
+}
+
+TEST(FontReplace, AFontCutOffIsNotCopiedAndTheReportSaysWhichWere) {
+    struct Case {
+        const char* what;
+        std::vector<int> heights;
+        int cut;
+        std::vector<int> copied;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"all three", {8, 14, 16}, 0, {8, 14, 16}, "Font replaced!"},
+        {"in another order", {16, 8, 14}, 0, {16, 8, 14}, "Font replaced!"},
+        {"the last cut by 25 bytes", {8, 16, 14}, 25, {8, 16},
+         "Font replaced!\nCopied: 8 and 16 rows. Not copied: the code page's next font (14 rows) is cut off by the end "
+         "of the file."},
+        {"a height twice", {8, 8, 16}, 0, {8, 8, 16}, "Font replaced!\nCopied: 8, 8 and 16 rows."},
+        {"a 9-row font second", {8, 9, 16}, 0, {8}, "Font replaced!\nCopied: 8 rows. Not copied: the code page's next "
+                                                     "font has 9 rows; only fonts of 8, 14 and 16 rows fit the image."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Cpi cpi = OneCodePage(CpiBuilder::Fonts(c.heights));
+        Image img = Decoded(ImageBuilder::GeForce2());
+        const Image before = img;
+        const int count = cpi.count() - c.cut;
+        const ReplaceResult r = ReplaceFonts(img, cpi.bytes.data(), count, cpi.header);
+        const ReplaceReport rep = DescribeReplace(r);
+        EXPECT_TRUE(rep.copied);
+        EXPECT_EQ(rep.heights, c.copied);
+        EXPECT_EQ(rep.text, c.says);
+        // A font not copied leaves its whole area as it was.
+        for (int h : {8, 14, 16}) {
+            if (std::find(c.copied.begin(), c.copied.end(), h) != c.copied.end()) continue;
+            int off = 0, size = 0;
+            ASSERT_TRUE(FontAreaFor(h, &off, &size));
+            EXPECT_EQ(Area(img, kFontBlock + off, size), Area(before, kFontBlock + off, size)) << h;
+        }
     }
 }

@@ -1,0 +1,300 @@
+// tarnell-cli psf, export-fonts, and the console font forms of font and preview.
+#include "app/cli/cli_console.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+#include <cstdio>
+#include <iostream>
+
+#include "app/cli/cli.h"
+#include "font/codepage.h"
+#include "font/console.h"
+#include "font/export.h"
+#include "font/psf.h"
+#include "font/replace.h"
+#include "image/decode.h"
+#include "image/identify.h"
+#include "image/safe_file.h"
+
+namespace tarnell::cli {
+
+void Fail(int status, const std::string& text) {
+    std::fprintf(stderr, "tarnell-cli: %s\n", text.c_str());
+    SetExitStatus(status);
+}
+
+bool WriteBitmapPng(const font::GridBitmap& bm, int scale, const std::string& out) {
+    QImage img(bm.width() * scale, bm.height() * scale, QImage::Format_RGB32);
+    img.fill(qRgb(255, 255, 255));
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (bm.at(x / scale, y / scale)) img.setPixel(x, y, qRgb(0, 0, 0));
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    std::string why;
+    if (!img.save(&buf, "PNG")) {
+        Fail(kUsage, out + ": the PNG could not be encoded");
+        return false;
+    }
+    if (!WriteFileSafely(out, reinterpret_cast<const uint8_t*>(png.constData()), static_cast<size_t>(png.size()), &why)) {
+        Fail(kUsage, why);
+        return false;
+    }
+    return true;
+}
+
+bool LoadSupportedImage(const std::string& path, Image& img) {
+    std::string why;
+    if (!LoadImageFile(path, img, &why)) {
+        Fail(kUsage, why);
+        return false;
+    }
+    Decoded d;
+    if (img.bytes().u16(0) != 0xAA55 || DecodeImage(img, d) != 0) {
+        Fail(kNotSupported, path + ": not a supported GeForce 256, GeForce2 or GeForce3 image");
+        return false;
+    }
+    return true;
+}
+
+bool LooksLikeConsoleFont(const std::string& path) {
+    for (const char* e : {".psf", ".psfu", ".psf.gz", ".psfu.gz"}) {
+        const std::string ext = e;
+        if (path.size() > ext.size() && path.compare(path.size() - ext.size(), ext.size(), ext) == 0) return true;
+    }
+    std::vector<uint8_t> head;
+    std::string why;
+    if (!ReadFileBytes(path, 4, &head, &why)) return false;
+    return font::IsGzip(head.data(), head.size()) || (head.size() >= 2 && head[0] == 0x36 && head[1] == 0x04) ||
+           (head.size() >= 4 && head[0] == 0x72 && head[1] == 0xB5 && head[2] == 0x4A && head[3] == 0x86);
+}
+
+namespace {
+
+const font::CodePageChars* CodePageOrFail(int codePage) {
+    const font::CodePageChars* cp = nullptr;
+    for (int n : font::ConsoleCodePages())
+        if (n == codePage) cp = font::CodePageCharacters(n);
+    if (!cp) {
+        std::string list;
+        for (int n : font::ConsoleCodePages()) list += (list.empty() ? "" : ", ") + std::to_string(n);
+        Fail(kUsage, "code page " + std::to_string(codePage) + " cannot be mapped to; the code pages are " + list);
+    }
+    return cp;
+}
+
+std::string HeightsText(const std::array<bool, 3>& which, bool want) {
+    std::string s;
+    for (int i = 0; i < 3; ++i)
+        if (which[i] == want) s += (s.empty() ? "" : ", ") + std::to_string(font::kFamilyHeights[i]);
+    return s.empty() ? "none" : s;
+}
+
+// Draws a grid of 256 glyphs of height rows into bm, moved right by dx.
+class Shifted : public font::GlyphRowSink {
+public:
+    Shifted(font::GlyphRowSink& to, int dx) : to_(to), dx_(dx) {}
+    void row(int x, int y, uint8_t bits) override { to_.row(x + dx_, y, bits); }
+
+private:
+    font::GlyphRowSink& to_;
+    int dx_;
+};
+
+void DrawFont(const uint8_t* glyphs, int height, font::GlyphRowSink& sink) {
+    font::DrawGlyphGrid(glyphs, 256 * height, 0, height, 0, 256, sink);
+}
+
+nlohmann::ordered_json Describe(const std::string& path, const font::PsfFont& f) {
+    nlohmann::ordered_json j;
+    j["file"] = path;
+    j["format"] = f.version == 1 ? "PSF1" : "PSF2";
+    j["gzip"] = f.gzipped;
+    j["height"] = f.height;
+    j["width"] = f.width;
+    j["glyphs"] = f.glyph_count;
+    j["unicode_table"] = f.has_table;
+    j["sequences"] = f.sequences;
+    j["fits_image"] = font::FamilyFontProblem(f).empty();
+    nlohmann::ordered_json pages = nlohmann::ordered_json::array();
+    for (const font::CodePageCoverage& c : font::CoverageByCodePage(f)) {
+        nlohmann::ordered_json p;
+        p["code_page"] = c.code_page;
+        const char* name = font::CodePageName(c.code_page);
+        p["name"] = name ? nlohmann::ordered_json(name) : nlohmann::ordered_json();
+        p["covered"] = c.covered;
+        pages.push_back(p);
+    }
+    j["codepages"] = pages;
+    return j;
+}
+
+void RegisterPsf(CLI::App& app) {
+    auto* cmd = app.add_subcommand(
+        "psf", "Describe Linux console fonts (PSF1, PSF2, plain or gzip): format, size, glyphs, Unicode table, and "
+               "how many of each DOS code page's 256 codes the font has glyphs for, the best covered first");
+    static std::vector<std::string> files;
+    static bool json = false;
+    cmd->add_option("FONT", files, "Console font files (.psf, .psf.gz, .psfu, .psfu.gz)")->required();
+    cmd->add_flag("--json", json,
+                  "One JSON object per file (an array for several files) with the keys file, format, gzip, height, "
+                  "width, glyphs, unicode_table, sequences, fits_image, codepages [{code_page, name, covered}]");
+    cmd->callback([] {
+        nlohmann::ordered_json all = nlohmann::ordered_json::array();
+        int status = kOk;
+        for (const std::string& path : files) {
+            const font::PsfRead r = font::ReadPsfFile(path);
+            if (!r.ok) {
+                std::fprintf(stderr, "tarnell-cli: %s: %s\n", path.c_str(), r.error.c_str());
+                status = kNotSupported;
+                continue;
+            }
+            const nlohmann::ordered_json j = Describe(path, r.font);
+            if (json) {
+                all.push_back(j);
+                continue;
+            }
+            const font::PsfFont& f = r.font;
+            std::printf("%s: PSF%d%s, %d x %d pixels, %d glyphs, %s\n", path.c_str(), f.version,
+                        f.gzipped ? " (gzip)" : "", f.width, f.height, f.glyph_count,
+                        f.has_table ? "Unicode table" : "no Unicode table (code n shows glyph n)");
+            const std::string problem = font::FamilyFontProblem(f);
+            if (!problem.empty()) std::printf("  cannot replace an image's font: %s\n", problem.c_str());
+            for (const auto& p : j["codepages"])
+                std::printf("  %-5d %-32s %3d of 256\n", p["code_page"].get<int>(),
+                            p["name"].is_null() ? "" : p["name"].get<std::string>().c_str(), p["covered"].get<int>());
+        }
+        if (json) std::cout << (all.size() == 1 && files.size() == 1 ? all[0].dump(2) : all.dump(2)) << "\n";
+        SetExitStatus(status);
+    });
+}
+
+void RegisterExportFonts(CLI::App& app) {
+    auto* cmd = app.add_subcommand(
+        "export-fonts", "Write an image's own text-mode fonts to a file: .cpi (a code page file with one EGA code "
+                        "page holding the 8-, 14- and 16-row fonts), .psf (a PSF2 console font of one height with a "
+                        "Unicode table from the code page, for setfont) or .png (a sheet of all three fonts)");
+    static std::string imagePath, out;
+    static int cp = 437, height = 16;
+    cmd->add_option("IMAGE", imagePath, "Image file (.rom, .bin)")->required();
+    cmd->add_option("-o,--output", out, "File to write: .cpi, .psf or .png")->required();
+    cmd->add_option("--codepage", cp, "Code page number of the CPI entry, or whose characters the PSF table gives "
+                                      "(default 437)")->check(CLI::Range(0, 65535));
+    cmd->add_option("--height", height, "Rows of the font a .psf file gets: 8, 14 or 16 (default 16)")
+        ->check(CLI::IsMember({8, 14, 16}));
+    cmd->callback([] {
+        auto endsWith = [](const std::string& s, const char* e) {
+            const std::string x = e;
+            return s.size() >= x.size() && std::equal(x.rbegin(), x.rend(), s.rbegin(), [](char a, char b) {
+                       return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                   });
+        };
+        const bool cpi = endsWith(out, ".cpi"), psf = endsWith(out, ".psf"), png = endsWith(out, ".png");
+        if (!cpi && !psf && !png) return Fail(kUsage, out + ": the output's name must end in .cpi, .psf or .png");
+        Image img;
+        if (!LoadSupportedImage(imagePath, img)) return;
+        const int F = font::FindFontBlock(img);
+        if (F < 0) return Fail(kNotSupported, imagePath + ": " + font::kNoFontBlockMessage);
+        const uint8_t* block = img.buff.data() + F;
+        std::vector<uint8_t> bytes;
+        std::string why;
+        if (cpi) {
+            bytes = font::BuildCpiFile(block, static_cast<uint16_t>(cp));
+        } else if (psf) {
+            const font::CodePageChars* chars = CodePageOrFail(cp);
+            if (!chars) return;
+            bytes = font::BuildPsf2(font::ImageFont(img, height), height, *chars);
+        } else {
+            const int w = font::kGridWidth, gap = 16;
+            font::GridBitmap bm(3 * w + 2 * gap, font::GridHeight(16));
+            for (int i = 0; i < 3; ++i) {
+                Shifted s(bm, i * (w + gap));
+                DrawFont(font::ImageFont(img, font::kFamilyHeights[i]), font::kFamilyHeights[i], s);
+            }
+            if (!WriteBitmapPng(bm, 1, out)) return;
+            std::printf("%s: the image's 8-, 14- and 16-row fonts, %dx%d pixels\n", out.c_str(), bm.width(), bm.height());
+            return SetExitStatus(kOk);
+        }
+        if (!WriteFileSafely(out, bytes.data(), bytes.size(), &why)) return Fail(kUsage, why);
+        if (cpi)
+            std::printf("%s: code page %d with the image's 16-, 14- and 8-row fonts, %zu bytes\n", out.c_str(), cp,
+                        bytes.size());
+        else
+            std::printf("%s: PSF2 font of 8 x %d pixels, 256 glyphs, Unicode table of code page %d, %zu bytes\n",
+                        out.c_str(), height, cp, bytes.size());
+        SetExitStatus(kOk);
+    });
+}
+
+}  // namespace
+
+void ReplaceWithConsoleFonts(const std::string& imagePath, const std::vector<std::string>& fonts, int codePage,
+                             const std::string& out) {
+    Image img;
+    if (!LoadSupportedImage(imagePath, img)) return;
+    const font::CodePageChars* cp = CodePageOrFail(codePage);
+    if (!cp) return;
+    font::FontFamily family;
+    std::string why;
+    if (!font::ReadFamily(fonts, &family, &why)) return Fail(kNotSupported, why);
+    const font::FamilyResult r = font::ReplaceFromConsoleFonts(img, family.all(), *cp);
+    if (r.font_block < 0) return Fail(kNotSupported, imagePath + ": " + font::kNoFontBlockMessage);
+    CalcCheckSumm(img);
+    if (!WriteFileSafely(out, img.buff.data(), static_cast<size_t>(img.bufsize), &why)) return Fail(kUsage, why);
+    std::printf("%s\n", font::kReplacedMessage);
+    std::printf("  font block at 0x%04X; code page %s\n", r.font_block, font::CodePageLabel(codePage).c_str());
+    std::printf("  heights replaced: %s; kept as the image had them: %s\n", HeightsText(r.replaced, true).c_str(),
+                HeightsText(r.replaced, false).c_str());
+    std::string perHeight;
+    for (int i = 0; i < 3; ++i)
+        if (r.replaced[i])
+            perHeight += (perHeight.empty() ? "" : ", ") + std::to_string(r.kept[i]) + " of the " +
+                         std::to_string(font::kFamilyHeights[i]) + "-row font";
+    std::printf("  codes that kept the image's glyph (the font lacks their character): %d (%s)\n", r.kept_total(),
+                perHeight.c_str());
+    std::printf("  alternate tables %s\n", !(r.replaced[1] || r.replaced[2]) ? "left as they were (no 14- or 16-row font)"
+                                          : r.tables.recognised               ? "blanked"
+                                                                              : "not recognised, left as they were");
+    std::printf("  wrote %d bytes to %s\n", img.bufsize, out.c_str());
+    SetExitStatus(kOk);
+}
+
+void PreviewConsoleFont(const std::string& fontPath, int codePage, const std::string& out, int scale) {
+    const font::CodePageChars* cp = CodePageOrFail(codePage);
+    if (!cp) return;
+    const font::PsfRead r = font::ReadPsfFile(fontPath);
+    if (!r.ok) return Fail(kNotSupported, fontPath + ": " + r.error);
+    const std::string problem = font::FamilyFontProblem(r.font);
+    if (!problem.empty()) return Fail(kNotSupported, fontPath + ": " + problem);
+    const std::vector<uint8_t> glyphs = font::ArrangedFont(r.font, *cp);
+    font::GridBitmap bm(font::kGridWidth, font::GridHeight(16));
+    DrawFont(glyphs.data(), r.font.height, bm);
+    if (!WriteBitmapPng(bm, scale, out)) return;
+    std::printf("%s: %s mapped to code page %d, %d-row glyphs, %d of 256 codes, %lld points, %dx%d pixels\n",
+                out.c_str(), fontPath.c_str(), codePage, r.font.height, font::Coverage(r.font, *cp),
+                static_cast<long long>(bm.points()), bm.width() * scale, bm.height() * scale);
+    SetExitStatus(kOk);
+}
+
+void PreviewImageFont(const std::string& imagePath, int height, const std::string& out, int scale) {
+    Image img;
+    if (!LoadSupportedImage(imagePath, img)) return;
+    const uint8_t* glyphs = font::ImageFont(img, height);
+    if (!glyphs) return Fail(kNotSupported, imagePath + ": " + font::kNoFontBlockMessage);
+    font::GridBitmap bm(font::kGridWidth, font::GridHeight(16));
+    DrawFont(glyphs, height, bm);
+    if (!WriteBitmapPng(bm, scale, out)) return;
+    std::printf("%s: the image's %d-row font, %lld points, %dx%d pixels\n", out.c_str(), height,
+                static_cast<long long>(bm.points()), bm.width() * scale, bm.height() * scale);
+    SetExitStatus(kOk);
+}
+
+void RegisterConsoleFontVerbs(CLI::App& app) {
+    RegisterPsf(app);
+    RegisterExportFonts(app);
+}
+
+}  // namespace tarnell::cli

@@ -1,0 +1,159 @@
+// The program without a display: the clocks from the command line are set with none, a
+// window that cannot be shown is refused at once with one line, and clocks that were not set
+// are reported and end with exit code 1. Run as the built program on the simulated card.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hw/cardregs.h"
+#include "hw/pll.h"
+#include "hw/simcard.h"
+#include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/run.h"
+
+using tarnell::fixtures::ImageBuilder;
+using tarnell::fixtures::RunProgram;
+using tarnell::fixtures::RunResult;
+using tarnell::fixtures::TempDir;
+namespace hw = tarnell::hw;
+
+namespace {
+
+// A display number nothing listens on.
+constexpr const char* kDeadDisplay = "DISPLAY=:4711";
+
+std::string Slurp(const std::string& path) {
+    std::ifstream f(path);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+int Lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+// The lines of text that start with "tarnell: " (the toolkit may add warnings of its own).
+std::vector<std::string> OwnLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("tarnell: ", 0) == 0) out.push_back(l);
+    return out;
+}
+
+class NoDisplay : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string rom = dir.file("card.rom"), state = dir.file("card.state"), trace = dir.file("trace");
+
+    void SetUp() override { ASSERT_TRUE(ImageBuilder::GeForce2().fixChecksum().writeFile(rom)); }
+
+    // Runs tarnell on the simulated card with no display at all, plus env. A program that
+    // does not end by itself is stopped (status -1) instead of hanging the test.
+    RunResult run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        std::vector<std::string> e{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+                                   "TARNELL_SIMULATE_REF", "TARNELL_SIMULATE=" + rom,
+                                   "TARNELL_SIMULATE_STATE=" + state, "TARNELL_SIMULATE_TRACE=" + trace};
+        e.insert(e.end(), env.begin(), env.end());
+        return RunProgram(TARNELL_BIN, args, e, 20);
+    }
+    hw::SimCard card() {
+        hw::SimCard c;
+        std::string why;
+        EXPECT_TRUE(c.loadStateFile(state, &why)) << why;
+        return c;
+    }
+};
+
+struct Where {
+    const char* name;
+    std::vector<std::string> env;
+};
+
+const Where kNowhere[] = {
+    {"nothing set", {}},
+    {"a display that does not answer", {kDeadDisplay}},
+    {"xcb asked for, its display does not answer", {kDeadDisplay, "QT_QPA_PLATFORM=xcb"}},
+    {"a Wayland display that does not answer", {"WAYLAND_DISPLAY=tarnell-no-such-display",
+                                                "XDG_SESSION_TYPE=wayland"}},
+};
+
+class NoDisplayAnywhere : public NoDisplay, public ::testing::WithParamInterface<Where> {};
+
+}  // namespace
+
+// The window is needed (no clock asked for, or none left after the range check): one line on
+// standard error and exit code 1, without touching the card.
+TEST_P(NoDisplayAnywhere, AWindowThatCannotBeShownIsRefusedAtOnce) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"c=999"}}) {
+        const RunResult r = run(args, GetParam().env);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("tarnell: cannot show the window: no display can be reached (", 0), 0u) << r.err;
+        EXPECT_EQ(Slurp(trace), "");
+    }
+}
+
+// The clocks from the command line need no window, so no display either.
+TEST_P(NoDisplayAnywhere, ClocksFromTheCommandLineAreSet) {
+    const RunResult r = run({"c=200", "m=166"}, GetParam().env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(OwnLines(r.err).empty()) << r.err;
+    EXPECT_EQ(card().reg(hw::kRegCorePll), 0x6207u);
+    EXPECT_EQ(card().reg(hw::kRegMemPll), 0x740Au);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoDisplayAnywhere, ::testing::ValuesIn(kNowhere),
+                         [](const ::testing::TestParamInfo<Where>& i) {
+                             std::string n;
+                             for (const char* p = i.param.name; *p; ++p)
+                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return n;
+                         });
+
+// Clocks asked for and not set: what was not done and why on standard error, exit code 1,
+// and (with no display) the window refused too.
+TEST_F(NoDisplay, ClocksNotSetAreReportedWithExitCode1) {
+    struct Case {
+        const char* what;
+        ImageBuilder image;
+        std::string stateText;  // the card's registers before the run
+        std::vector<std::string> args;
+        std::string reason;     // in the first line
+    };
+    const Case cases[] = {
+        {"card not supported", ImageBuilder::GeForce2().device(0x0170).fixChecksum(), "", {"c=200"},
+         "is not that of a GeForce 256, GeForce2 or GeForce3"},
+        // The core clock is passed through as the card reports it: 0 kHz, a word without a
+        // divider, which no synthesizer setting gives.
+        {"no coefficients", ImageBuilder::GeForce2().fixChecksum(), "reg 00680500 00004600\n", {"m=166"},
+         "No synthesizer setting gives a core clock of 0.000 MHz."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.image.writeFile(rom));
+        std::ofstream(state, std::ios::trunc) << c.stateText;
+        std::remove(trace.c_str());
+        const RunResult r = run(c.args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::vector<std::string> lines = OwnLines(r.err);
+        ASSERT_EQ(lines.size(), 2u) << r.err;
+        EXPECT_EQ(lines[0].rfind("tarnell: the clocks were not set. ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[1].rfind("tarnell: cannot show the window: ", 0), 0u) << lines[1];
+        // Nothing was written: the unsupported card's ports were not touched at all, and the
+        // other card's registers are as they were.
+        if (c.stateText.empty()) {
+            EXPECT_EQ(Slurp(trace), "");
+        } else {
+            const hw::SimCard after = card();
+            EXPECT_EQ(after.reg(hw::kRegCorePll), 0x4600u);
+            EXPECT_EQ(after.reg(hw::kRegMemPll), 0u);
+            EXPECT_EQ(after.reg(hw::kRegPllSelect), 0u);
+        }
+    }
+}
