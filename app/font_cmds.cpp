@@ -10,6 +10,7 @@
 
 #include "app/callbacks.h"
 #include "app/controls.h"
+#include "app/edit_marks.h"
 #include "app/globals.h"
 #include "app/rte/rte.h"
 #include "font/cpi.h"
@@ -140,6 +141,7 @@ TARNELL_CALLBACK(fp_OK) {
         return 0;
     }
     const font::ReplaceReport report = font::DescribeReplace(r);
+    RefreshEditMarks();
     MessagePopup(report.title.c_str(), report.text.c_str());
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "app/callbacks.h"
 #include "app/controls.h"
+#include "app/edit_marks.h"
 #include "app/globals.h"
 #include "app/image_window.h"
 #include "app/rte/rte.h"
@@ -135,6 +136,7 @@ TARNELL_CALLBACK(SyncWith1st) {
         SetCtrlVal(mp, MemClkCtl[g], mem);
         SetCtrlVal(mp, MemTypeCtl[g], static_cast<unsigned int>(type));
     }
+    RefreshEditMarks();
     return 0;
 }
 
@@ -149,6 +151,7 @@ void OpenImagePath(const char* path) {
         // window's OK must not copy into these bytes.
         LastDecodeResult = 1;
         TitleForFile(path, false);
+        TakeEditBaseline();
         DontKnow();
         return;
     }
@@ -156,6 +159,7 @@ void OpenImagePath(const char* path) {
     Info1changed = 0;
     Info2changed = 0;
     DimImageCommands(0);
+    TakeEditBaseline();
 }
 
 void OpenDroppedFile(const std::string& path) {
@@ -181,6 +185,7 @@ TARNELL_CALLBACK(OpenMoreMenu) {
     if (event != EVENT_MENU_OPENING) return 0;
     ClearMenuEntries(panel, MAIN_OPEN_MORE);
     AddMenuEntry(panel, MAIN_OPEN_MORE, "&Open file…", OpenBiosFile, 0);
+    AddMenuEntry(panel, MAIN_OPEN_MORE, "&Compare with file…", CompareWithFile, 0);
     return 0;
 }
 
@@ -195,12 +200,14 @@ TARNELL_CALLBACK(GetRAMbios) {
     if (!why.empty()) {
         LastDecodeResult = 1;
         TitleForCardImage(false);
+        TakeEditBaseline();
         MessagePopup("ERROR", ("The video BIOS at 0xC0000 could not be read: " + why + ".").c_str());
         DimImageCommands(1);
         return 0;
     }
     if (GetBIOSinfo() != 0) {
         TitleForCardImage(false);
+        TakeEditBaseline();
         DontKnow();
         return 0;
     }
@@ -208,6 +215,7 @@ TARNELL_CALLBACK(GetRAMbios) {
     Info1changed = 0;
     Info2changed = 0;
     DimImageCommands(0);
+    TakeEditBaseline();
     return 0;
 }
 
@@ -253,6 +261,7 @@ TARNELL_CALLBACK(SaveBiosFile) {
     const int written = CVI_WriteFile(fhandle, buff.data(), bufsize);
     const int closed = CVI_CloseFile(fhandle);
     if (written != bufsize || closed < 0) WriteError();
+    else TakeEditBaseline();  // the file now holds what the window shows
     return 0;
 }
 
