@@ -23,6 +23,7 @@ struct PanelEntry {
     int resourceId = 0;
     std::map<int, ControlEntry> controls;
     DropHandler drop = nullptr;
+    CtrlCallbackPtr changeWatcher = nullptr;  // see InstallPanelChangeWatcher
     QStringList dropSuffixes;
 };
 
