@@ -20,7 +20,7 @@ std::string AcquireHardwareAndDropPrivileges() {
         std::string why;
         auto mem = hw::MakeDevMemPhysMem(&why);
         note = mem ? "physical memory" : why;
-        hw::InstallPhysMem(mem ? std::move(mem) : hw::MakeNoPhysMem());
+        hw::InstallPhysMem(mem ? std::move(mem) : hw::MakeNoPhysMem(why));
     }
     AcquireClockHardware();
     hw::DropPrivileges();
