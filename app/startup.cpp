@@ -29,6 +29,7 @@
 #include "app/window_title.h"
 #include "hw/cmdline.h"
 #include "hw/physmem.h"
+#include "hw/signal_hold.h"
 
 namespace tarnell::app {
 
@@ -144,6 +145,8 @@ int RunTarnell(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     args.push_back(nullptr);
 
+    // A signal that ends the program waits while the card is read or set (hw/signal_hold.h).
+    hw::InstallSignalDeferral();
     AcquireHardwareAndDropPrivileges();
 
     // Decided before the application object exists: where a window can be shown. Clocks from

@@ -23,7 +23,11 @@ enum {
     ATTR_CTRL_MODE = 620,    // int: VAL_INDICATOR (read-only) or VAL_HOT (editable)
     ATTR_MIN_VALUE = 700,    // double: least value a numeric field accepts
     ATTR_MAX_VALUE = 701,    // double: largest value a numeric field accepts
+    ATTR_INCR_VALUE = 702,   // double: the step by which the arrow keys move a numeric field
+    ATTR_STEPS_ONLY = 703,   // int: 1 makes a numeric field hold whole steps only: typed text
+                             // is taken as the nearest whole step, shown so at once
     ATTR_TOOLTIP_TEXT = 710, // text
+    ATTR_TOOLTIP_NOTE = 712, // text: shown below the tooltip text (empty: none)
     ATTR_LABEL_TEXT = 711,   // text: caption of a command or on/off control
 };
 enum { VAL_INDICATOR = 0, VAL_HOT = 1 };
