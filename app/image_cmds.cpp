@@ -96,6 +96,13 @@ void DontKnow() {
 
 void WriteError() { MessagePopup("ERROR", "File write error!"); }
 
+void PathTooLong(size_t length) {
+    const std::string text = "The path chosen is too long" +
+                             (length ? " (" + std::to_string(length) + " bytes)" : std::string()) +
+                             ": a path of at most 4,095 bytes fits. Nothing was opened or saved; choose a shorter path!";
+    MessagePopup("ERROR", text.c_str());
+}
+
 TARNELL_CALLBACK(ChangeInfo) {
     (void)panel;
     (void)callbackData;
@@ -162,7 +169,8 @@ void OpenImagePath(const char* path) {
 }
 
 void OpenDroppedFile(const std::string& path) {
-    if (path.empty() || path.size() >= sizeof filename) return;
+    if (path.empty()) return;
+    if (path.size() >= sizeof filename) return PathTooLong(path.size());
     std::memcpy(filename, path.c_str(), path.size() + 1);
     OpenImagePath(filename);
 }
@@ -170,9 +178,10 @@ void OpenDroppedFile(const std::string& path) {
 TARNELL_CALLBACK(OpenBiosFile) {
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;
-    if (FileSelectPopup("", "*.rom", "*.rom;*.bin", "Open BIOS file", VAL_LOAD_BUTTON, 0, 0, 1, 0, filename,
-                        sizeof filename) != VAL_EXISTING_FILE_SELECTED)
-        return 0;
+    const int chosen = FileSelectPopup("", "*.rom", "*.rom;*.bin", "Open BIOS file", VAL_LOAD_BUTTON, 0, 0, 1, 0,
+                                       filename, sizeof filename);
+    if (chosen == UIE_PATH_TOO_LONG) PathTooLong(0);
+    if (chosen != VAL_EXISTING_FILE_SELECTED) return 0;
     OpenImagePath(filename);
     return 0;
 }
@@ -238,9 +247,10 @@ TARNELL_CALLBACK(SaveBiosFile) {
     // 3. The file.
     char chosen[sizeof filename];
     std::memcpy(chosen, filename, sizeof filename);
-    if (FileSelectPopup(chosen, "*.rom", "*.rom;*.bin", "Save BIOS file", VAL_SAVE_BUTTON, 0, 0, 1, 1, filename,
-                        sizeof filename) <= 0)
-        return 0;
+    const int result = FileSelectPopup(chosen, "*.rom", "*.rom;*.bin", "Save BIOS file", VAL_SAVE_BUTTON, 0, 0, 1, 1,
+                                       filename, sizeof filename);
+    if (result == UIE_PATH_TOO_LONG) PathTooLong(0);
+    if (result <= 0) return 0;
 
     // 4 to 7. Written to a temporary file that replaces the target only when all
     // bufsize bytes are on disk; any failure leaves the old file as it was.

@@ -32,6 +32,8 @@ int CheckInfo2size(SizeCheck* detail = nullptr);
 void DontKnow();
 // "File write error!"
 void WriteError();
+// Says that a chosen path is longer than the path buffer holds, and that nothing was done.
+void PathTooLong(size_t length);
 
 // Loads the image file at path as the open command does after its dialog.
 void OpenImagePath(const char* path);
