@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 
 #include "app/callbacks.h"
+#include "app/card_roms.h"
 #include "app/clock_cmds.h"
 #include "app/controls.h"
 #include "app/globals.h"
@@ -148,24 +150,41 @@ TARNELL_CALLBACK(SyncWith1st) {
     return 0;
 }
 
+namespace {
+
+// What follows the read of an image into buff: the signature and the decode, then the title
+// and the image commands.
+void FinishOpen(bool readOk, const std::function<void(bool supported)>& setTitle) {
+    if (!readOk || !HasRomSignature(image) || GetBIOSinfo() != 0) {
+        // Whatever stopped it, the buffer no longer holds a decoded image: the font
+        // window's OK must not copy into these bytes.
+        LastDecodeResult = 1;
+        setTitle(false);
+        DontKnow();
+        return;
+    }
+    setTitle(true);
+    Info1changed = 0;
+    Info2changed = 0;
+    DimImageCommands(0);
+}
+
+}  // namespace
+
 void OpenImagePath(const char* path) {
     const int fhandle = CVI_OpenFile(path, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_BINARY);
     if (fhandle <= 0) return;
     FillForLoad(image);
     const int n = CVI_ReadFile(fhandle, buff.data(), kImageBufSize);
     CVI_CloseFile(fhandle);
-    if (n < 0 || !HasRomSignature(image) || GetBIOSinfo() != 0) {
-        // Whatever stopped it, the buffer no longer holds a decoded image: the font
-        // window's OK must not copy into these bytes.
-        LastDecodeResult = 1;
-        TitleForFile(path, false);
-        DontKnow();
-        return;
-    }
-    TitleForFile(path, true);
-    Info1changed = 0;
-    Info2changed = 0;
-    DimImageCommands(0);
+    const std::string shown = path;
+    FinishOpen(n >= 0, [&shown](bool supported) { TitleForFile(shown, supported); });
+}
+
+void OpenImageBytes(const std::vector<uint8_t>& bytes, const std::function<void(bool supported)>& setTitle) {
+    FillForLoad(image);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), buff.size()), buff.begin());
+    FinishOpen(true, setTitle);
 }
 
 void OpenDroppedFile(const std::string& path) {
@@ -193,6 +212,7 @@ TARNELL_CALLBACK(OpenMoreMenu) {
     if (event != EVENT_MENU_OPENING) return 0;
     ClearMenuEntries(panel, MAIN_OPEN_MORE);
     AddMenuEntry(panel, MAIN_OPEN_MORE, "&Open file…", OpenBiosFile, 0);
+    AddCardRomEntries(panel);
     return 0;
 }
 
