@@ -11,6 +11,7 @@
 #include "app/card_roms.h"
 #include "app/clock_cmds.h"
 #include "app/controls.h"
+#include "app/edit_marks.h"
 #include "app/globals.h"
 #include "app/image_window.h"
 #include "app/rte/rte.h"
@@ -147,6 +148,7 @@ TARNELL_CALLBACK(SyncWith1st) {
         SetCtrlVal(mp, MemClkCtl[g], mem);
         SetCtrlVal(mp, MemTypeCtl[g], static_cast<unsigned int>(type));
     }
+    RefreshEditMarks();
     return 0;
 }
 
@@ -160,6 +162,7 @@ void FinishOpen(bool readOk, const std::function<void(bool supported)>& setTitle
         // window's OK must not copy into these bytes.
         LastDecodeResult = 1;
         setTitle(false);
+        TakeEditBaseline();
         DontKnow();
         return;
     }
@@ -167,6 +170,7 @@ void FinishOpen(bool readOk, const std::function<void(bool supported)>& setTitle
     Info1changed = 0;
     Info2changed = 0;
     DimImageCommands(0);
+    TakeEditBaseline();
 }
 
 }  // namespace
@@ -213,6 +217,7 @@ TARNELL_CALLBACK(OpenMoreMenu) {
     ClearMenuEntries(panel, MAIN_OPEN_MORE);
     AddMenuEntry(panel, MAIN_OPEN_MORE, "&Open file…", OpenBiosFile, 0);
     AddCardRomEntries(panel);
+    AddMenuEntry(panel, MAIN_OPEN_MORE, "&Compare with file…", CompareWithFile, 0);
     return 0;
 }
 
@@ -230,6 +235,7 @@ TARNELL_CALLBACK(GetRAMbios) {
     std::copy(card.begin(), card.end(), buff.begin());
     if (GetBIOSinfo() != 0) {
         TitleForCardImage(false);
+        TakeEditBaseline();
         DontKnow();
         return 0;
     }
@@ -237,6 +243,7 @@ TARNELL_CALLBACK(GetRAMbios) {
     Info1changed = 0;
     Info2changed = 0;
     DimImageCommands(0);
+    TakeEditBaseline();
     return 0;
 }
 
@@ -283,6 +290,7 @@ TARNELL_CALLBACK(SaveBiosFile) {
     const int written = CVI_WriteFile(fhandle, buff.data(), bufsize);
     const int closed = CVI_CloseFile(fhandle);
     if (written != bufsize || closed < 0) WriteError();
+    else TakeEditBaseline();  // the file now holds what the window shows
     return 0;
 }
 
