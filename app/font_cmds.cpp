@@ -12,6 +12,7 @@
 #include "app/controls.h"
 #include "app/data_files.h"
 #include "app/globals.h"
+#include "app/image_cmds.h"
 #include "app/rte/rte.h"
 #include "font/cpi.h"
 #include "font/preview.h"
@@ -83,12 +84,13 @@ void DrawGP(int64_t glyphs, int16_t height, int16_t aspect, int16_t chars) {
 TARNELL_CALLBACK(ChangeFntDlg) {
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;
-    static char path[512];
+    static char path[kPathBufferSize];
     const std::string folder = CpiDialogFolder();
     const char* spec = folder.empty() && DefaultSpecExists() ? kDefaultCpiFileSpec : "*.cpi";
-    if (FileSelectPopup(folder.c_str(), spec, "*.cpi", "Select CodePage File", VAL_LOAD_BUTTON, 0, 1, 1, 0, path,
-                        sizeof path) != VAL_EXISTING_FILE_SELECTED)
-        return 0;
+    const int chosen = FileSelectPopup(folder.c_str(), spec, "*.cpi", "Select CodePage File", VAL_LOAD_BUTTON, 0, 1,
+                                       1, 0, path, sizeof path);
+    if (chosen == UIE_PATH_TOO_LONG) PathTooLong(0);
+    if (chosen != VAL_EXISTING_FILE_SELECTED) return 0;
     g_chosenFolder = FolderOf(path);
     const int fh = CVI_OpenFile(path, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_BINARY);
     if (fh <= 0) return 0;

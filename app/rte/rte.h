@@ -54,6 +54,7 @@ enum {
     UIE_OUT_OF_RANGE = -5,
     UIE_UNMAPPABLE_TEXT = -6,  // a text box line holds a character with no code page 437 byte
     UIE_PANEL_FILE = -7,       // the panel file is missing or damaged
+    UIE_PATH_TOO_LONG = -8,    // the chosen path does not fit the caller's path buffer
 };
 
 using CtrlCallbackPtr = int (*)(int panel, int control, int event, void* callbackData,
@@ -161,7 +162,8 @@ int ConfirmPopup(const char* title, const char* message);
 // seconds left) and answers itself when the seconds run out. 1 yes, 0 no, VAL_TIMED_OUT.
 int CountdownPopup(const char* title, const char* question, const char* countdown, const char* yesLabel,
                    const char* noLabel, int seconds);
-// pathOut receives the chosen path (at most pathSize - 1 bytes, zero-terminated).
+// pathOut receives the chosen path (at most pathSize - 1 bytes, zero-terminated);
+// UIE_PATH_TOO_LONG when the chosen path is longer.
 int FileSelectPopup(const char* directory, const char* fileSpec, const char* typeList,
                     const char* title, int buttonLabel, int restrictDirectory,
                     int restrictExtension, int allowCancel, int allowMakeDirectory,
