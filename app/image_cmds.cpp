@@ -9,6 +9,7 @@
 #include "app/callbacks.h"
 #include "app/card_roms.h"
 #include "app/controls.h"
+#include "app/edit_marks.h"
 #include "app/globals.h"
 #include "app/image_window.h"
 #include "app/rte/rte.h"
@@ -145,6 +146,7 @@ TARNELL_CALLBACK(SyncWith1st) {
         SetCtrlVal(mp, MemClkCtl[g], mem);
         SetCtrlVal(mp, MemTypeCtl[g], static_cast<unsigned int>(type));
     }
+    RefreshEditMarks();
     return 0;
 }
 
@@ -158,6 +160,7 @@ void FinishOpen(bool readOk, const std::function<void(bool supported)>& setTitle
         // window's OK must not copy into these bytes.
         LastDecodeResult = 1;
         setTitle(false);
+        TakeEditBaseline();
         DontKnow();
         return;
     }
@@ -165,6 +168,7 @@ void FinishOpen(bool readOk, const std::function<void(bool supported)>& setTitle
     Info1changed = 0;
     Info2changed = 0;
     DimImageCommands(0);
+    TakeEditBaseline();
 }
 
 }  // namespace
@@ -211,6 +215,7 @@ TARNELL_CALLBACK(OpenMoreMenu) {
     ClearMenuEntries(panel, MAIN_OPEN_MORE);
     AddMenuEntry(panel, MAIN_OPEN_MORE, "&Open file…", OpenBiosFile, 0);
     AddCardRomEntries(panel);
+    AddMenuEntry(panel, MAIN_OPEN_MORE, "&Compare with file…", CompareWithFile, 0);
     return 0;
 }
 
@@ -225,12 +230,14 @@ TARNELL_CALLBACK(GetRAMbios) {
     if (!why.empty()) {
         LastDecodeResult = 1;
         TitleForCardImage(false);
+        TakeEditBaseline();
         MessagePopup("ERROR", ("The video BIOS at 0xC0000 could not be read: " + why + ".").c_str());
         DimImageCommands(1);
         return 0;
     }
     if (GetBIOSinfo() != 0) {
         TitleForCardImage(false);
+        TakeEditBaseline();
         DontKnow();
         return 0;
     }
@@ -238,6 +245,7 @@ TARNELL_CALLBACK(GetRAMbios) {
     Info1changed = 0;
     Info2changed = 0;
     DimImageCommands(0);
+    TakeEditBaseline();
     return 0;
 }
 
@@ -284,6 +292,7 @@ TARNELL_CALLBACK(SaveBiosFile) {
     const int written = CVI_WriteFile(fhandle, buff.data(), bufsize);
     const int closed = CVI_CloseFile(fhandle);
     if (written != bufsize || closed < 0) WriteError();
+    else TakeEditBaseline();  // the file now holds what the window shows
     return 0;
 }
 
