@@ -12,6 +12,8 @@
 #include "app/controls.h"
 #include "app/globals.h"
 #include "app/rte/rte.h"
+#include "app/rte/dialogs.h"
+#include "font/codepage.h"
 #include "font/cpi.h"
 #include "font/preview.h"
 #include "font/replace.h"
@@ -68,8 +70,12 @@ TARNELL_CALLBACK(ChangeFntDlg) {
     static char path[512];
     // Where the default file is not there, the dialog starts in the current folder.
     const char* spec = DefaultSpecExists() ? kDefaultCpiFileSpec : "*.cpi";
-    if (FileSelectPopup("", spec, "*.cpi", "Select CodePage File", VAL_LOAD_BUTTON, 0, 1, 1, 0, path,
-                        sizeof path) != VAL_EXISTING_FILE_SELECTED)
+    // Console fonts are offered as a further file type, in the folder that holds them.
+    const std::vector<rte::FileFilter> more = {
+        {"Console fonts", kConsoleFontPatterns, kConsoleFontFolder},
+        {"Code page and console fonts", std::string("*.cpi;") + kConsoleFontPatterns, ""}};
+    if (FileSelectPopupFilters("", spec, "*.cpi", more, "Select CodePage File", VAL_LOAD_BUTTON, 0, 1, 1, 0, path,
+                               sizeof path) != VAL_EXISTING_FILE_SELECTED)
         return 0;
     const int fh = CVI_OpenFile(path, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_BINARY);
     if (fh <= 0) return 0;
@@ -78,6 +84,10 @@ TARNELL_CALLBACK(ChangeFntDlg) {
     static std::array<uint8_t, font::kCpiMaxRead> incoming;
     const int count = CVI_ReadFile(fh, incoming.data(), font::kCpiMaxRead);
     CVI_CloseFile(fh);
+    if (LooksLikeConsoleFont(incoming.data(), count)) {
+        OpenConsoleFont(path);
+        return 0;
+    }
     const font::CpiScan scan = font::ScanCpi(incoming.data(), count);
     if (scan.check == font::CpiCheck::TooShort) {
         MessagePopup(font::kUnknownCpiTitle, font::TooShortCpiMessage(count).c_str());
@@ -92,6 +102,7 @@ TARNELL_CALLBACK(ChangeFntDlg) {
     // pointed into.
     std::copy(incoming.begin(), incoming.begin() + count, fntbuff.begin());
     fntcount = count;
+    fontSource = FontSource::Cpi;
     ClearListCtrl(fp, FONT_LIST);
     if (scan.entries.empty()) {
         ClearPreview();
@@ -99,7 +110,7 @@ TARNELL_CALLBACK(ChangeFntDlg) {
         return 0;
     }
     for (const font::CpiEntry& e : scan.entries)
-        InsertListItem(fp, FONT_LIST, -1, e.label().c_str(), e.list_value());
+        InsertListItem(fp, FONT_LIST, -1, font::CodePageLabel(e.code_page).c_str(), e.list_value());
     ChgCPage(panel, control, EVENT_VAL_CHANGED, nullptr, 0, 0);
     DisplayPanel(fp);
     return 0;
@@ -108,14 +119,22 @@ TARNELL_CALLBACK(ChangeFntDlg) {
 TARNELL_CALLBACK(ChgCPage) {
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_VAL_CHANGED) return 0;
+    if (fontSource == FontSource::Console) {
+        ChgConsoleCodePage();
+        return 0;
+    }
     int h = 0;
     if (GetCtrlVal(fp, FONT_LIST, &h) < 0) {
         ClearPreview();  // no current entry: nothing to show
+        DrawImageFont();
         return 0;
     }
     // A header outside the bytes read reads as all zeros: the grid stays empty.
     const font::ScreenFont f = font::ReadScreenFont(fntbuff.data(), fntcount, h);
     DrawGP(f.glyphs(), static_cast<int16_t>(f.height), f.aspect, f.count);
+    // The image's font beside it, of the same height.
+    ShowHeight(f.height);
+    DrawImageFont();
     return 0;
 }
 
@@ -132,6 +151,10 @@ TARNELL_CALLBACK(fp_OK) {
     }
     if (!selected) {
         MessagePopup("ERROR!", kNoCodePageMessage);
+        return 0;
+    }
+    if (fontSource == FontSource::Console) {
+        ConsoleFontsOK(h);
         return 0;
     }
     const font::ReplaceResult r = font::ReplaceFonts(image, fntbuff.data(), fntcount, h);

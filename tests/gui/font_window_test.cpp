@@ -44,9 +44,11 @@ char* Arg0() {
 
 QListWidget* List() { return qobject_cast<QListWidget*>(rte::CtrlWidget(fp, FONT_LIST)); }
 
+// The code page numbers the list shows: each label's text before the code page's name.
 std::vector<std::string> Labels() {
     std::vector<std::string> v;
-    for (int i = 0; i < List()->count(); ++i) v.push_back(List()->item(i)->text().toStdString());
+    for (int i = 0; i < List()->count(); ++i)
+        v.push_back(List()->item(i)->text().section(QString::fromUtf8(" \u2014 "), 0, 0).toStdString());
     return v;
 }
 
