@@ -10,7 +10,9 @@
 
 #include "app/callbacks.h"
 #include "app/controls.h"
+#include "app/data_files.h"
 #include "app/globals.h"
+#include "app/image_cmds.h"
 #include "app/rte/rte.h"
 #include "app/rte/dialogs.h"
 #include "font/codepage.h"
@@ -45,6 +47,15 @@ bool DefaultSpecExists() {
     return std::filesystem::is_regular_file(path, ec);
 }
 
+// The folder of the last code page file chosen in this run ("" until one is chosen).
+std::string g_chosenFolder;
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 void ClearPreview() {
     CanvasStartBatchDraw(fp, FONT_CANVAS);
     CanvasClear(fp, FONT_CANVAS, VAL_ENTIRE_OBJECT);
@@ -52,6 +63,14 @@ void ClearPreview() {
 }
 
 }  // namespace
+
+std::string CpiDialogFolder() {
+    if (IsFolder(g_chosenFolder)) return g_chosenFolder;
+    if (DefaultSpecExists()) return "";
+    return FindCpiFolder();
+}
+
+void ForgetChosenCpiFolder() { g_chosenFolder.clear(); }
 
 void DontKnowFntFile() { MessagePopup(font::kUnknownCpiTitle, font::kUnknownCpiMessage); }
 
@@ -67,16 +86,18 @@ void DrawGP(int64_t glyphs, int16_t height, int16_t aspect, int16_t chars) {
 TARNELL_CALLBACK(ChangeFntDlg) {
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;
-    static char path[512];
-    // Where the default file is not there, the dialog starts in the current folder.
-    const char* spec = DefaultSpecExists() ? kDefaultCpiFileSpec : "*.cpi";
+    static char path[kPathBufferSize];
+    const std::string folder = CpiDialogFolder();
+    const char* spec = folder.empty() && DefaultSpecExists() ? kDefaultCpiFileSpec : "*.cpi";
     // Console fonts are offered as a further file type, in the folder that holds them.
     const std::vector<rte::FileFilter> more = {
         {"Console fonts", kConsoleFontPatterns, kConsoleFontFolder},
         {"Code page and console fonts", std::string("*.cpi;") + kConsoleFontPatterns, ""}};
-    if (FileSelectPopupFilters("", spec, "*.cpi", more, "Select CodePage File", VAL_LOAD_BUTTON, 0, 1, 1, 0, path,
-                               sizeof path) != VAL_EXISTING_FILE_SELECTED)
-        return 0;
+    const int chosen = FileSelectPopupFilters(folder.c_str(), spec, "*.cpi", more, "Select CodePage File",
+                                              VAL_LOAD_BUTTON, 0, 1, 1, 0, path, sizeof path);
+    if (chosen == UIE_PATH_TOO_LONG) PathTooLong(0);
+    if (chosen != VAL_EXISTING_FILE_SELECTED) return 0;
+    g_chosenFolder = FolderOf(path);
     const int fh = CVI_OpenFile(path, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_BINARY);
     if (fh <= 0) return 0;
     // The file is read beside the code page buffer: a rejected file leaves the buffer,

@@ -2,12 +2,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tarnell::app {
 
-// Where the font command's file dialog starts: this default file specification when
-// it exists, else the current folder with the "*.cpi" filter.
+// The default file specification of the font command's file dialog.
 constexpr const char* kDefaultCpiFileSpec = "C:\\WINDOWS\\COMMAND\\Ega3.cpi";
+
+// The folder the font command's file dialog starts in: the folder of the code page file
+// chosen last in this run while it is there; else "" with the default file specification
+// when that file exists; else the shipped code page files (FindCpiFolder); "" (the current
+// folder) when none of them is there.
+std::string CpiDialogFolder();
+// Forgets the folder chosen last (as at the start of a run).
+void ForgetChosenCpiFolder();
 
 // Messages of the font window's OK when there is nothing it may work on.
 constexpr const char* kNoImageMessage = "No supported BIOS image is loaded: open one before replacing its fonts!";

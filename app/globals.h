@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "image/image.h"
@@ -31,8 +32,10 @@ inline int Info1changed = 0;
 inline int Info2changed = 0;
 inline int LOSTED = 0;
 
-// Path shared by the open and save commands.
-inline char filename[512] = "";
+// Path shared by the open and save commands: room for the longest path the system
+// takes (4,095 bytes and the terminating 0).
+constexpr size_t kPathBufferSize = 4096;
+inline char filename[kPathBufferSize] = "";
 
 // Code page buffer: the start of the last accepted code page file, and how many bytes it holds.
 inline std::array<uint8_t, 100000> fntbuff{};

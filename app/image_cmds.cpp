@@ -2,9 +2,12 @@
 // info boxes' checks.
 #include "app/image_cmds.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "app/callbacks.h"
+#include "app/card_roms.h"
 #include "app/controls.h"
 #include "app/globals.h"
 #include "app/image_window.h"
@@ -93,6 +96,13 @@ void DontKnow() {
 
 void WriteError() { MessagePopup("ERROR", "File write error!"); }
 
+void PathTooLong(size_t length) {
+    const std::string text = "The path chosen is too long" +
+                             (length ? " (" + std::to_string(length) + " bytes)" : std::string()) +
+                             ": a path of at most 4,095 bytes fits. Nothing was opened or saved; choose a shorter path!";
+    MessagePopup("ERROR", text.c_str());
+}
+
 TARNELL_CALLBACK(ChangeInfo) {
     (void)panel;
     (void)callbackData;
@@ -138,28 +148,46 @@ TARNELL_CALLBACK(SyncWith1st) {
     return 0;
 }
 
+namespace {
+
+// What follows the read of an image into buff: the signature and the decode, then the title
+// and the image commands.
+void FinishOpen(bool readOk, const std::function<void(bool supported)>& setTitle) {
+    if (!readOk || !HasRomSignature(image) || GetBIOSinfo() != 0) {
+        // Whatever stopped it, the buffer no longer holds a decoded image: the font
+        // window's OK must not copy into these bytes.
+        LastDecodeResult = 1;
+        setTitle(false);
+        DontKnow();
+        return;
+    }
+    setTitle(true);
+    Info1changed = 0;
+    Info2changed = 0;
+    DimImageCommands(0);
+}
+
+}  // namespace
+
 void OpenImagePath(const char* path) {
     const int fhandle = CVI_OpenFile(path, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_BINARY);
     if (fhandle <= 0) return;
     FillForLoad(image);
     const int n = CVI_ReadFile(fhandle, buff.data(), kImageBufSize);
     CVI_CloseFile(fhandle);
-    if (n < 0 || !HasRomSignature(image) || GetBIOSinfo() != 0) {
-        // Whatever stopped it, the buffer no longer holds a decoded image: the font
-        // window's OK must not copy into these bytes.
-        LastDecodeResult = 1;
-        TitleForFile(path, false);
-        DontKnow();
-        return;
-    }
-    TitleForFile(path, true);
-    Info1changed = 0;
-    Info2changed = 0;
-    DimImageCommands(0);
+    const std::string shown = path;
+    FinishOpen(n >= 0, [&shown](bool supported) { TitleForFile(shown, supported); });
+}
+
+void OpenImageBytes(const std::vector<uint8_t>& bytes, const std::function<void(bool supported)>& setTitle) {
+    FillForLoad(image);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), buff.size()), buff.begin());
+    FinishOpen(true, setTitle);
 }
 
 void OpenDroppedFile(const std::string& path) {
-    if (path.empty() || path.size() >= sizeof filename) return;
+    if (path.empty()) return;
+    if (path.size() >= sizeof filename) return PathTooLong(path.size());
     std::memcpy(filename, path.c_str(), path.size() + 1);
     OpenImagePath(filename);
 }
@@ -167,9 +195,10 @@ void OpenDroppedFile(const std::string& path) {
 TARNELL_CALLBACK(OpenBiosFile) {
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;
-    if (FileSelectPopup("", "*.rom", "*.rom;*.bin", "Open BIOS file", VAL_LOAD_BUTTON, 0, 0, 1, 0, filename,
-                        sizeof filename) != VAL_EXISTING_FILE_SELECTED)
-        return 0;
+    const int chosen = FileSelectPopup("", "*.rom", "*.rom;*.bin", "Open BIOS file", VAL_LOAD_BUTTON, 0, 0, 1, 0,
+                                       filename, sizeof filename);
+    if (chosen == UIE_PATH_TOO_LONG) PathTooLong(0);
+    if (chosen != VAL_EXISTING_FILE_SELECTED) return 0;
     OpenImagePath(filename);
     return 0;
 }
@@ -181,6 +210,7 @@ TARNELL_CALLBACK(OpenMoreMenu) {
     if (event != EVENT_MENU_OPENING) return 0;
     ClearMenuEntries(panel, MAIN_OPEN_MORE);
     AddMenuEntry(panel, MAIN_OPEN_MORE, "&Open file…", OpenBiosFile, 0);
+    AddCardRomEntries(panel);
     return 0;
 }
 
@@ -238,9 +268,10 @@ TARNELL_CALLBACK(SaveBiosFile) {
     // 3. The file.
     char chosen[sizeof filename];
     std::memcpy(chosen, filename, sizeof filename);
-    if (FileSelectPopup(chosen, "*.rom", "*.rom;*.bin", "Save BIOS file", VAL_SAVE_BUTTON, 0, 0, 1, 1, filename,
-                        sizeof filename) <= 0)
-        return 0;
+    const int result = FileSelectPopup(chosen, "*.rom", "*.rom;*.bin", "Save BIOS file", VAL_SAVE_BUTTON, 0, 0, 1, 1,
+                                       filename, sizeof filename);
+    if (result == UIE_PATH_TOO_LONG) PathTooLong(0);
+    if (result <= 0) return 0;
 
     // 4 to 7. Written to a temporary file that replaces the target only when all
     // bufsize bytes are on disk; any failure leaves the old file as it was.

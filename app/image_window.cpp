@@ -10,8 +10,14 @@ namespace tarnell::app {
 namespace {
 
 void ShowClockField(int control, const ClockField& f) {
+    // A field this image gives no value keeps the one it holds: its range must not cut that
+    // value down (a GeForce3 memory clock above 655.35 MHz kept in a GeForce2 image's field).
+    double max = f.max_mhz, kept = 0;
+    if (!f.set && GetCtrlVal(mp, control, &kept) == 0 && kept > max) max = kept;
     SetCtrlAttribute(mp, control, ATTR_MIN_VALUE, 0.0);
-    SetCtrlAttribute(mp, control, ATTR_MAX_VALUE, f.max_mhz);
+    SetCtrlAttribute(mp, control, ATTR_MAX_VALUE, max);
+    SetCtrlAttribute(mp, control, ATTR_INCR_VALUE, f.step_mhz);
+    SetCtrlAttribute(mp, control, ATTR_STEPS_ONLY, 1);
     if (f.set) SetCtrlVal(mp, control, f.mhz);
     SetCtrlAttribute(mp, control, ATTR_DIMMED, f.dimmed ? 1 : 0);
 }
@@ -47,6 +53,9 @@ void ShowInfo(const InfoDecoded& info) {
     if (info.editable1) SetCtrlAttribute(mp, MAIN_INFO1, ATTR_CTRL_MODE, VAL_HOT);
     if (info.editable2) SetCtrlAttribute(mp, MAIN_INFO2, ATTR_CTRL_MODE, VAL_HOT);
     SetCtrlVal(mp, MAIN_STATUS, info.status);
+    // A read-only box says why in its tooltip.
+    SetCtrlAttribute(mp, MAIN_INFO1, ATTR_TOOLTIP_NOTE, info.reason1.empty() ? "" : ("Read only: " + info.reason1).c_str());
+    SetCtrlAttribute(mp, MAIN_INFO2, ATTR_TOOLTIP_NOTE, info.reason2.empty() ? "" : ("Read only: " + info.reason2).c_str());
 }
 
 void ShowDecoded(const Decoded& d) {
@@ -59,7 +68,9 @@ void ShowDecoded(const Decoded& d) {
     SetCtrlVal(mp, MAIN_DATE, Cp437ToUtf8(f.date));
     SetCtrlVal(mp, MAIN_VERSION, f.version);
     if (!id.ident_shown) return;
-    SetCtrlVal(mp, MAIN_IDENT, Cp437ToUtf8(f.ident));
+    const std::string ident = Cp437ToUtf8(f.ident);
+    SetCtrlVal(mp, MAIN_IDENT, ident);
+    SetCtrlAttribute(mp, MAIN_IDENT, ATTR_TOOLTIP_NOTE, ident.c_str());  // the whole line, which the field may cut off
     if (d.result != 0) return;
     ShowTables(d.tables);
     ShowInfo(d.info);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/card_roms.h"
 #include "app/clock_cmds.h"
 #include "app/startup.h"
 #include "hw/physmem.h"
@@ -23,6 +24,8 @@ std::string AcquireHardwareAndDropPrivileges() {
         hw::InstallPhysMem(mem ? std::move(mem) : hw::MakeNoPhysMem());
     }
     AcquireClockHardware();
+    // Only root may open the cards' ROM files; they are read later from the Open drop-down.
+    OpenCardRomFiles();
     hw::DropPrivileges();
     return note;
 }

@@ -9,7 +9,8 @@ TARNELL_CALLBACK(Help) {
     MessagePopup("Credits",
                  "The Tarnell developers - realtime clock settings\n"
                  "The Tarnell developers - GeForce2 beta testing\n"
-                 "The Tarnell developers - GeForce3 beta testing\n");
+                 "The Tarnell developers - GeForce3 beta testing\n"
+                 "Licence: GNU GPL, version 2 or (at your option) any later version (GPL-2.0-or-later)\n");
     return 0;
 }
 

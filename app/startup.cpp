@@ -19,6 +19,7 @@
 #include "app/callbacks.h"
 #include "app/clock_cmds.h"
 #include "app/controls.h"
+#include "app/data_files.h"
 #include "app/display.h"
 #include "app/globals.h"
 #include "app/image_cmds.h"
@@ -28,21 +29,11 @@
 #include "app/window_title.h"
 #include "hw/cmdline.h"
 #include "hw/physmem.h"
+#include "hw/signal_hold.h"
 
 namespace tarnell::app {
 
 namespace {
-
-std::string ExeDir() {
-    char buf[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    buf[n] = 0;
-    std::string p(buf);
-    return p.substr(0, p.find_last_of('/'));
-}
-
-bool Exists(const std::string& p) { return access(p.c_str(), R_OK) == 0; }
 
 const char* kStyle =
     "QPlainTextEdit[readOnly=\"true\"], QLineEdit[readOnly=\"true\"] { background: palette(window); }"
@@ -97,17 +88,12 @@ std::string VersionLine() {
 }
 
 std::string FindPanelFile() {
+    // A panel file named by $TARNELL_UIR is used as named (LoadPanel reports it missing).
     if (const char* env = std::getenv("TARNELL_UIR"); env && *env) return env;
-    const std::string beside = ExeDir() + "/Tarnell.uir";
-    if (Exists(beside)) return beside;
-    // Installed: <prefix>/bin/tarnell with <prefix>/share/tarnell/Tarnell.uir (wherever the
-    // package put the prefix), then the prefix the build was configured for.
-    const std::string exeDir = ExeDir();
-    const std::string relative = exeDir.substr(0, exeDir.find_last_of('/')) + "/share/tarnell/Tarnell.uir";
-    if (Exists(relative)) return relative;
-    const std::string installed = std::string(TARNELL_DATA_DIR) + "/Tarnell.uir";
-    if (Exists(installed)) return installed;
-    return beside;  // reported as missing by LoadPanel
+    const std::vector<std::string> candidates = PanelFileCandidates();
+    for (const std::string& c : candidates)
+        if (IsReadableFile(c)) return c;
+    return candidates.front();  // reported as missing by LoadPanel
 }
 
 int StartUp(int argc, char** argv) {
@@ -159,6 +145,8 @@ int RunTarnell(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     args.push_back(nullptr);
 
+    // A signal that ends the program waits while the card is read or set (hw/signal_hold.h).
+    hw::InstallSignalDeferral();
     AcquireHardwareAndDropPrivileges();
 
     // Decided before the application object exists: where a window can be shown. Clocks from

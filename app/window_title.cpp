@@ -38,4 +38,9 @@ void TitleForFile(const std::string& path, bool supported) {
     Apply();
 }
 
+void TitleForCardRom(const std::string& address, bool supported) {
+    g_subject = "ROM of card " + address + (supported ? "" : " (not a GeForce BIOS)");
+    Apply();
+}
+
 }  // namespace tarnell::app

@@ -9,6 +9,7 @@ namespace tarnell::app {
 // What the main window holds: the running card's image, an image file, or nothing.
 void TitleForCardImage(bool supported);
 void TitleForFile(const std::string& path, bool supported);
+void TitleForCardRom(const std::string& address, bool supported);
 // The current title.
 std::string MainWindowTitle();
 

@@ -51,7 +51,7 @@ CpiScan ScanCpi(const uint8_t* bytes, int count) {
 std::string TooShortCpiMessage(int count) {
     if (count < 0) return "The file could not be read!";
     return "The file is too short to hold a code page's three fonts: " + std::to_string(count) +
-           " bytes, at least 9,728 are needed!";
+           (count == 1 ? " byte" : " bytes") + ", at least 9,728 are needed!";
 }
 
 }  // namespace tarnell::font

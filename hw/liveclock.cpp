@@ -5,6 +5,7 @@
 #include "hw/pll.h"
 #include "hw/ports.h"
 #include "hw/regwin.h"
+#include "hw/signal_hold.h"
 
 namespace tarnell::hw {
 
@@ -38,6 +39,8 @@ void WriteSynthesizer(uint32_t reg, uint32_t word) {
 
 void GetSpeed(bool canChangeClocks, ClockState& st, uint32_t* memory, uint32_t* core) {
     if (!canChangeClocks) return;
+    // Signals wait from the saving of the CRTC index until it is put back.
+    const SignalHold hold;
     const uint8_t saved = Opening(st);
     const uint32_t memWord = ReadCardRegister(kRegMemPll);
     const uint32_t coreWord = ReadCardRegister(kRegCorePll);
@@ -64,6 +67,9 @@ void WriteClockWordsAfterOpening(uint8_t savedIndex, const ClockWords& w) {
 
 bool ChangeSpeed(bool canChangeClocks, ClockState& st, uint32_t memory, uint32_t core) {
     if (!canChangeClocks) return false;
+    // Signals wait from the saving of the CRTC index until it is put back, so a change is
+    // never left between its core and memory writes.
+    const SignalHold hold;
     const uint8_t saved = Opening(st);
     // The same searches that say beforehand what the card will run at.
     const ClockPlan mem = PlanMemClock(memory, st.base_freq);
@@ -78,6 +84,7 @@ bool ChangeSpeed(bool canChangeClocks, ClockState& st, uint32_t memory, uint32_t
 
 bool ReadClockWords(bool canChangeClocks, ClockState& st, ClockWords* words) {
     if (!canChangeClocks) return false;
+    const SignalHold hold;
     const uint8_t saved = Opening(st);
     words->mem = ReadCardRegister(kRegMemPll);
     words->core = ReadCardRegister(kRegCorePll);
@@ -87,6 +94,7 @@ bool ReadClockWords(bool canChangeClocks, ClockState& st, ClockWords* words) {
 
 bool WriteClockWords(bool canChangeClocks, ClockState& st, const ClockWords& words) {
     if (!canChangeClocks) return false;
+    const SignalHold hold;
     WriteClockWordsAfterOpening(Opening(st), words);
     return true;
 }

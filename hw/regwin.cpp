@@ -1,6 +1,7 @@
 #include "hw/regwin.h"
 
 #include "hw/ports.h"
+#include "hw/signal_hold.h"
 
 namespace tarnell::hw {
 
@@ -66,13 +67,16 @@ void out32_in32(int32_t address, int32_t* value) {
     *value = static_cast<int32_t>((high << 16) | low);
 }
 
+// Signals wait from the first write of the window sequence until the window is put back.
 void OUT_LONGWORD(int32_t address, int32_t value) {
+    const SignalHold hold;
     VgaOpen();
     out2x32(address, value);
     VgaClose();
 }
 
 void IN_LONGWORD(int32_t address, int32_t* value) {
+    const SignalHold hold;
     VgaOpen();
     out32_in32(address, value);
     VgaClose();

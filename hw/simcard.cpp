@@ -2,6 +2,7 @@
 
 #include "image/safe_file.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -142,6 +143,10 @@ void SimCard::note(bool write, int width, uint16_t port, uint16_t value) {
     if (trace_) {
         std::fprintf(trace_, "%s\n", FormatPortOp(op).c_str());
         std::fflush(trace_);
+    }
+    if (signalIn_ > 0 && --signalIn_ == 0) {
+        if (signalThread_) raise(signal_);
+        else kill(getpid(), signal_);
     }
 }
 
@@ -320,6 +325,13 @@ std::unique_ptr<SimCard> MakeSimCardFromEnvironment(std::string* warnings) {
                 warn("TARNELL_SIMULATE_STATE: " + why + "; a new card is used and the file is kept");
             }
         }
+    }
+    if (const char* g = std::getenv("TARNELL_SIMULATE_SIGNAL"); g && *g) {
+        char* end = nullptr;
+        const long n = std::strtol(g, &end, 10);
+        const long sig = *end == ':' ? std::strtol(end + 1, &end, 10) : 0;
+        if (n > 0 && sig > 0 && sig < 65 && *end == 0) card->signalAfterOps(n, static_cast<int>(sig));
+        else warn(std::string("TARNELL_SIMULATE_SIGNAL: \"") + g + "\" is not OPERATION:SIGNAL");
     }
     if (const char* t = std::getenv("TARNELL_SIMULATE_TRACE"); t && *t) {
         std::string why;

@@ -27,7 +27,9 @@
 //                                  "in8|out8|in16|out16 <port> <value>", lowercase
 //                                  hexadecimal without prefix, e.g. "out16 3d4 538";
 //   TARNELL_SIMULATE_REF=13500     a new card's strap gives the 13,500 kHz reference
-//                                  (14318, the default, gives 14,318 kHz).
+//                                  (14318, the default, gives 14,318 kHz);
+//   TARNELL_SIMULATE_SIGNAL=N:S    the card sends signal number S to the process right after
+//                                  its N-th port operation (for tests of the signal hold).
 #pragma once
 
 #include <array>
@@ -100,6 +102,14 @@ public:
     int bracketsOpened() const { return brackets_; }
     bool interruptsOff() const { return interruptsOff_; }
 
+    // Sends signal sig right after the count-th port operation from now (count 0: never): to
+    // the process, as another program would, or to the thread doing the port operation.
+    void signalAfterOps(long count, int sig, bool toThisThread = false) {
+        signalIn_ = count;
+        signal_ = sig;
+        signalThread_ = toThisThread;
+    }
+
     // Appends every port operation to path. False with why set when it cannot be opened.
     bool traceTo(const std::string& path, std::string* why);
 
@@ -146,6 +156,9 @@ private:
     int brackets_ = 0;
     std::FILE* trace_ = nullptr;
     std::string statePath_;
+    long signalIn_ = 0;
+    int signal_ = 0;
+    bool signalThread_ = false;
 };
 
 // The simulated card the environment asks for: TARNELL_SIMULATE_STATE (loaded when the file

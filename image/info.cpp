@@ -1,5 +1,6 @@
 #include "image/info.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 namespace tarnell {
@@ -27,14 +28,15 @@ struct StringRead {
     std::string line;       // at most kMaxStringBytes, trailing CR and LF removed
     size_t length = 0;      // the whole string's length
     bool overlong = false;  // longer than the working text, or no 0 byte before the buffer's end
+    bool unterminated = false;  // no 0 byte before the buffer's end
 };
 
 StringRead ReadString(const ByteView& b, int64_t at) {
     StringRead r;
     r.length = b.strlen_at(at);
     r.line = b.str_at(at, kMaxStringBytes);
-    r.overlong = r.length > static_cast<size_t>(kMaxStringBytes) ||
-                 !b.inside(at + static_cast<int64_t>(r.length));  // ran into the buffer's end
+    r.unterminated = !b.inside(at + static_cast<int64_t>(r.length));  // ran into the buffer's end
+    r.overlong = r.length > static_cast<size_t>(kMaxStringBytes) || r.unterminated;
     while (!r.line.empty() && (static_cast<uint8_t>(r.line.back()) == kCR ||
                                static_cast<uint8_t>(r.line.back()) == kLF))
         r.line.pop_back();
@@ -58,6 +60,53 @@ void LayOut(ByteView& b, int64_t start, const std::vector<BoxLine>& lines) {
         b.put8(start + pos + static_cast<int64_t>(n) + 1, kLF);
         pos += static_cast<int64_t>(n) + 3;
     }
+}
+
+// The first string of an area that keeps its box read-only by itself.
+struct StringProblem {
+    int line = -1;  // 0-based line of the box
+    size_t length = 0;
+    bool unterminated = false;
+};
+
+void NoteString(StringProblem& p, const StringRead& s, size_t line) {
+    if (p.line >= 0) return;
+    if (s.unterminated || s.overlong || s.line.size() > static_cast<size_t>(kMaxLineBytes)) {
+        p.line = static_cast<int>(line);
+        p.length = s.overlong ? s.length : s.line.size();
+        p.unterminated = s.unterminated;
+    }
+}
+
+std::string Printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char* fmt, ...) {
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+// Why a box that the decode leaves read-only cannot be edited: where the area lies, then its
+// strings, then the room they take.
+std::string AreaReason(int area, const Image& img, int64_t start, int64_t size, const StringProblem& p,
+                       const SizeCheck& check) {
+    const int limit = img.bufsize < 0 ? 0 : (img.bufsize > kImageBufSize ? kImageBufSize : img.bufsize);
+    if (!InsideImage(img, start, size))
+        return Printf("Area %d (%lld bytes at 0x%04llX) reaches past the end of the image (%d bytes).", area,
+                      static_cast<long long>(size), static_cast<unsigned long long>(start), limit);
+    if (p.line >= 0 && p.unterminated)
+        return Printf("Line %d of area %d has no 0 byte before the end of the 64 KiB image buffer.", p.line + 1, area);
+    if (p.line >= 0)
+        return Printf("Line %d of area %d is %zu bytes long in the image; a line can hold at most %d.", p.line + 1, area, p.length,
+                      kMaxLineBytes);
+    if (check.result > 0)
+        return Printf("Its strings take %d bytes when written back (each with CR, LF and a 0 byte), %d more than "
+                      "the %lld bytes of area %d.",
+                      static_cast<int>(size) + check.result, check.result,
+                      static_cast<long long>(size), area);
+    return {};
 }
 
 }  // namespace
@@ -160,6 +209,7 @@ void DecodeInfo(Image& img, InfoDecoded& out) {
     out.first_size = size;
 
     // Area 1 into box 1.
+    StringProblem problem1, problem2;
     for (int64_t k = 0; k < size;) {
         if (b.u8(off + k) == 0) {
             ++k;
@@ -167,6 +217,7 @@ void DecodeInfo(Image& img, InfoDecoded& out) {
         }
         StringRead s = ReadString(b, off + k);
         if (s.overlong) out.overlong1 = true;
+        NoteString(problem1, s, out.lines1.size());
         out.lines1.push_back(std::move(s.line));
         k += static_cast<int64_t>(s.length) + 1;
     }
@@ -180,11 +231,13 @@ void DecodeInfo(Image& img, InfoDecoded& out) {
         if (img.SecondTextIdx == 0) img.SecondTextIdx = static_cast<int>(k);
         StringRead s = ReadString(b, off + k);
         if (s.overlong) out.overlong2 = true;
+        NoteString(problem2, s, out.lines2.size());
         out.lines2.push_back(std::move(s.line));
         k += static_cast<int64_t>(s.length) + 1;
         out.produced2 = true;
     }
-    if (EndMarkerAt(b, off + k))
+    const bool marker = EndMarkerAt(b, off + k);
+    if (marker)
         img.SecondTextSize = static_cast<int>(k - img.SecondTextIdx);
     else
         img.SecondTextIdx = 0;
@@ -195,10 +248,30 @@ void DecodeInfo(Image& img, InfoDecoded& out) {
     out.outside2 = img.SecondTextIdx != 0 && !InsideImage(img, off + img.SecondTextIdx, img.SecondTextSize);
 
     // Modes and status line.
-    out.editable1 = CheckInfo1(img, ToBoxLines(out.lines1)).result == 0 && !out.outside1 && !out.overlong1;
-    out.editable2 = out.produced2 && CheckInfo2(img, ToBoxLines(out.lines2)).result == 0 && !out.outside2 &&
-                    !out.overlong2;
+    const SizeCheck check1 = CheckInfo1(img, ToBoxLines(out.lines1));
+    const SizeCheck check2 = CheckInfo2(img, ToBoxLines(out.lines2));
+    out.editable1 = check1.result == 0 && !out.outside1 && !out.overlong1;
+    out.editable2 = out.produced2 && check2.result == 0 && !out.outside2 && !out.overlong2;
     out.status = InfoStatusText(out.editable1, out.editable2);
+
+    // Why a box stays read-only.
+    if (!out.editable1) out.reason1 = AreaReason(1, img, off, size, problem1, check1);
+    if (!out.editable2) {
+        if (!out.produced2)
+            out.reason2 = "No strings follow area 1 before a 0 byte or the end marker \".0MB\".";
+        else if (!marker)
+            out.reason2 = Printf("The strings behind area 1 do not end at the end marker \".0MB\" within %d bytes "
+                                 "of area 1's end.",
+                                 kInfoSearchSpan);
+        else if (out.second_idx == 0)
+            out.reason2 = Printf("Area 2 is %d bytes long, too short to count as an area (more than 3 are needed).",
+                                 out.second_size);
+        else
+            out.reason2 = AreaReason(2, img, off + out.second_idx, out.second_size, problem2, check2);
+    }
+    // A reason this code does not name would leave the user guessing: say what is known.
+    if (!out.editable1 && out.reason1.empty()) out.reason1 = "Area 1's strings cannot be written back as they stand.";
+    if (!out.editable2 && out.reason2.empty()) out.reason2 = "Area 2's strings cannot be written back as they stand.";
 }
 
 InfoWriteResult WriteInfo(Image& img, const InfoEdits& box1, const InfoEdits& box2) {

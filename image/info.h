@@ -70,6 +70,8 @@ struct InfoDecoded {
     bool outside1 = false, outside2 = false;
     bool overlong1 = false, overlong2 = false;
     std::string status;         // the status line text
+    // Why each box is read-only, in one sentence; empty for an editable box.
+    std::string reason1, reason2;
 };
 
 // The info step of the decode, for an identified image. Enlarges FirstTextSize

@@ -1,10 +1,17 @@
 // Reading and replacing files without losing what was there.
 //
 // Reading accepts only regular files (a folder, FIFO or device is refused at once,
-// never waited on). Writing goes to a temporary file in the target's folder, which
-// replaces the target only when every byte was written and flushed to disk; a
-// symbolic link as the target stays a link and the file it points to is replaced;
-// the replaced file's permissions are kept.
+// never waited on). A target the user may not write is refused before anything
+// changes. Writing goes to a temporary file in the target's folder, which replaces
+// the target only when every byte was written and flushed to disk; a symbolic link
+// as the target stays a link and the file it points to is replaced; the replaced
+// file's owner, group and permissions are kept.
+//
+// Where that would lose what a plain write keeps (the folder takes no new file, the
+// target has other hard links, or its owner or group cannot be given to a new file),
+// the target is written in place instead, but only after the space for every byte is
+// reserved: a full disk or a file-size limit then refuses before the first byte
+// changes.
 #pragma once
 
 #include <cstddef>
@@ -40,11 +47,16 @@ public:
     // Drops the temporary file.
     void abort();
     bool failed() const { return failed_; }
+    // The target is written in place (known after open).
+    bool inPlace() const { return inPlace_; }
 
 private:
+    bool commitInPlace();
+
     int fd_ = -1;
-    bool failed_ = false;
+    bool failed_ = false, inPlace_ = false;
     std::string target_, temp_, error_;
+    std::vector<uint8_t> pending_;  // in place: the bytes, written at commit
 };
 
 // Writes bytes to path through a SafeFileWriter. False with why set on failure.

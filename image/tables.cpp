@@ -109,6 +109,7 @@ void DecodeTables(Image& img, TablesDecoded& out) {
             f.type = {true, b.u16(rec), false};
         } else if (gen == 3) {
             f.mem.max_mhz = kGf3MemMaxMHz;
+            f.mem.step_mhz = kGf3MemStepMHz;
             if (g == 0) {
                 f.mem.set = true;
                 f.mem.mhz = Gf3WordToMHz(b.u16(img.MEMptr));

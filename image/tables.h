@@ -27,12 +27,17 @@ constexpr int kRecordStrideGen2 = 66;
 constexpr double kClockMaxMHz = 655.35;
 constexpr double kGf3MemMaxMHz = 1310.70;
 constexpr int kMemTypeMax = 65535;
+// The least difference a field can make in its word: one 10 kHz unit, and two for the
+// GeForce3 memory clock (its word holds half the clock).
+constexpr double kClockStepMHz = 0.01;
+constexpr double kGf3MemStepMHz = 0.02;
 
 struct ClockField {
     bool set = false;      // the decode gave a value; otherwise the field keeps what it held
     double mhz = 0;
     bool dimmed = false;
     double max_mhz = kClockMaxMHz;
+    double step_mhz = kClockStepMHz;  // the field holds whole steps only
 };
 struct TypeField {
     bool set = false;

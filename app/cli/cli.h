@@ -6,7 +6,10 @@
 
 #include <string>
 
+#include "image/decode.h"
 #include "image/image.h"
+#include "image/info.h"
+#include "image/writeback.h"
 
 namespace tarnell::cli {
 
@@ -18,6 +21,22 @@ constexpr int kUsage = 2;         // usage error or a file that cannot be read
 // Reads an image file as the open command does (0xFF fill, up to 65,536 bytes).
 // Returns false with why set when the file cannot be read (not a regular file, ...).
 bool LoadImageFile(const std::string& path, Image& img, std::string* why, long* fileSize = nullptr);
+
+// What info --json gives for the image file at path (false with why set when it cannot be read).
+bool InfoReport(const std::string& path, nlohmann::ordered_json* out, std::string* why);
+
+// UTF-8 text to code page 437 bytes, one box line per text line (ending in LF or CR LF); a line holding a
+// character without a code page 437 byte (or text that is not UTF-8) is marked.
+std::vector<BoxLine> TextToBoxLines(const std::string& text);
+
+// The text of an edits file; path "-" is standard input.
+bool ReadEditsText(const std::string& path, std::string* text, std::string* why);
+// Takes the edits (the shape of info --json, any subset of the keys the main window
+// can change) into e as the window's fields would take them. shape is info --json of
+// the same image: a key it does not give is unknown. On a refusal e is unchanged and
+// refusal names the key and why.
+bool ApplyEditsFile(const std::string& text, const nlohmann::ordered_json& shape, const Image& img, const Decoded& d,
+                    Edits& e, std::string* refusal);
 
 // The exit status the verb that ran has set.
 int ExitStatus();

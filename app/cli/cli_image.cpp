@@ -32,6 +32,8 @@ void Fail(int status, const std::string& message) {
     SetExitStatus(status);
 }
 
+}  // namespace
+
 // UTF-8 text to code page 437 bytes, one line per text line (lines end in LF or CR LF).
 // A line holding a character without a code page 437 byte (or text that is not UTF-8)
 // is marked.
@@ -78,6 +80,8 @@ std::vector<BoxLine> TextToBoxLines(const std::string& text) {
     if (!cur.bytes.empty() || cur.unmappable) lines.push_back(std::move(cur));
     return lines;
 }
+
+namespace {
 
 bool ReadText(const std::string& path, std::string* text, std::string* why) {
     std::vector<uint8_t> bytes;
@@ -134,6 +138,7 @@ struct SetOptions {
     std::string file, out;
     std::vector<std::string> core, mem, memtype;
     std::string device_id, id1, id2, image_flag, selector, info1, info2;
+    std::string edits;  // an edits file, taken before the other options
 };
 
 void RunSet(const SetOptions& o) {
@@ -144,6 +149,14 @@ void RunSet(const SetOptions& o) {
     if (!HasRomSignature(img) || DecodeImage(img, d) != 0) return Fail(kNotSupported, o.file + ": I think, this isn't GeForce BIOS");
     Edits e = EditsFromDecoded(d);
     const TablesDecoded& t = d.tables;
+    if (!o.edits.empty()) {
+        std::string text, refusal;
+        nlohmann::ordered_json shape;
+        if (!ReadEditsText(o.edits, &text, &why)) return Fail(kUsage, why);
+        if (!InfoReport(o.file, &shape, &why)) return Fail(kUsage, o.file + ": " + why);
+        if (!ApplyEditsFile(text, shape, img, d, e, &refusal))
+            return Fail(kNotSupported, (o.edits == "-" ? std::string("standard input") : o.edits) + ": " + refusal);
+    }
     try {
         std::vector<int> groups;
         double v = 0;
@@ -265,6 +278,11 @@ void RegisterImageVerbs(CLI::App& app) {
     set->add_option("--selector", so.selector, "Memory type selector: 1 (bits 00) or 0 (bits 11)");
     set->add_option("--info1", so.info1, "Text file for info box 1: one string per line, UTF-8, code page 437 characters");
     set->add_option("--info2", so.info2, "Text file for info box 2");
+    set->add_option("--edits", so.edits,
+                    "JSON file of edits in the shape of 'info --json' ('-' for standard input): any of id_words, "
+                    "device_id, image_flag, memory_type_selector, groups[G].core_mhz|mem_mhz|mem_type, "
+                    "info.area1.lines, info.area2.lines; null leaves a field as it is, and the other keys info --json "
+                    "gives are read and left alone. The other options apply after the file.");
     set->footer("A field the main window would dim, a hidden selector or a read-only info box is refused; "
                 "so is everything the save command refuses. OUT is then not written (exit status 1).");
     set->callback([] { RunSet(so); });

@@ -45,6 +45,10 @@ nlohmann::ordered_json Lines(const std::vector<std::string>& lines) {
     return a;
 }
 
+nlohmann::ordered_json Reason(const std::string& why) {
+    return why.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(why);
+}
+
 // The groups, the image-wide fields and the info areas, as the main window shows
 // them after opening the image. A value the decode does not give (a dimmed field
 // keeps whatever it held before) is null.
@@ -71,10 +75,12 @@ void AddEditorFields(nlohmann::ordered_json& j, const Decoded& d) {
     a1["size"] = i.first_size;
     a1["lines"] = Lines(i.lines1);
     a1["editable"] = i.editable1;
+    a1["reason"] = Reason(i.reason1);
     a2["offset"] = i.second_idx ? nlohmann::ordered_json(i.first_offset + i.second_idx) : nlohmann::ordered_json(nullptr);
     a2["size"] = i.second_size;
     a2["lines"] = Lines(i.lines2);
     a2["editable"] = i.editable2;
+    a2["reason"] = Reason(i.reason2);
     j["info"] = {{"area1", a1}, {"area2", a2}, {"status", i.status}};
 }
 
@@ -104,6 +110,7 @@ void PrintEditorFields(const nlohmann::ordered_json& j) {
         const auto& a = j["info"][name];
         std::printf("  info %s: offset %s, %d bytes, %s\n", name, a["offset"].is_null() ? "none" : Hex4(a["offset"].get<unsigned>()).c_str(),
                     a["size"].get<int>(), a["editable"].get<bool>() ? "editable" : "read only");
+        if (!a["reason"].is_null()) std::printf("    (%s)\n", a["reason"].get<std::string>().c_str());
         for (const auto& l : a["lines"]) std::printf("    | %s\n", l.get<std::string>().c_str());
     }
     const std::string status = j["info"]["status"].get<std::string>();
@@ -174,6 +181,10 @@ void PrintText(const nlohmann::ordered_json& j) {
 }
 
 }  // namespace
+
+bool InfoReport(const std::string& path, nlohmann::ordered_json* out, std::string* why) {
+    return Report(path, out, why);
+}
 
 int ExitStatus() { return g_status; }
 void SetExitStatus(int status) { g_status = status; }

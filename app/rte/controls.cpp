@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <cmath>
@@ -124,6 +125,9 @@ int GetNumber(QWidget* w, double* v) {
     return UIE_WRONG_KIND;
 }
 
+const char* kTipText = "tarnellTipText";
+const char* kTipNote = "tarnellTipNote";
+
 // Lines a text box was filled with, kept until the user edits the box, so that a
 // box holding one empty line differs from an empty box.
 const char* kLines = "tarnellLines";
@@ -159,10 +163,20 @@ void ShowLines(QPlainTextEdit* t, const QStringList& lines) {
     }
 }
 
+// The box's text with a line break between lines, every other character as it stands.
+// (QPlainTextEdit::toPlainText turns a no-break space into a space: byte 0xFF would come
+// back as 0x20.)
+QString BoxText(const QPlainTextEdit* t) {
+    QString all = t->document()->toRawText();
+    for (QChar& ch : all)
+        if (ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator) ch = u'\n';
+    return all;
+}
+
 QStringList CurrentLines(QPlainTextEdit* t) {
     const QVariant kept = t->property(kLines);
     if (kept.isValid()) return kept.toStringList();
-    const QString all = t->toPlainText();
+    const QString all = BoxText(t);
     if (all.isEmpty()) return {};
     return all.split('\n');
 }
@@ -225,7 +239,7 @@ int GetCtrlVal(int panel, int control, std::string* text) {
     CTRL_OR_RETURN(w, panel, control);
     if (auto* e = qobject_cast<QLineEdit*>(w)) *text = e->text().toStdString();
     else if (auto* l = qobject_cast<QLabel*>(w)) *text = l->text().toStdString();
-    else if (auto* b = qobject_cast<QPlainTextEdit*>(w)) *text = b->toPlainText().toStdString();
+    else if (auto* b = qobject_cast<QPlainTextEdit*>(w)) *text = BoxText(b).toStdString();
     else if (auto* c = qobject_cast<QComboBox*>(w)) *text = c->currentText().toStdString();
     else if (auto* l2 = qobject_cast<QListWidget*>(w)) *text = l2->currentItem() ? l2->currentItem()->text().toStdString() : "";
     else return UIE_WRONG_KIND;
@@ -258,8 +272,13 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value) {
             w->style()->polish(w);
             return 0;
         }
+        case ATTR_STEPS_ONLY:
+            if (!qobject_cast<QDoubleSpinBox*>(w)) return UIE_WRONG_KIND;
+            w->setProperty("stepsOnly", value != 0);
+            return 0;
         case ATTR_MIN_VALUE:
         case ATTR_MAX_VALUE:
+        case ATTR_INCR_VALUE:
             return SetCtrlAttribute(panel, control, attribute, static_cast<double>(value));
         default:
             return UIE_ERROR;
@@ -269,14 +288,17 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value) {
 int SetCtrlAttribute(int panel, int control, int attribute, double value) {
     CTRL_OR_RETURN(w, panel, control);
     QuietScope quiet;
-    if (attribute != ATTR_MIN_VALUE && attribute != ATTR_MAX_VALUE)
+    if (attribute != ATTR_MIN_VALUE && attribute != ATTR_MAX_VALUE && attribute != ATTR_INCR_VALUE)
         return SetCtrlAttribute(panel, control, attribute, static_cast<int>(value));
     if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) {
-        attribute == ATTR_MIN_VALUE ? s->setMinimum(value) : s->setMaximum(value);
+        if (attribute == ATTR_INCR_VALUE) s->setSingleStep(value);
+        else attribute == ATTR_MIN_VALUE ? s->setMinimum(value) : s->setMaximum(value);
         return 0;
     }
     if (auto* s = qobject_cast<QSpinBox*>(w)) {
-        attribute == ATTR_MIN_VALUE ? s->setMinimum(static_cast<int>(value)) : s->setMaximum(static_cast<int>(value));
+        const int v = static_cast<int>(value);
+        if (attribute == ATTR_INCR_VALUE) s->setSingleStep(v);
+        else attribute == ATTR_MIN_VALUE ? s->setMinimum(v) : s->setMaximum(v);
         return 0;
     }
     return UIE_WRONG_KIND;
@@ -285,8 +307,12 @@ int SetCtrlAttribute(int panel, int control, int attribute, double value) {
 int SetCtrlAttribute(int panel, int control, int attribute, const char* text) {
     CTRL_OR_RETURN(w, panel, control);
     const QString t = QString::fromUtf8(text ? text : "");
-    if (attribute == ATTR_TOOLTIP_TEXT) {
-        w->setToolTip(t);
+    if (attribute == ATTR_TOOLTIP_TEXT || attribute == ATTR_TOOLTIP_NOTE) {
+        // The tooltip is its text (the panel file's until one is set) with the note below it.
+        if (!w->property(kTipText).isValid()) w->setProperty(kTipText, w->toolTip());
+        w->setProperty(attribute == ATTR_TOOLTIP_TEXT ? kTipText : kTipNote, t);
+        const QString text = w->property(kTipText).toString(), note = w->property(kTipNote).toString();
+        w->setToolTip(note.isEmpty() ? text : text.isEmpty() ? note : text + "\n\n" + note);
         return 0;
     }
     if (attribute == ATTR_LABEL_TEXT) {

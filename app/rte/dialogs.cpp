@@ -235,7 +235,8 @@ int FileSelectPopupFilters(const char* directory, const char* fileSpec, const ch
     std::string path;
     const int result = CurrentDialogs().selectFile(r, &path);
     if (result <= 0) return result;
-    if (!pathOut || path.size() + 1 > pathSize) return UIE_ERROR;  // the path does not fit the buffer
+    if (!pathOut) return UIE_ERROR;
+    if (path.size() + 1 > pathSize) return UIE_PATH_TOO_LONG;
     std::memcpy(pathOut, path.c_str(), path.size() + 1);
     return result;
 }

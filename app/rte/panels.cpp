@@ -20,12 +20,14 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QUiLoader>
 #include <QXmlStreamReader>
 
+#include <cmath>
 #include <memory>
 #include <set>
 #include <vector>
@@ -73,6 +75,25 @@ protected:
     }
 };
 
+// Numeric fields may hold whole steps only (ATTR_STEPS_ONLY): typed text is then taken as
+// the nearest whole step, ties away from zero, counted in the field's last decimal.
+class StepSpinBox : public QDoubleSpinBox {
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+
+protected:
+    double valueFromText(const QString& text) const override {
+        const double v = QDoubleSpinBox::valueFromText(text);
+        if (!property("stepsOnly").toBool()) return v;
+        const double unit = std::pow(10.0, -decimals());
+        const long long step = std::llround(singleStep() / unit);
+        if (step <= 1 || !std::isfinite(v)) return v;
+        const long long units = std::llround(v / unit);
+        const long long q = (units >= 0 ? units + step / 2 : units - step / 2) / step;
+        return static_cast<double>(q * step) * unit;
+    }
+};
+
 class PanelLoader : public QUiLoader {
 public:
     std::string error;
@@ -84,6 +105,11 @@ public:
         }
         if (className == "QSpinBox") {
             auto* w = new HexSpinBox(parent);
+            w->setObjectName(name);
+            return w;
+        }
+        if (className == "QDoubleSpinBox") {
+            auto* w = new StepSpinBox(parent);
             w->setObjectName(name);
             return w;
         }
@@ -206,11 +232,33 @@ bool KindMatches(QWidget* w, const std::string& kind) {
     return false;
 }
 
+// A numeric field takes its typed text only on Enter or when it loses the focus, and a
+// command started by a shortcut or a mnemonic moves no focus. So before any command runs,
+// the field holding the focus in each window takes the text it shows (text it cannot take
+// goes back to its value, as on leaving the field): every command, however it is started,
+// reads exactly what the fields show.
+void TakeTypedText() {
+    for (PanelEntry& p : g_panels) {
+        if (!p.window) continue;
+        for (QWidget* w = p.window->focusWidget(); w && w != p.window; w = w->parentWidget())
+            if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) {
+                s->interpretText();
+                break;
+            }
+    }
+}
+
 void Deliver(int panel, int control, int event) {
     if (g_quiet) return;
     ControlEntry* c = FindControl(panel, control);
     if (!c || !c->callback || !c->widget) return;
-    if (event == EVENT_COMMIT && !c->widget->isEnabled()) return;
+    if (event == EVENT_COMMIT) {
+        if (!c->widget->isEnabled()) return;
+        TakeTypedText();
+        // Taking the text runs the field's own callback, which may change what the command finds.
+        c = FindControl(panel, control);
+        if (!c || !c->callback || !c->widget || !c->widget->isEnabled()) return;
+    }
     c->callback(panel, control, event, nullptr, 0, 0);
 }
 
@@ -264,6 +312,15 @@ void Bind(int panel, int control, QWidget* w) {
         QObject::connect(b, &QCheckBox::toggled, w, [fire] { fire(EVENT_VAL_CHANGED); });
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         QObject::connect(b, &QAbstractButton::clicked, w, [fire] { fire(EVENT_COMMIT); });
+        // A command's shortcut (Ctrl+S) takes the place of the mnemonic its caption
+        // underlines (Alt+S); both start the command, as the caption promises.
+        const QKeySequence mnemonic = QKeySequence::mnemonic(b->text());
+        if (!mnemonic.isEmpty() && mnemonic != b->shortcut()) {
+            auto* key = new QShortcut(mnemonic, b);
+            QObject::connect(key, &QShortcut::activated, b, [b] {
+                if (b->isEnabled() && b->isVisible()) b->animateClick();
+            });
+        }
     } else if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) {
         QObject::connect(s, &QDoubleSpinBox::valueChanged, w, [fire] { fire(EVENT_VAL_CHANGED); });
         w->installEventFilter(new PanelEvents(panel, control, w));
@@ -609,7 +666,9 @@ int AddMenuEntry(int panel, int control, const char* label, CtrlCallbackPtr fn, 
     if (!m) return FindControl(panel, control) ? UIE_WRONG_KIND : UIE_NO_SUCH_CONTROL;
     QAction* a = m->addAction(QString::fromUtf8(label));
     QObject::connect(a, &QAction::triggered, m, [panel, control, fn, value] {
-        if (!g_quiet && fn) fn(panel, control, EVENT_COMMIT, nullptr, value, 0);
+        if (g_quiet || !fn) return;
+        TakeTypedText();  // a menu entry is a command like any other
+        fn(panel, control, EVENT_COMMIT, nullptr, value, 0);
     });
     return 0;
 }

@@ -23,7 +23,11 @@ enum {
     ATTR_CTRL_MODE = 620,    // int: VAL_INDICATOR (read-only) or VAL_HOT (editable)
     ATTR_MIN_VALUE = 700,    // double: least value a numeric field accepts
     ATTR_MAX_VALUE = 701,    // double: largest value a numeric field accepts
+    ATTR_INCR_VALUE = 702,   // double: the step by which the arrow keys move a numeric field
+    ATTR_STEPS_ONLY = 703,   // int: 1 makes a numeric field hold whole steps only: typed text
+                             // is taken as the nearest whole step, shown so at once
     ATTR_TOOLTIP_TEXT = 710, // text
+    ATTR_TOOLTIP_NOTE = 712, // text: shown below the tooltip text (empty: none)
     ATTR_LABEL_TEXT = 711,   // text: caption of a command or on/off control
 };
 enum { VAL_INDICATOR = 0, VAL_HOT = 1 };
@@ -50,6 +54,7 @@ enum {
     UIE_OUT_OF_RANGE = -5,
     UIE_UNMAPPABLE_TEXT = -6,  // a text box line holds a character with no code page 437 byte
     UIE_PANEL_FILE = -7,       // the panel file is missing or damaged
+    UIE_PATH_TOO_LONG = -8,    // the chosen path does not fit the caller's path buffer
 };
 
 using CtrlCallbackPtr = int (*)(int panel, int control, int event, void* callbackData,
@@ -157,7 +162,8 @@ int ConfirmPopup(const char* title, const char* message);
 // seconds left) and answers itself when the seconds run out. 1 yes, 0 no, VAL_TIMED_OUT.
 int CountdownPopup(const char* title, const char* question, const char* countdown, const char* yesLabel,
                    const char* noLabel, int seconds);
-// pathOut receives the chosen path (at most pathSize - 1 bytes, zero-terminated).
+// pathOut receives the chosen path (at most pathSize - 1 bytes, zero-terminated);
+// UIE_PATH_TOO_LONG when the chosen path is longer.
 int FileSelectPopup(const char* directory, const char* fileSpec, const char* typeList,
                     const char* title, int buttonLabel, int restrictDirectory,
                     int restrictExtension, int allowCancel, int allowMakeDirectory,

@@ -231,10 +231,10 @@ private slots:
     // Choosing a code page file in the font window.
     void openCpi_data() {
         openRows();
-        const QString tooShort = "ERROR!|The file is too short to hold a code page's three fonts: %1 bytes, at least 9,728 are needed!";
-        QTest::newRow("empty") << "file" << 0 << false << tooShort.arg(0);
-        QTest::newRow("1 byte") << "file" << 1 << false << tooShort.arg(1);
-        QTest::newRow("9,727 bytes") << "file" << 9727 << false << tooShort.arg(9727);
+        const QString tooShort = "ERROR!|The file is too short to hold a code page's three fonts: %1, at least 9,728 are needed!";
+        QTest::newRow("empty") << "file" << 0 << false << tooShort.arg("0 bytes");
+        QTest::newRow("1 byte") << "file" << 1 << false << tooShort.arg("1 byte");
+        QTest::newRow("9,727 bytes") << "file" << 9727 << false << tooShort.arg("9727 bytes");
         QTest::newRow("65,536 bytes") << "file" << 65536 << true << "";
         QTest::newRow("70,000 bytes") << "file" << 70000 << true << "";
         QTest::newRow("100,001 bytes") << "file" << 100001 << true << "";
@@ -287,6 +287,44 @@ private slots:
         click(fp, FONT_CANCEL);
     }
 
+    // Paths longer than the 511 bytes a fixed path buffer once held work; a path longer than
+    // the system takes gets a message, and nothing is opened or saved.
+    void longPaths() {
+        std::string folder = dir_->path();
+        for (char c : {'a', 'b', 'c'}) folder += "/" + std::string(200, c);
+        fs::create_directories(folder);
+        const std::string source = folder + "/source.rom", saved = folder + "/saved.rom";
+        QVERIFY(source.size() > 600);
+        QVERIFY(WriteBytes(source, image_));
+        dialogs_.files.push_back(source);
+        click(mp, MAIN_OPEN);
+        QCOMPARE(dialogs_.count("message"), 0);
+        QCOMPARE(GeForce, 2);
+        QVERIFY(std::equal(image_.begin(), image_.end(), buff.begin()));
+        dialogs_.files.push_back(saved);
+        click(mp, MAIN_SAVE);
+        QCOMPARE(dialogs_.count("message"), 0);
+        QCOMPARE(ReadBytes(saved).size(), image_.size());
+        QCOMPARE(dialogs_.shown.back().request.directory, source);  // the save dialog starts at the path
+
+        // 4,096 bytes: longer than any path the system takes.
+        const std::string tooLong = dir_->path() + "/" + std::string(4096, 'x');
+        const Snapshot before = Take(dir_->path());
+        const Bytes buffBefore(buff.begin(), buff.end());
+        for (int command : {MAIN_OPEN, MAIN_SAVE, MAIN_FONT}) {
+            dialogs_.shown.clear();
+            dialogs_.files.push_back(tooLong);
+            click(mp, command);
+            QCOMPARE(dialogs_.count("message"), 1);
+            QVERIFY2(lastMessage().rfind("ERROR|The path chosen is too long: a path of at most 4,095 bytes fits.", 0) == 0,
+                     lastMessage().c_str());
+        }
+        QVERIFY(Take(dir_->path()) == before);
+        QVERIFY(std::equal(buffBefore.begin(), buffBefore.end(), buff.begin()));
+        QVERIFY(imageCommandsUsable());
+        fs::remove_all(dir_->file(std::string(200, 'a')));
+    }
+
     // Saving the image with the save command.
     void save_data() {
         QTest::addColumn<QString>("row");
@@ -295,6 +333,13 @@ private slots:
         QTest::newRow("target is a folder") << "target is a folder" << kWriteError;
         QTest::newRow("disk fills during the write") << "disk fills during the write" << kWriteError;
         QTest::newRow("symbolic link") << "symbolic link" << "";
+        QTest::newRow("write-protected file") << "write-protected file" << kWriteError;
+        QTest::newRow("writable file in a folder without write permission")
+            << "writable file in a folder without write permission" << "";
+        QTest::newRow("another user's file in a sticky folder") << "another user's file in a sticky folder" << "";
+        QTest::newRow("file with another hard link") << "file with another hard link" << "";
+        QTest::newRow("file owned by another user") << "file owned by another user" << "";
+        QTest::newRow("disk fills, written in place") << "disk fills, written in place" << kWriteError;
     }
     void save() {
         QFETCH(QString, row);
@@ -321,8 +366,27 @@ private slots:
             fs::create_symlink("old.rom", chosen);
         } else if (row == "folder without write permission") {
             chmod(folder.c_str(), 0555);
+        } else if (row == "write-protected file") {
+            chmod(old.c_str(), 0444);
+            chmod(folder.c_str(), 0777);  // a new file could be made beside it
+        } else if (row == "writable file in a folder without write permission") {
+            chmod(old.c_str(), 0666);
+            chmod(folder.c_str(), 0555);
+        } else if (row == "another user's file in a sticky folder") {
+            chmod(old.c_str(), 0666);
+            chmod(folder.c_str(), 01777);
+        } else if (row == "file owned by another user") {
+            chmod(old.c_str(), 0666);
+            chmod(folder.c_str(), 0777);
+        } else if (row == "file with another hard link" || row == "disk fills, written in place") {
+            fs::create_hard_link(old, folder + "/other.rom");
         }
+        const bool unprivileged = row == "folder without write permission" || row == "write-protected file" ||
+                                  row == "writable file in a folder without write permission" ||
+                                  row == "another user's file in a sticky folder" || row == "file owned by another user";
         const Snapshot before = Take(folder);
+        struct stat oldStat{};
+        QCOMPARE(stat(old.c_str(), &oldStat), 0);
 
         struct rlimit was{};
         getrlimit(RLIMIT_FSIZE, &was);
@@ -330,9 +394,9 @@ private slots:
         dialogs_.files.push_back(chosen);
         {
             Watchdog w;
-            fixtures::AsNobody u(row == "folder without write permission");
+            fixtures::AsNobody u(unprivileged);
             if (!u.ok()) QSKIP("cannot take an unprivileged user's ids");
-            if (row == "disk fills during the write") {
+            if (row == "disk fills during the write" || row == "disk fills, written in place") {
                 // Room for 1,000 bytes of the 32,768: the write stops short.
                 struct rlimit small = was;
                 small.rlim_cur = 1000;
@@ -353,6 +417,22 @@ private slots:
             Snapshot expect = before;
             expect.entries["old.rom"] = saved;
             QVERIFY(Take(folder) == expect);  // nothing else there, no temporary file left
+        } else if (message.isEmpty()) {
+            // Written in place: the same file (every name of it) holds the image, with its owner,
+            // group and mode; nothing else there, no temporary file left.
+            const Bytes saved = ReadBytes(old);
+            QCOMPARE(saved.size(), image_.size());
+            QVERIFY(std::equal(saved.begin(), saved.end(), buff.begin()));
+            struct stat now{};
+            QCOMPARE(stat(old.c_str(), &now), 0);
+            QCOMPARE(now.st_ino, oldStat.st_ino);
+            QCOMPARE(now.st_uid, oldStat.st_uid);
+            QCOMPARE(now.st_gid, oldStat.st_gid);
+            QCOMPARE(now.st_mode, oldStat.st_mode);
+            QCOMPARE(now.st_nlink, oldStat.st_nlink);
+            Snapshot expect = before;
+            for (auto& [name, bytes] : expect.entries) bytes = saved;
+            QVERIFY(Take(folder) == expect);
         } else {
             // Every file as it was, none added: no temporary file left behind.
             QVERIFY(Take(folder) == before);

@@ -197,6 +197,7 @@ private slots:
     void init() {
         dialogs_.shown.clear();
         dialogs_.files.clear();
+        ForgetChosenCpiFolder();  // as at the start of a run
     }
 
     void chooseSelectPreviewOkAndSave() {
@@ -673,6 +674,34 @@ private slots:
         List()->setCurrentRow(1);
         QCOMPARE(HeightRing()->currentData().toInt(), 8);
         ExpectCanvasShows(bytes, Headers(bytes)[1], 256);
+    }
+
+    // The dialog opens in the shipped code page files until a file is chosen elsewhere, then
+    // in that file's folder while it is there; a folder that is gone falls back a step.
+    void theDialogStartsInTheShippedFontsThenWhereTheLastFileWasChosen() {
+        StartWith(ImageBuilder::GeForce2());
+        TempDir shipped, other;
+        std::filesystem::create_directories(other.file("fonts"));
+        const std::string chosen = other.file("fonts/ega3.cpi");
+        WriteBytes(chosen, ReadBytes(Cpi("EGA3.CPI")));
+        const auto startFolder = [&] {
+            dialogs_.files.push_back("");  // cancelled
+            Click(mp, MAIN_FONT);
+            return dialogs_.shown.back().request.directory;
+        };
+        qputenv("TARNELL_CPI_DIR", QByteArray::fromStdString(shipped.path()));
+        QCOMPARE(startFolder(), shipped.path());
+        Choose(chosen);
+        QVERIFY(FontWindowShown());
+        QCOMPARE(startFolder(), other.file("fonts"));
+        QCOMPARE(startFolder(), other.file("fonts"));  // a cancelled dialog changes nothing
+        std::filesystem::remove_all(other.file("fonts"));
+        QCOMPARE(startFolder(), shipped.path());
+        // No shipped folder either: the current folder.
+        qputenv("TARNELL_CPI_DIR", QByteArray::fromStdString(shipped.file("gone")));
+        QCOMPARE(startFolder(), std::string(""));
+        QCOMPARE(dialogs_.shown.back().request.fileSpec, std::string("*.cpi"));
+        qunsetenv("TARNELL_CPI_DIR");
     }
 };
 

@@ -32,9 +32,11 @@
 #include "image/identify.h"
 #include "image/info.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/main_window.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
+using tarnell::fixtures::Ctrl;
 using tarnell::fixtures::ImageBuilder;
 using tarnell::fixtures::ReadBytes;
 using tarnell::fixtures::TempDir;
@@ -44,13 +46,6 @@ using Bytes = std::vector<uint8_t>;
 namespace {
 
 const char* kNotGeForce = "I think, this isn't GeForce BIOS";
-
-template <class T>
-T* Ctrl(int id) {
-    T* w = qobject_cast<T*>(rte::CtrlWidget(mp, id));
-    if (!w) qFatal("control %d is missing or of another kind", id);
-    return w;
-}
 
 bool AllDimmed(const int (&ids)[3]) {
     for (int id : ids)
@@ -113,15 +108,8 @@ class ImageCycle : public QObject {
 
 private slots:
     void initTestCase() {
-        InstallCallbackTable();
-        mp = LoadPanel(0, TARNELL_UIR, kMainPanelResource);
-        QVERIFY2(mp >= 0, LastPanelError().c_str());
-        rte::SetDialogProvider(&dialogs);
-        hw::InstallPhysMem(hw::MakeNoPhysMem());
-        DisplayPanel(mp);
-        QVERIFY(QTest::qWaitForWindowExposed(rte::PanelWidget(mp)));
-        rte::PanelWidget(mp)->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(rte::PanelWidget(mp)));
+        std::string why;
+        QVERIFY2(fx::ShowMainWindow(&dialogs, &why), why.c_str());
     }
     void init() {
         dialogs.shown.clear();
@@ -264,8 +252,10 @@ private slots:
         QVERIFY(Ctrl<QDoubleSpinBox>(CoreClkCtl[0])->value() <= 655.35);
 
         // GeForce 256, newer layout: the clock fields are dimmed, the types usable.
+        // The memory field of group 0, dimmed, keeps the GeForce3 image's 1,310.70 MHz.
         openBytes(ImageBuilder::GeForce256(true).selectorWord(0).bytes());
-        QCOMPARE(Ctrl<QDoubleSpinBox>(MemClkCtl[0])->maximum(), 655.35);
+        QCOMPARE(Ctrl<QDoubleSpinBox>(MemClkCtl[0])->value(), 1310.70);
+        QCOMPARE(Ctrl<QDoubleSpinBox>(MemClkCtl[1])->maximum(), 655.35);
         QVERIFY(!Ctrl<QDoubleSpinBox>(CoreClkCtl[4])->isEnabled());
         QVERIFY(!Ctrl<QDoubleSpinBox>(MemClkCtl[4])->isEnabled());
         QVERIFY(Ctrl<QSpinBox>(MemTypeCtl[4])->isEnabled());

@@ -139,6 +139,12 @@ TEST_F(CliBadInput, SavingAnImage) {
         {"target is a folder", 2, "is a folder"},
         {"disk fills during the write", 2, "File too large"},
         {"symbolic link", 0, ""},
+        {"write-protected file", 2, "Permission denied"},
+        {"writable file in a folder without write permission", 0, ""},
+        {"another user's file in a sticky folder", 0, ""},
+        {"file with another hard link", 0, ""},
+        {"file owned by another user", 0, ""},
+        {"disk fills, written in place", 2, "File too large"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.row);
@@ -166,8 +172,31 @@ TEST_F(CliBadInput, SavingAnImage) {
             } else if (row == "symbolic link") {
                 chosen = folder + "/link.rom";
                 fs::create_symlink("old.rom", chosen);
+            } else if (row == "write-protected file") {
+                chmod(old.c_str(), 0444);
+                chmod(folder.c_str(), 0777);  // a new file could be made beside it
+                as = As::Unprivileged;
+            } else if (row == "writable file in a folder without write permission") {
+                chmod(old.c_str(), 0666);
+                chmod(folder.c_str(), 0555);
+                as = As::Unprivileged;
+            } else if (row == "another user's file in a sticky folder") {
+                chmod(old.c_str(), 0666);
+                chmod(folder.c_str(), 01777);
+                as = As::Unprivileged;
+            } else if (row == "file owned by another user") {
+                chmod(old.c_str(), 0666);
+                chmod(folder.c_str(), 0777);
+                as = As::Unprivileged;
+            } else if (row == "file with another hard link") {
+                fs::create_hard_link(old, folder + "/other.rom");
+            } else if (row == "disk fills, written in place") {
+                fs::create_hard_link(old, folder + "/other.rom");
+                as = As::SmallDisk;
             }
             const Snapshot before = Take(folder);
+            struct stat oldStat{};
+            ASSERT_EQ(stat(old.c_str(), &oldStat), 0);
             const auto run = font ? Cli(as, {"font", src, cpi, "850", "-o", chosen})
                                   : Cli(as, {"set", src, "--id1", "0x1234", "-o", chosen});
             if (!run) {
@@ -175,7 +204,22 @@ TEST_F(CliBadInput, SavingAnImage) {
             }
             EXPECT_EQ(run->status, r.status);
             EXPECT_TRUE(Contains(run->err, r.says)) << run->err;
-            if (r.status == 0) {
+            if (r.status == 0 && row != "symbolic link") {
+                // Written in place: the same file (every name of it) holds the image, with its owner,
+                // group and mode; nothing else there, no temporary file left.
+                const Bytes saved = ReadBytes(old);
+                EXPECT_EQ(saved.size(), 32768u);
+                struct stat now{};
+                ASSERT_EQ(stat(old.c_str(), &now), 0);
+                EXPECT_EQ(now.st_ino, oldStat.st_ino);
+                EXPECT_EQ(now.st_uid, oldStat.st_uid);
+                EXPECT_EQ(now.st_gid, oldStat.st_gid);
+                EXPECT_EQ(now.st_mode, oldStat.st_mode);
+                EXPECT_EQ(now.st_nlink, oldStat.st_nlink);
+                Snapshot expect = before;
+                for (auto& [name, bytes] : expect.entries) bytes = saved;
+                EXPECT_TRUE(Take(folder) == expect);
+            } else if (r.status == 0) {
                 // The link stays a link to the same file; that file holds the saved image, nothing else changed.
                 EXPECT_TRUE(fs::is_symlink(chosen));
                 EXPECT_EQ(fs::read_symlink(chosen), fs::path("old.rom"));
@@ -189,4 +233,28 @@ TEST_F(CliBadInput, SavingAnImage) {
             }
         }
     }
+}
+
+TEST_F(CliBadInput, LongPaths) {
+    // A path of more than 511 bytes is read and written; one longer than the system takes is
+    // refused with the system's reason, and nothing is written.
+    std::string folder = d.path();
+    for (char c : {'a', 'b', 'c'}) folder += "/" + std::string(200, c);
+    fs::create_directories(folder);
+    const std::string src = folder + "/card.rom", out = folder + "/out.rom";
+    ASSERT_TRUE(ImageBuilder::GeForce2().writeFile(src));
+    auto run = Cli(As::Caller, {"set", src, "--id1", "0x1234", "-o", out});
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->status, 0) << run->err;
+    EXPECT_EQ(ReadBytes(out).size(), 32768u);
+    const std::string tooLong = d.path() + "/" + std::string(4096, 'x');
+    const Snapshot before = Take(d.path());
+    for (const auto& args : {std::vector<std::string>{"info", tooLong},
+                             std::vector<std::string>{"set", src, "-o", tooLong}}) {
+        run = Cli(As::Caller, args);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->status, 2);
+        EXPECT_TRUE(Contains(run->err, "File name too long")) << run->err;
+    }
+    EXPECT_TRUE(Take(d.path()) == before);
 }

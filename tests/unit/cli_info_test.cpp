@@ -75,3 +75,23 @@ TEST(CliInfo, BytesThatAreNotUtf8StillGiveValidJson) {
     EXPECT_EQ(j["ident"], "OEM:\u2591\u2592, Vendor:\u00e9, Product:P, X");
     EXPECT_EQ(j["date"], "\u2554\u2550\u2557     ");
 }
+
+// Each info area says why it is read-only (null when editable), as the box's tooltip does.
+TEST(CliInfo, InfoAreasSayWhyTheyAreReadOnly) {
+    TempDir d;
+    ASSERT_TRUE(ImageBuilder::GeForce2().writeFile(d.file("editable.rom")));
+    ASSERT_TRUE(ImageBuilder::GeForce2().infoArea(tarnell::fixtures::ExampleInfoAreas(), 19).writeFile(d.file("ro.rom")));
+    auto r = RunProgram(TARNELL_CLI, {"info", "--json", d.file("editable.rom"), d.file("ro.rom")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto j = nlohmann::json::parse(r.out);
+    ASSERT_EQ(j.size(), 2u);
+    EXPECT_TRUE(j[0]["info"]["area1"]["reason"].is_null());
+    EXPECT_TRUE(j[0]["info"]["area2"]["reason"].is_null());
+    EXPECT_EQ(j[1]["info"]["status"], "All text are read only!");
+    EXPECT_EQ(j[1]["info"]["area1"]["reason"],
+              "Its strings take 22 bytes when written back (each with CR, LF and a 0 byte), 1 more than the 21 bytes of "
+              "area 1.");
+    EXPECT_EQ(j[1]["info"]["area2"]["reason"], "No strings follow area 1 before a 0 byte or the end marker \".0MB\".");
+    auto text = RunProgram(TARNELL_CLI, {"info", d.file("ro.rom")});
+    EXPECT_NE(text.out.find("read only\n    (Its strings take 22 bytes"), std::string::npos) << text.out;
+}

@@ -336,3 +336,48 @@ TEST(InfoDecode, AreaTwoSearchSpan) {
     EXPECT_EQ(tiny.SecondTextSize, 2);
     EXPECT_FALSE(d.editable2);
 }
+
+// Why a box the decode leaves read-only cannot be edited; nothing for an editable box.
+TEST(InfoDecode, ReadOnlyBoxesSayWhy) {
+    struct Case {
+        const char* name;
+        Image img;
+        std::string reason1, reason2;
+    };
+    Image outside = ImageBuilder::GeForce2().infoArea({}, 22, 0x7FF0).image();
+    std::copy_n(fx::ExampleInfoAreas().begin(), 22, outside.buff.begin() + 0x7FF0);
+    Image unterminated = ImageBuilder::GeForce2().lengthByte(128).infoArea({}, 4, 0xFFFC).image();
+    std::fill_n(unterminated.buff.begin() + 0xFFFC, 4, 'A');
+    const std::string noArea2 = "No strings follow area 1 before a 0 byte or the end marker \".0MB\".";
+    const std::string noMarker =
+        "The strings behind area 1 do not end at the end marker \".0MB\" within 256 bytes of area 1's end.";
+    Case cases[] = {
+        {"both editable", WithInfo(fx::ExampleInfoAreas(), 22), "", ""},
+        {"strings that grow", WithInfo(Cat({Str("ABCD\n"), {0}, Str("EF"), {0}, {0}, Line("Hello"), Str(".0MB")}), 9),
+         "Its strings take 12 bytes when written back (each with CR, LF and a 0 byte), 3 more than the 9 bytes of area 1.",
+         ""},
+        {"a string longer than a line", WithInfo(Cat({Line(std::string(300, 'L')), {0}, Line("Hello"), Str(".0MB")}), 8),
+         "Line 1 of area 1 is 302 bytes long in the image; a line can hold at most 254.", noMarker},
+        {"a line of 255 bytes", WithInfo(Cat({Line("AB"), Str(std::string(255, 'x')), {0}, {0}, Line("Hello"), Str(".0MB")}), 261),
+         "Line 2 of area 1 is 255 bytes long in the image; a line can hold at most 254.", ""},
+        {"past the image's end", outside,
+         "Area 1 (22 bytes at 0x7FF0) reaches past the end of the image (32768 bytes).", noMarker},
+        {"no 0 byte before the buffer's end", unterminated,
+         "Line 1 of area 1 has no 0 byte before the end of the 64 KiB image buffer.", noArea2},
+        {"no area 2", WithInfo(Cat({Line("ABCDEFGHIJ"), Line("KLMNOP")}), 22), "", noArea2},
+        {"no end marker", WithInfo(Cat({Line("ABCDEFGHIJ"), Line("KLMNOP"), {0}, Line("Hello"), Line("World!"), Str("XXXX")}), 22),
+         "", noMarker},
+        {"area 2 of 2 bytes", WithInfo(Cat({Line("AB"), {0}, Str("A"), {0}, Str(".0MB")}), 5), "",
+         "Area 2 is 2 bytes long, too short to count as an area (more than 3 are needed)."},
+        {"area 2 too full", WithInfo(Cat({Line("AB"), {0}, Str("Hello"), {0}, Str(".0MB")}), 5), "",
+         "Its strings take 8 bytes when written back (each with CR, LF and a 0 byte), 2 more than the 6 bytes of area 2."},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const InfoDecoded d = Decode(c.img);
+        EXPECT_EQ(d.reason1, c.reason1);
+        EXPECT_EQ(d.reason2, c.reason2);
+        EXPECT_EQ(d.editable1, c.reason1.empty());
+        EXPECT_EQ(d.editable2, c.reason2.empty());
+    }
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -122,4 +124,46 @@ TEST(SafeFile, AnAbandonedWriterLeavesNothingBehind) {
         w.write("abc", 3);
     }
     EXPECT_EQ(FilesIn(d.path()), 0u);
+}
+
+TEST(SafeFile, InPlaceAFullDiskRefusesBeforeTheFirstByteChanges) {
+    // A real full file system: a small tmpfs, where only root may mount one.
+    TempDir d;
+    const std::string mnt = d.file("small");
+    fs::create_directory(mnt);
+    if (geteuid() != 0 || mount("tarnell-test", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mnt};
+    // A hard-linked file (so it is written in place), then filler up to the last block.
+    const std::string f = mnt + "/image.rom", link = mnt + "/other.rom";
+    const std::vector<uint8_t> old(4096, 0x42);
+    ASSERT_TRUE(WriteBytes(f, old));
+    ASSERT_EQ(::link(f.c_str(), link.c_str()), 0);
+    {
+        std::vector<uint8_t> block(4096, 0x77);
+        const int fd = ::open((mnt + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        while (::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size())) {
+        }
+        ::close(fd);
+    }
+    const std::vector<uint8_t> data(32768, 0x11);
+    SafeFileWriter w;
+    std::string why;
+    ASSERT_TRUE(w.open(f, &why)) << why;
+    EXPECT_TRUE(w.inPlace());
+    EXPECT_EQ(w.write(data.data(), data.size()), static_cast<long>(data.size()));
+    EXPECT_FALSE(w.commit(&why));
+    EXPECT_NE(why.find("No space left on device"), std::string::npos) << why;
+    EXPECT_EQ(ReadBytes(f), old);
+    EXPECT_EQ(ReadBytes(link), old);
+
+    // With room for every byte the same write goes through, into both names.
+    fs::remove(mnt + "/filler");
+    ASSERT_TRUE(WriteFileSafely(f, data.data(), data.size(), &why)) << why;
+    EXPECT_EQ(ReadBytes(link), data);
+    EXPECT_EQ(FilesIn(mnt), 2u);
 }
