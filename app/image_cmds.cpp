@@ -3,12 +3,15 @@
 #include "app/image_cmds.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 
 #include "app/callbacks.h"
 #include "app/card_roms.h"
+#include "app/clock_cmds.h"
 #include "app/controls.h"
+#include "app/edit_marks.h"
 #include "app/globals.h"
 #include "app/image_window.h"
 #include "app/rte/rte.h"
@@ -145,6 +148,7 @@ TARNELL_CALLBACK(SyncWith1st) {
         SetCtrlVal(mp, MemClkCtl[g], mem);
         SetCtrlVal(mp, MemTypeCtl[g], static_cast<unsigned int>(type));
     }
+    RefreshEditMarks();
     return 0;
 }
 
@@ -158,6 +162,7 @@ void FinishOpen(bool readOk, const std::function<void(bool supported)>& setTitle
         // window's OK must not copy into these bytes.
         LastDecodeResult = 1;
         setTitle(false);
+        TakeEditBaseline();
         DontKnow();
         return;
     }
@@ -165,6 +170,7 @@ void FinishOpen(bool readOk, const std::function<void(bool supported)>& setTitle
     Info1changed = 0;
     Info2changed = 0;
     DimImageCommands(0);
+    TakeEditBaseline();
 }
 
 }  // namespace
@@ -211,26 +217,25 @@ TARNELL_CALLBACK(OpenMoreMenu) {
     ClearMenuEntries(panel, MAIN_OPEN_MORE);
     AddMenuEntry(panel, MAIN_OPEN_MORE, "&Open file…", OpenBiosFile, 0);
     AddCardRomEntries(panel);
+    AddMenuEntry(panel, MAIN_OPEN_MORE, "&Compare with file…", CompareWithFile, 0);
     return 0;
 }
 
 TARNELL_CALLBACK(GetRAMbios) {
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;
-    FillForLoad(image);
-    // A failed copy leaves the 0xFF fill, which the decode rejects; where the source can
-    // say why the copy failed, that is what the user is told.
-    const int read = hw::ReadFromPhysicalMemory(hw::kVideoBiosAddress, buff.data(), buff.size());
-    const std::string why = read < 0 ? hw::CurrentPhysMem()->lastError() : std::string();
-    if (!why.empty()) {
-        LastDecodeResult = 1;
-        TitleForCardImage(false);
-        MessagePopup("ERROR", ("The video BIOS at 0xC0000 could not be read: " + why + ".").c_str());
-        DimImageCommands(1);
+    // The card is read beside the image: a card that cannot be read leaves the image being
+    // edited as it was, and the user is told why.
+    static std::array<uint8_t, kImageBufSize> card;
+    if (hw::ReadFromPhysicalMemory(hw::kVideoBiosAddress, card.data(), card.size()) < 0) {
+        MessagePopup("ERROR", ("The card cannot be read: " + CardReadFailure()).c_str());
         return 0;
     }
+    FillForLoad(image);
+    std::copy(card.begin(), card.end(), buff.begin());
     if (GetBIOSinfo() != 0) {
         TitleForCardImage(false);
+        TakeEditBaseline();
         DontKnow();
         return 0;
     }
@@ -238,6 +243,7 @@ TARNELL_CALLBACK(GetRAMbios) {
     Info1changed = 0;
     Info2changed = 0;
     DimImageCommands(0);
+    TakeEditBaseline();
     return 0;
 }
 
@@ -284,6 +290,7 @@ TARNELL_CALLBACK(SaveBiosFile) {
     const int written = CVI_WriteFile(fhandle, buff.data(), bufsize);
     const int closed = CVI_CloseFile(fhandle);
     if (written != bufsize || closed < 0) WriteError();
+    else TakeEditBaseline();  // the file now holds what the window shows
     return 0;
 }
 

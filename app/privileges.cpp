@@ -21,7 +21,7 @@ std::string AcquireHardwareAndDropPrivileges() {
         std::string why;
         auto mem = hw::MakeDevMemPhysMem(&why);
         note = mem ? "physical memory" : why;
-        hw::InstallPhysMem(mem ? std::move(mem) : hw::MakeNoPhysMem());
+        hw::InstallPhysMem(mem ? std::move(mem) : hw::MakeNoPhysMem(why));
     }
     AcquireClockHardware();
     // Only root may open the cards' ROM files; they are read later from the Open drop-down.

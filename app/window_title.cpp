@@ -10,6 +10,7 @@ namespace tarnell::app {
 namespace {
 
 std::string g_subject = "no image";
+bool g_editPending = false;
 
 void Apply() { SetPanelAttribute(mp, ATTR_TITLE, MainWindowTitle().c_str()); }
 
@@ -21,9 +22,15 @@ bool CardIsSimulated() {
 }
 
 std::string MainWindowTitle() {
-    std::string t = "Tarnell \u2014 " + g_subject;
+    std::string t = std::string(g_editPending ? "*" : "") + "Tarnell \u2014 " + g_subject;
     if (CardIsSimulated()) t += " \u2014 simulated card";
     return t;
+}
+
+void TitleEditPending(bool pending) {
+    if (pending == g_editPending) return;
+    g_editPending = pending;
+    Apply();
 }
 
 void TitleForCardImage(bool supported) {

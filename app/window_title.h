@@ -10,6 +10,8 @@ namespace tarnell::app {
 void TitleForCardImage(bool supported);
 void TitleForFile(const std::string& path, bool supported);
 void TitleForCardRom(const std::string& address, bool supported);
+// A leading "*" while an edit is pending (unsaved).
+void TitleEditPending(bool pending);
 // The current title.
 std::string MainWindowTitle();
 

@@ -99,7 +99,7 @@ private slots:
                                       "Open card ROM… 0000:02:00.0 (GeForce3)",
                                       "Open card ROM… 0000:03:00.0 (GeForce3)",
                                       "Open card ROM… 0000:04:00.0 (not supported)",
-                                      "Open card ROM… 0000:05:00.0 (GeForce2)"}));
+                                      "Open card ROM… 0000:05:00.0 (GeForce2)", "&Compare with file…"}));
         QCOMPARE(tree_.romBytes(kCard2), g2_);  // nothing read yet
     }
 
