@@ -23,7 +23,7 @@ CpiScan ScanCpi(const uint8_t* bytes, int count) {
         out.check = CpiCheck::BadSignature;
         return out;
     }
-    const ByteView in(const_cast<uint8_t*>(bytes), static_cast<size_t>(count));
+    const ConstByteView in(bytes, static_cast<size_t>(count));
     // Every position tested lies below count - 9,728, so the name, the code page
     // number at +8 and the offset at +16 are all inside the bytes read.
     const int limit = count - kCodePageFontBytes;

@@ -13,7 +13,7 @@ int ImageExtent(const Image& img) {
 
 int FindFontBlock(const Image& img) {
     const int extent = ImageExtent(img);
-    const ByteView in(const_cast<uint8_t*>(img.buff.data()), static_cast<size_t>(extent));
+    const ConstByteView in(img.buff.data(), static_cast<size_t>(extent));
     // The first position from 6,144 on, below extent - 9,728, where the rows stand.
     const int64_t p = in.find(kFontSearchStart, extent - kFontBlockBytes, kSmileRows, sizeof kSmileRows);
     return p < 0 ? -1 : static_cast<int>(p) - 8;
@@ -57,7 +57,7 @@ namespace {
 
 // Where the table of entries of the given size starting at q ends (the position of its 0
 // code), or -1 when no 0 code comes within 255 entries inside the image.
-int64_t TableEnd(const ByteView& in, int64_t q, int entrySize, int64_t extent) {
+int64_t TableEnd(const ConstByteView& in, int64_t q, int entrySize, int64_t extent) {
     for (int k = 0; k <= kAltTableMaxEntries && q < extent; ++k, q += entrySize)
         if (in.u8(q) == 0) return q;
     return -1;

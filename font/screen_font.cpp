@@ -8,7 +8,7 @@ ScreenFont ReadScreenFont(const uint8_t* fnt, int count, int64_t pos) {
     ScreenFont f;
     f.pos = pos;
     if (fnt == nullptr || count <= 0) return f;
-    const ByteView in(const_cast<uint8_t*>(fnt), static_cast<size_t>(count));
+    const ConstByteView in(fnt, static_cast<size_t>(count));
     if (!in.inside(pos, kScreenFontHeader)) return f;
     f.inside = true;
     f.height = in.u8(pos);

@@ -4,12 +4,12 @@
 
 namespace tarnell {
 
-bool ByteView::matches(int64_t off, const void* pattern, size_t len) const {
+bool ConstByteView::matches(int64_t off, const void* pattern, size_t len) const {
     if (!inside(off, static_cast<int64_t>(len))) return false;
     return std::memcmp(p_ + off, pattern, len) == 0;
 }
 
-int64_t ByteView::find(int64_t from, int64_t to, const void* pattern, size_t len) const {
+int64_t ConstByteView::find(int64_t from, int64_t to, const void* pattern, size_t len) const {
     const auto* pat = static_cast<const uint8_t*>(pattern);
     // Positions where the whole pattern lies inside: 0 .. n - len.
     if (from < 0) from = 0;

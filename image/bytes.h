@@ -3,6 +3,7 @@
 // Every offset that comes from outside bytes (an image, a code page file) is
 // read through these helpers: a read outside the buffer yields 0, a write
 // outside it is dropped, and a string ends at its 0 byte or at the buffer's end.
+// Const bytes are read through a ConstByteView, which has no writes.
 #pragma once
 
 #include <cstddef>
@@ -11,12 +12,12 @@
 
 namespace tarnell {
 
-class ByteView {
+// Reading only: made from const bytes, and has no way to change them.
+class ConstByteView {
 public:
-    ByteView(uint8_t* data, size_t size) : p_(data), n_(size) {}
+    ConstByteView(const uint8_t* data, size_t size) : p_(data), n_(size) {}
 
     size_t size() const { return n_; }
-    uint8_t* data() { return p_; }
     const uint8_t* data() const { return p_; }
 
     bool inside(int64_t off, int64_t len = 1) const {
@@ -33,28 +34,6 @@ public:
     uint32_t u32(int64_t off) const {
         if (off < -3 || off >= static_cast<int64_t>(n_)) return 0;
         return static_cast<uint32_t>(u16(off)) | (static_cast<uint32_t>(u16(off + 2)) << 16);
-    }
-
-    void put8(int64_t off, uint8_t v) {
-        if (inside(off)) p_[off] = v;
-    }
-    void put16(int64_t off, uint16_t v) {
-        if (off < -1 || off >= static_cast<int64_t>(n_)) return;
-        put8(off, static_cast<uint8_t>(v));
-        put8(off + 1, static_cast<uint8_t>(v >> 8));
-    }
-    void put32(int64_t off, uint32_t v) {
-        if (off < -3 || off >= static_cast<int64_t>(n_)) return;
-        put16(off, static_cast<uint16_t>(v));
-        put16(off + 2, static_cast<uint16_t>(v >> 16));
-    }
-    // Sets len bytes from off to v, only the part that lies inside.
-    void fill(int64_t off, int64_t len, uint8_t v) {
-        if (len <= 0) return;
-        const int64_t end = (off > 0 && len > INT64_MAX - off) ? INT64_MAX : off + len;
-        const int64_t from = off < 0 ? 0 : off;
-        const int64_t to = end < static_cast<int64_t>(n_) ? end : static_cast<int64_t>(n_);
-        for (int64_t i = from; i < to; ++i) p_[i] = v;
     }
 
     // Length of the zero-terminated string at off: up to its 0 byte or the
@@ -79,8 +58,43 @@ public:
     int64_t find(int64_t from, int64_t to, const void* pattern, size_t len) const;
 
 private:
-    uint8_t* p_;
+    const uint8_t* p_;
     size_t n_;
+};
+
+// Reading and writing: made from bytes that may be changed.
+class ByteView : public ConstByteView {
+public:
+    ByteView(uint8_t* data, size_t size) : ConstByteView(data, size), w_(data) {}
+
+    using ConstByteView::data;
+    uint8_t* data() { return w_; }
+
+    void put8(int64_t off, uint8_t v) {
+        if (inside(off)) w_[off] = v;
+    }
+    void put16(int64_t off, uint16_t v) {
+        if (off < -1 || off >= static_cast<int64_t>(size())) return;
+        put8(off, static_cast<uint8_t>(v));
+        put8(off + 1, static_cast<uint8_t>(v >> 8));
+    }
+    void put32(int64_t off, uint32_t v) {
+        if (off < -3 || off >= static_cast<int64_t>(size())) return;
+        put16(off, static_cast<uint16_t>(v));
+        put16(off + 2, static_cast<uint16_t>(v >> 16));
+    }
+    // Sets len bytes from off to v, only the part that lies inside.
+    void fill(int64_t off, int64_t len, uint8_t v) {
+        if (len <= 0) return;
+        const int64_t n = static_cast<int64_t>(size());
+        const int64_t end = (off > 0 && len > INT64_MAX - off) ? INT64_MAX : off + len;
+        const int64_t from = off < 0 ? 0 : off;
+        const int64_t to = end < n ? end : n;
+        for (int64_t i = from; i < to; ++i) w_[i] = v;
+    }
+
+private:
+    uint8_t* w_;  // the same bytes as data() const
 };
 
 }  // namespace tarnell

@@ -82,7 +82,7 @@ Spans TypeSpans(const Image& img, int g) {
 // The four strings of the identification line, each with its 0 byte.
 Spans IdentSpans(const Image& img) {
     Spans s;
-    const ByteView b = img.bytes();
+    const ConstByteView b = img.bytes();
     for (int word : {0x2C, 0x2E, 0x30, 0x32}) {
         const int at = b.u16(kConfigBlock + word);
         s.push_back({at, static_cast<int>(b.str_at(at, 255).size()) + 1});
@@ -193,7 +193,7 @@ void CompareFonts(const Side& A, const Side& B, Comparison& c, Collector& col) {
     c.font_block_a = font::FindFontBlock(A.raw);
     c.font_block_b = font::FindFontBlock(B.raw);
     if (c.font_block_a < 0 || c.font_block_b < 0) return;
-    const ByteView a = A.raw.bytes(), b = B.raw.bytes();
+    const ConstByteView a = A.raw.bytes(), b = B.raw.bytes();
     struct Font {
         int height, offset;
     };

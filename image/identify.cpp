@@ -21,7 +21,7 @@ int LayoutFlag(uint8_t major, uint8_t minor) { return (major >= 5 && minor >= 11
 int ImageLength(const Image& img) { return img.buff[2] * 512; }
 
 int IdentifyImage(Image& img, Identification& out) {
-    const ByteView b = img.bytes();
+    const ConstByteView b = img.bytes();
     out = Identification{};
 
     // 1. Length.

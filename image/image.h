@@ -34,9 +34,7 @@ struct Image {
     Image() { buff.fill(0xFF); }
 
     ByteView bytes() { return ByteView(buff.data(), buff.size()); }
-    const ByteView bytes() const {
-        return ByteView(const_cast<uint8_t*>(buff.data()), buff.size());
-    }
+    ConstByteView bytes() const { return ConstByteView(buff.data(), buff.size()); }
 };
 
 }  // namespace tarnell

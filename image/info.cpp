@@ -31,7 +31,7 @@ struct StringRead {
     bool unterminated = false;  // no 0 byte before the buffer's end
 };
 
-StringRead ReadString(const ByteView& b, int64_t at) {
+StringRead ReadString(const ConstByteView& b, int64_t at) {
     StringRead r;
     r.length = b.strlen_at(at);
     r.line = b.str_at(at, kMaxStringBytes);
@@ -43,7 +43,7 @@ StringRead ReadString(const ByteView& b, int64_t at) {
     return r;
 }
 
-bool EndMarkerAt(const ByteView& b, int64_t at) {
+bool EndMarkerAt(const ConstByteView& b, int64_t at) {
     return b.matches(at, ".0MB", 4) || (b.inside(at) && b.u8(at) == 0 && b.matches(at + 1, ".0M", 3));
 }
 

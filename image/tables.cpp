@@ -28,7 +28,7 @@ uint16_t MHzToGf3Word(double mhz) { return Low16(mhz * 100.0 / 2.0); }
 void FindClockLists(const Image& img, int generation, int* core, int* mem) {
     *core = kNone;
     *mem = kNone;
-    const ByteView b = img.bytes();
+    const ConstByteView b = img.bytes();
     const int end = img.bufsize - 64;
     static const uint8_t kMagicBytes[4] = {kClockListMagic & 0xFF, (kClockListMagic >> 8) & 0xFF,
                                            (kClockListMagic >> 16) & 0xFF, kClockListMagic >> 24};
@@ -58,7 +58,7 @@ void FindClockLists(const Image& img, int generation, int* core, int* mem) {
 
 void DecodeTables(Image& img, TablesDecoded& out) {
     out = TablesDecoded{};
-    const ByteView b = img.bytes();
+    const ConstByteView b = img.bytes();
     const int gen = img.GeForce;
 
     img.COREptr = kNone;

@@ -59,7 +59,7 @@ std::vector<bool> MayChange(const Image& img) {
         for (int64_t i = off; i < off + len; ++i)
             if (i >= 0 && i < static_cast<int64_t>(may.size())) may[static_cast<size_t>(i)] = true;
     };
-    const ByteView b = img.bytes();
+    const ConstByteView b = img.bytes();
     allow(0x48, 1);                                            // image flag
     allow(0x54, 4);                                            // identification words
     allow(static_cast<int64_t>(b.u16(0x18)) + 6, 2);           // device id
@@ -93,7 +93,7 @@ void WriteBack(const Image& decoded, const Edits& e) {
 void OneArea(const Image& decoded, int area, const InfoEdits& box) {
     if (!box.editable) return;
     Image img = decoded;
-    const ByteView b = img.bytes();
+    const ConstByteView b = img.bytes();
     const int64_t off = b.u16(kFirstTextOffsetWord);
     const int64_t start = area == 1 ? off : off + img.SecondTextIdx;
     const int64_t size = area == 1 ? b.u16(kFirstTextSizeWord) : img.SecondTextSize;

@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(ByteSum(img), uint8_t{0});
         QCOMPARE(dec.ident.fields.id1, uint16_t{0x1234});
         QCOMPARE(dec.ident.fields.device_id, uint16_t{0x0151});
-        const ByteView b = img.bytes();
+        const ConstByteView b = img.bytes();
         QCOMPARE(b.u8(0x48) & 1, 1);
         QCOMPARE(b.u32(img.bmp_GenInitTblPTR + 0x12) & 0x0C00u, 0x0C00u);
         QCOMPARE(int(b.u16(img.COREptr + 2 * 3)), 25050);

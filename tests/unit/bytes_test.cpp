@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <type_traits>
 
 #include "image/bytes.h"
 #include "image/cp437.h"
@@ -33,6 +34,20 @@ TEST(ByteView, StringsEndAtTheirZeroOrTheBufferEnd) {
     EXPECT_EQ(b.str_at(6), "");
     EXPECT_EQ(b.str_at(-5), "");
 }
+
+// Const bytes are read through a ConstByteView: no write through it compiles, and neither
+// const bytes nor a ConstByteView make a ByteView.
+template <typename V> constexpr bool kPut8 = requires(V v) { v.put8(0, 0); };
+template <typename V> constexpr bool kPut16 = requires(V v) { v.put16(0, 0); };
+template <typename V> constexpr bool kPut32 = requires(V v) { v.put32(0, 0); };
+template <typename V> constexpr bool kFill = requires(V v) { v.fill(0, 1, 0); };
+template <typename V> constexpr bool kDataWrite = requires(V v) { *v.data() = 0; };
+static_assert(kPut8<ByteView> && kPut16<ByteView> && kPut32<ByteView> && kFill<ByteView> && kDataWrite<ByteView>);
+static_assert(!kPut8<ConstByteView> && !kPut16<ConstByteView> && !kPut32<ConstByteView> && !kFill<ConstByteView> &&
+              !kDataWrite<ConstByteView>);
+static_assert(!std::is_constructible_v<ByteView, const uint8_t*, size_t>);
+static_assert(!std::is_constructible_v<ByteView, ConstByteView>);
+static_assert(std::is_convertible_v<ByteView, ConstByteView>);
 
 TEST(Cp437, EveryByteMapsToOneCharacterAndBack) {
     for (int byte = 1; byte < 256; ++byte) {

@@ -1,4 +1,4 @@
-// ByteView::find and ByteSum against the plain walks they stand for: the same answer for
+// ConstByteView::find and ByteSum against the plain walks they stand for: the same answer for
 // every range, pattern and buffer.
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ using namespace tarnell;
 namespace {
 
 // Position by position, as the searches were written before find.
-int64_t Walk(const ByteView& b, int64_t from, int64_t to, const uint8_t* pat, size_t len) {
+int64_t Walk(const ConstByteView& b, int64_t from, int64_t to, const uint8_t* pat, size_t len) {
     for (int64_t p = from; p < to; ++p)
         if (b.matches(p, pat, len)) return p;
     return -1;

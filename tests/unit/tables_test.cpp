@@ -219,7 +219,7 @@ TEST(WriteTables, WritesEveryFieldWhereTheLayoutSaysSo) {
     e.tables.image_flag = 1;
     e.tables.groups[5] = {250.5, 183.33, 0xABCD};
     ApplyEdits(img, e);
-    const ByteView b = img.bytes();
+    const ConstByteView b = img.bytes();
     EXPECT_EQ(b.u16(0x54), 0xBEEF);
     EXPECT_EQ(b.u16(0x56), 0x0102);
     EXPECT_EQ(b.u16(fx::kPciData + 6), 0x0999);
