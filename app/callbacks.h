@@ -1,9 +1,11 @@
 // The callbacks of both windows. Each takes the six callback arguments, acts
-// only on the events named, and returns 0.
+// only on the events named, and returns 0. A callback may leave any argument unused.
 #pragma once
 
-#define TARNELL_CALLBACK(name) \
-    int name(int panel, int control, int event, void* callbackData, int eventData1, int eventData2)
+#define TARNELL_CALLBACK(name)                                                                  \
+    int name([[maybe_unused]] int panel, [[maybe_unused]] int control, [[maybe_unused]] int event, \
+             [[maybe_unused]] void* callbackData, [[maybe_unused]] int eventData1,                \
+             [[maybe_unused]] int eventData2)
 
 namespace tarnell::app {
 

@@ -133,18 +133,18 @@ bool ClockStartupSupported() {
     }
     hw::SetBaseport();
     GetCurrentClocks();
-    const hw::StartupProgram prog = hw::StartupClockProgram(clockRequest, memclk, nvclk);
+    const hw::StartupProgram prog = hw::StartupClockProgram(clockRequest, liveClocks.memclk, liveClocks.nvclk);
     clockRequest = {};
     if (!prog.program) return false;
     // What each clock was asked for and what the card will run at.
-    std::fputs(hw::ClockPlanLines(base_freq, prog.mem_khz, prog.core_khz).c_str(), stdout);
+    std::fputs(hw::ClockPlanLines(liveClocks.base_freq, prog.mem_khz, prog.core_khz).c_str(), stdout);
     std::fflush(stdout);
     if (!hw::ChangeSpeed(CanChangeClocks != 0, liveClocks, prog.mem_khz, prog.core_khz)) {
         // Nothing was written: a search found no synthesizer setting for its clock.
         std::string why;
-        if (!hw::PlanCoreClock(prog.core_khz, base_freq).found)
+        if (!hw::PlanCoreClock(prog.core_khz, liveClocks.base_freq).found)
             why += "No synthesizer setting gives a core clock of " + MhzText(prog.core_khz) + " MHz. ";
-        if (!hw::PlanMemClock(prog.mem_khz, base_freq).found)
+        if (!hw::PlanMemClock(prog.mem_khz, liveClocks.base_freq).found)
             why += "No synthesizer setting gives a memory clock of " + MhzText(prog.mem_khz) + " MHz. ";
         ReportClocksNotSet(why + "The card's clocks were not changed.");
         return false;
@@ -160,11 +160,11 @@ void ClockShutdown() {
 
 void GetCurrentClocks() {
     if (!hw::ReadCurrentClocks(CanChangeClocks != 0, liveClocks)) return;
-    ShowClock(MAIN_CORE_CLK, nvclk_d, hw::kCoreMinMhz, hw::kCoreMaxMhz);
-    ShowClock(MAIN_MEM_CLK, memclk_d, hw::kMemMinMhz, hw::kMemMaxMhz);
-    SetCtrlVal(mp, MAIN_TIM0, static_cast<unsigned int>(tim0));
-    SetCtrlVal(mp, MAIN_TIM1, static_cast<unsigned int>(tim1));
-    SetCtrlVal(mp, MAIN_TIM2, static_cast<unsigned int>(tim2));
+    ShowClock(MAIN_CORE_CLK, liveClocks.nvclk_d, hw::kCoreMinMhz, hw::kCoreMaxMhz);
+    ShowClock(MAIN_MEM_CLK, liveClocks.memclk_d, hw::kMemMinMhz, hw::kMemMaxMhz);
+    SetCtrlVal(mp, MAIN_TIM0, static_cast<unsigned int>(liveClocks.tim0));
+    SetCtrlVal(mp, MAIN_TIM1, static_cast<unsigned int>(liveClocks.tim1));
+    SetCtrlVal(mp, MAIN_TIM2, static_cast<unsigned int>(liveClocks.tim2));
 }
 
 std::string ConfirmText(int base_freq, uint32_t memKhz, uint32_t coreKhz) {
@@ -173,26 +173,25 @@ std::string ConfirmText(int base_freq, uint32_t memKhz, uint32_t coreKhz) {
 }
 
 TARNELL_CALLBACK(SetNewClocks) {
-    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;
     if (!CanChangeClocks) return 0;
-    GetCtrlVal(mp, MAIN_CORE_CLK, &nvclk_d);
-    GetCtrlVal(mp, MAIN_MEM_CLK, &memclk_d);
+    GetCtrlVal(mp, MAIN_CORE_CLK, &liveClocks.nvclk_d);
+    GetCtrlVal(mp, MAIN_MEM_CLK, &liveClocks.memclk_d);
     // The fields show kHz as three decimals: a value shown and not edited is the same kHz.
-    const uint32_t core = hw::FieldMhzToKhz(nvclk_d);
-    const uint32_t mem = hw::FieldMhzToKhz(memclk_d);
+    const uint32_t core = hw::FieldMhzToKhz(liveClocks.nvclk_d);
+    const uint32_t mem = hw::FieldMhzToKhz(liveClocks.memclk_d);
     // The range is for values the user typed. A clock left as the card reports it goes back
     // as it is, even when the card runs it outside the range: it must not block a change of
     // the other clock.
-    const bool coreTyped = core != nvclk;
-    const bool memTyped = mem != memclk;
-    if (!std::isfinite(nvclk_d) || !std::isfinite(memclk_d) ||
+    const bool coreTyped = core != liveClocks.nvclk;
+    const bool memTyped = mem != liveClocks.memclk;
+    if (!std::isfinite(liveClocks.nvclk_d) || !std::isfinite(liveClocks.memclk_d) ||
         (coreTyped && !InRange(core, hw::kCoreMinKhz, hw::kCoreMaxKhz)) ||
         (memTyped && !InRange(mem, hw::kMemMinKhz, hw::kMemMaxKhz))) {
         MessagePopup(kRangeTitle, kRangeText);
         return 0;
     }
-    if (ConfirmPopup(kConfirmTitle, ConfirmText(base_freq, mem, core).c_str()) != 1) {
+    if (ConfirmPopup(kConfirmTitle, ConfirmText(liveClocks.base_freq, mem, core).c_str()) != 1) {
         GetCurrentClocks();
         return 0;
     }
@@ -216,12 +215,10 @@ TARNELL_CALLBACK(SetNewClocks) {
 
 // Typing into a clock field changes nothing on the card until the set-clocks command.
 TARNELL_CALLBACK(ChangeCoreClk) {
-    (void)panel, (void)control, (void)event, (void)callbackData, (void)eventData1, (void)eventData2;
     return 0;
 }
 
 TARNELL_CALLBACK(ChgMemClk) {
-    (void)panel, (void)control, (void)event, (void)callbackData, (void)eventData1, (void)eventData2;
     return 0;
 }
 

@@ -9,16 +9,8 @@
 
 namespace tarnell::app {
 
-// One instance for the program, under the names the routines use.
+// The card's clocks and timings as last read, one instance for the program.
 inline hw::ClockState liveClocks;
-inline int& base_freq = liveClocks.base_freq;
-inline uint32_t& memclk = liveClocks.memclk;
-inline uint32_t& nvclk = liveClocks.nvclk;
-inline double& memclk_d = liveClocks.memclk_d;
-inline double& nvclk_d = liveClocks.nvclk_d;
-inline uint32_t& tim0 = liveClocks.tim0;
-inline uint32_t& tim1 = liveClocks.tim1;
-inline uint32_t& tim2 = liveClocks.tim2;
 
 // The clocks asked for on the command line (start-up only).
 inline hw::ClockRequest clockRequest;

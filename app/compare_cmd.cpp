@@ -39,7 +39,6 @@ CompareSource EditedImage(std::string* note) {
 }  // namespace
 
 TARNELL_CALLBACK(CompareWithFile) {
-    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;
     char path[sizeof filename];
     std::memcpy(path, filename, sizeof path);

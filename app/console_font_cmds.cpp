@@ -147,7 +147,6 @@ void ConsoleFontsOK(int codePage) {
 }
 
 TARNELL_CALLBACK(ChgFontHeight) {
-    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_VAL_CHANGED) return 0;
     if (fontSource == FontSource::Console) {
         ChgConsoleCodePage();

@@ -85,7 +85,6 @@ void DrawGP(int64_t glyphs, int16_t height, int16_t aspect, int16_t chars) {
 }
 
 TARNELL_CALLBACK(ChangeFntDlg) {
-    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;
     static char path[kPathBufferSize];
     const std::string folder = CpiDialogFolder();
@@ -139,7 +138,6 @@ TARNELL_CALLBACK(ChangeFntDlg) {
 }
 
 TARNELL_CALLBACK(ChgCPage) {
-    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_VAL_CHANGED) return 0;
     if (fontSource == FontSource::Console) {
         ChgConsoleCodePage();
@@ -161,7 +159,6 @@ TARNELL_CALLBACK(ChgCPage) {
 }
 
 TARNELL_CALLBACK(fp_OK) {
-    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;
     int h = 0;
     const bool selected = GetCtrlVal(fp, FONT_LIST, &h) >= 0;
@@ -191,7 +188,6 @@ TARNELL_CALLBACK(fp_OK) {
 }
 
 TARNELL_CALLBACK(fp_Cancel) {
-    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;
     HidePanel(fp);
     return 0;

@@ -20,6 +20,7 @@
 #include "hw/physmem.h"
 #include "image/identify.h"
 #include "image/imagefile.h"
+#include "image/safe_file.h"
 
 namespace tarnell::app {
 
@@ -108,10 +109,6 @@ void PathTooLong(size_t length) {
 }
 
 TARNELL_CALLBACK(ChangeInfo) {
-    (void)panel;
-    (void)callbackData;
-    (void)eventData1;
-    (void)eventData2;
     const int area = control == MAIN_INFO1 ? 1 : 2;
     if (event == EVENT_VAL_CHANGED) {
         (area == 1 ? Info1changed : Info2changed) = 1;
@@ -134,7 +131,6 @@ TARNELL_CALLBACK(ChangeInfo) {
 }
 
 TARNELL_CALLBACK(SyncWith1st) {
-    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;
     if (ConfirmPopup("Tarnell",
                      "All Core/Mem clocks and Mem Type will be synchronized with first group!\nAre You shure?") != 1)
@@ -201,7 +197,6 @@ void OpenDroppedFile(const std::string& path) {
 }
 
 TARNELL_CALLBACK(OpenBiosFile) {
-    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;
     // The dialog starts in the folder of the last image opened or saved (in this or an earlier run).
     const std::string start = LastImageFolder();
@@ -216,7 +211,6 @@ TARNELL_CALLBACK(OpenBiosFile) {
 // The drop-down beside Open: its entries are set anew each time it opens, so entries that
 // depend on the machine (the cards it holds) are current.
 TARNELL_CALLBACK(OpenMoreMenu) {
-    (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_MENU_OPENING) return 0;
     ClearMenuEntries(panel, MAIN_OPEN_MORE);
     AddMenuEntry(panel, MAIN_OPEN_MORE, "&Open file…", OpenBiosFile, 0);
@@ -226,7 +220,6 @@ TARNELL_CALLBACK(OpenMoreMenu) {
 }
 
 TARNELL_CALLBACK(GetRAMbios) {
-    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;
     // The card is read beside the image: a card that cannot be read leaves the image being
     // edited as it was, and the user is told why.
@@ -252,7 +245,6 @@ TARNELL_CALLBACK(GetRAMbios) {
 }
 
 TARNELL_CALLBACK(SaveBiosFile) {
-    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;
 
     // 1. Both info boxes are checked as if each had just lost the focus.
@@ -289,17 +281,17 @@ TARNELL_CALLBACK(SaveBiosFile) {
     if (result == UIE_PATH_TOO_LONG) PathTooLong(0);
     if (result <= 0) return 0;
 
-    // 4 to 7. Written to a temporary file that replaces the target only when all
-    // bufsize bytes are on disk; any failure leaves the old file as it was.
-    const int fhandle = CVI_OpenFile(filename, VAL_WRITE_ONLY, VAL_TRUNCATE, VAL_BINARY);
-    if (fhandle <= 0) {
+    // 4 to 7. The file is replaced as a whole: the bytes go to a temporary file that takes
+    // the target's place only when all bufsize bytes are on disk; any failure leaves the
+    // old file as it was.
+    SafeFileWriter replacement;
+    if (!replacement.open(filename, nullptr)) {
         WriteError();
         return 0;
     }
     CalcCheckSumm(image);
-    const int written = CVI_WriteFile(fhandle, buff.data(), bufsize);
-    const int closed = CVI_CloseFile(fhandle);
-    if (written != bufsize || closed < 0) {
+    const long written = replacement.write(buff.data(), static_cast<size_t>(bufsize));
+    if (written != bufsize || !replacement.commit(nullptr)) {
         WriteError();
     } else {
         TakeEditBaseline();  // the file now holds what the window shows
@@ -309,7 +301,6 @@ TARNELL_CALLBACK(SaveBiosFile) {
 }
 
 TARNELL_CALLBACK(LoadInitBIOS) {
-    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;
     if (ConfirmPopup("Tarnell", "Now will be loaded and initialised new Video BIOS!\nAre You shure?") != 1) return 0;
     // The resident loader is a real-mode DOS program; no such program can answer

@@ -187,11 +187,9 @@ int FileSelectPopupFilters(const char* directory, const char* fileSpec, const ch
                            int buttonLabel, int restrictDirectory, int restrictExtension, int allowCancel,
                            int allowMakeDirectory, char* pathOut, size_t pathSize = 512);
 
-// Files. A file opened for reading must be a regular file (a folder, FIFO or device
-// cannot be opened). A file opened write-only and truncated is written to a temporary
-// file beside it; CVI_CloseFile puts it in place only when every write succeeded, and
-// otherwise removes it and leaves the old file as it was.
+// Files, for reading only (VAL_READ_ONLY): a file opened must be a regular file (a folder,
+// FIFO or device cannot be opened). The program replaces a file it writes as a whole,
+// through SafeFileWriter (image/safe_file.h).
 int CVI_OpenFile(const char* path, int access, int action, int type);
 int CVI_ReadFile(int handle, void* buffer, int count);
-int CVI_WriteFile(int handle, const void* buffer, int count);
-int CVI_CloseFile(int handle);  // negative when a written file could not be put in place
+int CVI_CloseFile(int handle);

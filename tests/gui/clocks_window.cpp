@@ -163,7 +163,7 @@ private slots:
         // The fields show what the card now runs at, not what was typed.
         QCOMPARE(Text(MAIN_CORE_CLK), coreShown);
         QCOMPARE(Text(MAIN_MEM_CLK), memShown);
-        QCOMPARE(base_freq, ref);
+        QCOMPARE(liveClocks.base_freq, ref);
     }
 
     // After the change the user is asked to keep the clocks, with a 15-second countdown, while
