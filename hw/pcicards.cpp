@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "image/compare.h"
 #include "image/identify.h"
 
 namespace tarnell::hw {
