@@ -10,6 +10,7 @@ namespace tarnell::app {
 // Image files and video memory.
 TARNELL_CALLBACK(OpenBiosFile);
 TARNELL_CALLBACK(OpenMoreMenu);
+TARNELL_CALLBACK(CompareWithFile);
 TARNELL_CALLBACK(SaveBiosFile);
 TARNELL_CALLBACK(GetRAMbios);
 TARNELL_CALLBACK(LoadInitBIOS);

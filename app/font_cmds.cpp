@@ -11,6 +11,7 @@
 #include "app/callbacks.h"
 #include "app/controls.h"
 #include "app/data_files.h"
+#include "app/edit_marks.h"
 #include "app/globals.h"
 #include "app/image_cmds.h"
 #include "app/rte/rte.h"
@@ -161,6 +162,7 @@ TARNELL_CALLBACK(fp_OK) {
         return 0;
     }
     const font::ReplaceReport report = font::DescribeReplace(r);
+    RefreshEditMarks();
     MessagePopup(report.title.c_str(), report.text.c_str());
     return 0;
 }

@@ -2,10 +2,16 @@
 // info boxes' checks.
 #include "app/image_cmds.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <functional>
 
 #include "app/callbacks.h"
+#include "app/card_roms.h"
+#include "app/clock_cmds.h"
 #include "app/controls.h"
+#include "app/edit_marks.h"
 #include "app/globals.h"
 #include "app/image_window.h"
 #include "app/rte/rte.h"
@@ -142,8 +148,32 @@ TARNELL_CALLBACK(SyncWith1st) {
         SetCtrlVal(mp, MemClkCtl[g], mem);
         SetCtrlVal(mp, MemTypeCtl[g], static_cast<unsigned int>(type));
     }
+    RefreshEditMarks();
     return 0;
 }
+
+namespace {
+
+// What follows the read of an image into buff: the signature and the decode, then the title
+// and the image commands.
+void FinishOpen(bool readOk, const std::function<void(bool supported)>& setTitle) {
+    if (!readOk || !HasRomSignature(image) || GetBIOSinfo() != 0) {
+        // Whatever stopped it, the buffer no longer holds a decoded image: the font
+        // window's OK must not copy into these bytes.
+        LastDecodeResult = 1;
+        setTitle(false);
+        TakeEditBaseline();
+        DontKnow();
+        return;
+    }
+    setTitle(true);
+    Info1changed = 0;
+    Info2changed = 0;
+    DimImageCommands(0);
+    TakeEditBaseline();
+}
+
+}  // namespace
 
 void OpenImagePath(const char* path) {
     const int fhandle = CVI_OpenFile(path, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_BINARY);
@@ -151,18 +181,14 @@ void OpenImagePath(const char* path) {
     FillForLoad(image);
     const int n = CVI_ReadFile(fhandle, buff.data(), kImageBufSize);
     CVI_CloseFile(fhandle);
-    if (n < 0 || !HasRomSignature(image) || GetBIOSinfo() != 0) {
-        // Whatever stopped it, the buffer no longer holds a decoded image: the font
-        // window's OK must not copy into these bytes.
-        LastDecodeResult = 1;
-        TitleForFile(path, false);
-        DontKnow();
-        return;
-    }
-    TitleForFile(path, true);
-    Info1changed = 0;
-    Info2changed = 0;
-    DimImageCommands(0);
+    const std::string shown = path;
+    FinishOpen(n >= 0, [&shown](bool supported) { TitleForFile(shown, supported); });
+}
+
+void OpenImageBytes(const std::vector<uint8_t>& bytes, const std::function<void(bool supported)>& setTitle) {
+    FillForLoad(image);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), buff.size()), buff.begin());
+    FinishOpen(true, setTitle);
 }
 
 void OpenDroppedFile(const std::string& path) {
@@ -190,26 +216,26 @@ TARNELL_CALLBACK(OpenMoreMenu) {
     if (event != EVENT_MENU_OPENING) return 0;
     ClearMenuEntries(panel, MAIN_OPEN_MORE);
     AddMenuEntry(panel, MAIN_OPEN_MORE, "&Open file…", OpenBiosFile, 0);
+    AddCardRomEntries(panel);
+    AddMenuEntry(panel, MAIN_OPEN_MORE, "&Compare with file…", CompareWithFile, 0);
     return 0;
 }
 
 TARNELL_CALLBACK(GetRAMbios) {
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;
-    FillForLoad(image);
-    // A failed copy leaves the 0xFF fill, which the decode rejects; where the source can
-    // say why the copy failed, that is what the user is told.
-    const int read = hw::ReadFromPhysicalMemory(hw::kVideoBiosAddress, buff.data(), buff.size());
-    const std::string why = read < 0 ? hw::CurrentPhysMem()->lastError() : std::string();
-    if (!why.empty()) {
-        LastDecodeResult = 1;
-        TitleForCardImage(false);
-        MessagePopup("ERROR", ("The video BIOS at 0xC0000 could not be read: " + why + ".").c_str());
-        DimImageCommands(1);
+    // The card is read beside the image: a card that cannot be read leaves the image being
+    // edited as it was, and the user is told why.
+    static std::array<uint8_t, kImageBufSize> card;
+    if (hw::ReadFromPhysicalMemory(hw::kVideoBiosAddress, card.data(), card.size()) < 0) {
+        MessagePopup("ERROR", ("The card cannot be read: " + CardReadFailure()).c_str());
         return 0;
     }
+    FillForLoad(image);
+    std::copy(card.begin(), card.end(), buff.begin());
     if (GetBIOSinfo() != 0) {
         TitleForCardImage(false);
+        TakeEditBaseline();
         DontKnow();
         return 0;
     }
@@ -217,6 +243,7 @@ TARNELL_CALLBACK(GetRAMbios) {
     Info1changed = 0;
     Info2changed = 0;
     DimImageCommands(0);
+    TakeEditBaseline();
     return 0;
 }
 
@@ -265,6 +292,7 @@ TARNELL_CALLBACK(SaveBiosFile) {
     const int written = CVI_WriteFile(fhandle, buff.data(), bufsize);
     const int closed = CVI_CloseFile(fhandle);
     if (written != bufsize || closed < 0) WriteError();
+    else TakeEditBaseline();  // the file now holds what the window shows
     return 0;
 }
 

@@ -2,6 +2,8 @@
 // box size checks and the two messages the file commands share.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,9 @@ void PathTooLong(size_t length);
 
 // Loads the image file at path as the open command does after its dialog.
 void OpenImagePath(const char* path);
+// Opens an image held in memory (up to 65,536 bytes of it) as the open command opens a
+// file; setTitle names it in the title, told whether it is supported.
+void OpenImageBytes(const std::vector<uint8_t>& bytes, const std::function<void(bool supported)>& setTitle);
 // A file dropped onto the main window: it becomes the shared path, as if chosen
 // in the open dialog, and is opened.
 void OpenDroppedFile(const std::string& path);

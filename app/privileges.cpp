@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/card_roms.h"
 #include "app/clock_cmds.h"
 #include "app/startup.h"
 #include "hw/physmem.h"
@@ -20,9 +21,11 @@ std::string AcquireHardwareAndDropPrivileges() {
         std::string why;
         auto mem = hw::MakeDevMemPhysMem(&why);
         note = mem ? "physical memory" : why;
-        hw::InstallPhysMem(mem ? std::move(mem) : hw::MakeNoPhysMem());
+        hw::InstallPhysMem(mem ? std::move(mem) : hw::MakeNoPhysMem(why));
     }
     AcquireClockHardware();
+    // Only root may open the cards' ROM files; they are read later from the Open drop-down.
+    OpenCardRomFiles();
     hw::DropPrivileges();
     return note;
 }

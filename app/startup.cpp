@@ -21,6 +21,7 @@
 #include "app/controls.h"
 #include "app/data_files.h"
 #include "app/display.h"
+#include "app/edit_marks.h"
 #include "app/globals.h"
 #include "app/image_cmds.h"
 #include "app/image_window.h"
@@ -38,7 +39,8 @@ namespace {
 const char* kStyle =
     "QPlainTextEdit[readOnly=\"true\"], QLineEdit[readOnly=\"true\"] { background: palette(window); }"
     "QGroupBox { font-weight: bold; }"
-    "QGroupBox QWidget { font-weight: normal; }";
+    "QGroupBox QWidget { font-weight: normal; }"
+    "QWidget[textBold=\"true\"] { font-weight: bold; }";
 
 // Closing the main window ends the program as Exit does, also while the font window is open.
 class MainWindowClose : public QObject {
@@ -127,6 +129,7 @@ int StartUp(int argc, char** argv) {
     const int read = hw::ReadFromPhysicalMemory(hw::kVideoBiosAddress, buff.data(), buff.size());
     const int decoded = GetBIOSinfo();
     TitleForCardImage(decoded == 0);
+    TakeEditBaseline();
     if (decoded != 0) {
         // 7. No supported image: no message; live clock control stays off.
         CanChangeClocks = 0;

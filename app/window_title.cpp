@@ -10,6 +10,7 @@ namespace tarnell::app {
 namespace {
 
 std::string g_subject = "no image";
+bool g_editPending = false;
 
 void Apply() { SetPanelAttribute(mp, ATTR_TITLE, MainWindowTitle().c_str()); }
 
@@ -21,9 +22,15 @@ bool CardIsSimulated() {
 }
 
 std::string MainWindowTitle() {
-    std::string t = "Tarnell \u2014 " + g_subject;
+    std::string t = std::string(g_editPending ? "*" : "") + "Tarnell \u2014 " + g_subject;
     if (CardIsSimulated()) t += " \u2014 simulated card";
     return t;
+}
+
+void TitleEditPending(bool pending) {
+    if (pending == g_editPending) return;
+    g_editPending = pending;
+    Apply();
 }
 
 void TitleForCardImage(bool supported) {
@@ -35,6 +42,11 @@ void TitleForFile(const std::string& path, bool supported) {
     const auto slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     g_subject = supported ? name : name + " (not a GeForce BIOS)";
+    Apply();
+}
+
+void TitleForCardRom(const std::string& address, bool supported) {
+    g_subject = "ROM of card " + address + (supported ? "" : " (not a GeForce BIOS)");
     Apply();
 }
 

@@ -9,6 +9,9 @@ namespace tarnell::app {
 // What the main window holds: the running card's image, an image file, or nothing.
 void TitleForCardImage(bool supported);
 void TitleForFile(const std::string& path, bool supported);
+void TitleForCardRom(const std::string& address, bool supported);
+// A leading "*" while an edit is pending (unsaved).
+void TitleEditPending(bool pending);
 // The current title.
 std::string MainWindowTitle();
 

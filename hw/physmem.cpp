@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace tarnell::hw {
@@ -16,24 +17,38 @@ namespace {
 
 class NoPhysMem final : public PhysMemBackend {
 public:
+    explicit NoPhysMem(std::string why) : why_(std::move(why)) {}
     int read(uint32_t, uint8_t* buf, size_t count) override {
         std::memset(buf, 0xFF, count);
         return -1;
     }
     const char* name() const override { return "none"; }
+    std::string lastError() const override { return why_; }
+
+private:
+    std::string why_;
 };
 
 class SimulatedPhysMem final : public PhysMemBackend {
 public:
     explicit SimulatedPhysMem(const std::string& file) : area_(kVideoBiosSize, 0xFF) {
         int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) {
+            error_ = "the image file simulated as the card, " + file + ", cannot be read: " + std::strerror(errno);
+            return;
+        }
         struct stat st{};
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            error_ = "the image file simulated as the card, " + file + ", cannot be read: " +
+                     (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
+        if (error_.empty()) {
             size_t got = 0;
             while (got < area_.size()) {
                 ssize_t n = ::read(fd, area_.data() + got, area_.size() - got);
                 if (n < 0 && errno == EINTR) continue;
+                if (n < 0)
+                    error_ = "the image file simulated as the card, " + file + ", cannot be read: " +
+                             std::strerror(errno);
                 if (n <= 0) break;
                 got += static_cast<size_t>(n);
             }
@@ -41,6 +56,10 @@ public:
         ::close(fd);
     }
     int read(uint32_t addr, uint8_t* buf, size_t count) override {
+        if (!error_.empty()) {
+            std::memset(buf, 0xFF, count);
+            return -1;
+        }
         for (size_t i = 0; i < count; ++i) {
             const uint64_t a = static_cast<uint64_t>(addr) + i;
             buf[i] = (a >= kVideoBiosAddress && a < kVideoBiosAddress + kVideoBiosSize)
@@ -50,9 +69,11 @@ public:
         return 0;
     }
     const char* name() const override { return "simulated"; }
+    std::string lastError() const override { return error_; }
 
 private:
     std::vector<uint8_t> area_;
+    std::string error_;  // why the file could not be read: every read then fails
 };
 
 // Copies count bytes from mapped memory without touching them from user space: a page
@@ -138,7 +159,9 @@ std::unique_ptr<PhysMemBackend>& Slot() {
 
 }  // namespace
 
-std::unique_ptr<PhysMemBackend> MakeNoPhysMem() { return std::make_unique<NoPhysMem>(); }
+std::unique_ptr<PhysMemBackend> MakeNoPhysMem(const std::string& why) {
+    return std::make_unique<NoPhysMem>(why.empty() ? "Tarnell has no access to the card's memory" : why);
+}
 
 std::unique_ptr<PhysMemBackend> MakeSimulatedPhysMem(const std::string& imageFile) {
     return std::make_unique<SimulatedPhysMem>(imageFile);
@@ -147,7 +170,12 @@ std::unique_ptr<PhysMemBackend> MakeSimulatedPhysMem(const std::string& imageFil
 std::unique_ptr<PhysMemBackend> MakeDevMemPhysMem(std::string* errorText, const std::string& source) {
     int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errorText) *errorText = source + ": " + std::strerror(errno);
+        const int e = errno;
+        if (errorText)
+            *errorText = e == ENOENT                ? "this system has no " + source
+                         : e == EACCES || e == EPERM ? "Tarnell has no privilege to read " + source +
+                                                          " (it needs root or the CAP_SYS_RAWIO capability)"
+                                                    : source + " cannot be opened: " + std::strerror(e);
         return nullptr;
     }
     return std::make_unique<DevMemPhysMem>(fd, source);

@@ -10,6 +10,7 @@
 #include "image/decode.h"
 #include "image/identify.h"
 #include "image/imagefile.h"
+#include "image/safe_file.h"
 
 namespace tarnell {
 
@@ -293,6 +294,13 @@ std::string CodesText(const std::vector<int>& codes) {
         i = j + 1;
     }
     return s + " (" + std::to_string(codes.size()) + (codes.size() == 1 ? " code)" : " codes)");
+}
+
+bool ReadCompareSource(const std::string& path, CompareSource* out, std::string* why) {
+    // No image is anywhere near this long; a longer file is compared as far as this goes.
+    constexpr size_t kReadMax = 16u << 20;
+    out->name = path;
+    return ReadFileBytes(path, kReadMax, &out->bytes, why, &out->file_size);
 }
 
 Comparison CompareImages(const CompareSource& sa, const CompareSource& sb) {

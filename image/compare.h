@@ -73,6 +73,10 @@ struct Comparison {
     std::vector<ByteRange> other;    // differing bytes that belong to nothing above
 };
 
+// Reads a file to compare (files far longer than any image are read in part); false
+// with why set when it cannot be read.
+bool ReadCompareSource(const std::string& path, CompareSource* out, std::string* why);
+
 Comparison CompareImages(const CompareSource& a, const CompareSource& b);
 
 // 32768 as "32,768".

@@ -5,14 +5,10 @@
 
 #include "app/cli/cli.h"
 #include "image/compare.h"
-#include "image/safe_file.h"
 
 namespace tarnell::cli {
 
 namespace {
-
-// Files longer than this are compared as far as this goes (no image is anywhere near it).
-constexpr size_t kDiffReadMax = 16u << 20;
 
 nlohmann::ordered_json SideJson(const CompareSide& s, int fontBlock, const ChecksumByte& sum) {
     nlohmann::ordered_json j;
@@ -65,14 +61,12 @@ void RunDiff(const DiffOptions& o) {
     CompareSource sides[2];
     int i = 0;
     for (const std::string& path : {o.a, o.b}) {
-        CompareSource& s = sides[i++];
         std::string why;
-        if (!ReadFileBytes(path, kDiffReadMax, &s.bytes, &why, &s.file_size)) {
+        if (!ReadCompareSource(path, &sides[i++], &why)) {
             std::fprintf(stderr, "tarnell-cli: %s\n", why.c_str());
             SetExitStatus(kUsage);
             return;
         }
-        s.name = path;
     }
     const Comparison c = CompareImages(sides[0], sides[1]);
     if (o.json) std::cout << ComparisonJson(c).dump(2) << "\n";

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextBlock>
@@ -154,10 +155,12 @@ void ShowLines(QPlainTextEdit* t, const QStringList& lines) {
     QuietScope quiet;
     t->setProperty(kLines, lines);
     t->setPlainText(lines.join('\n'));
-    // Any later edit by the user makes the document the only record of the lines.
+    // Any later edit by the user makes the document the only record of the lines. The
+    // document tells of the change before the box's textChanged, so the box's routines
+    // read the edited lines.
     if (!t->property("tarnellWatched").toBool()) {
         t->setProperty("tarnellWatched", true);
-        QObject::connect(t, &QPlainTextEdit::textChanged, t, [t] {
+        QObject::connect(t->document(), &QTextDocument::contentsChange, t, [t] {
             if (!QuietScope::active()) t->setProperty(kLines, QVariant());
         });
     }
@@ -280,6 +283,17 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value) {
         case ATTR_MAX_VALUE:
         case ATTR_INCR_VALUE:
             return SetCtrlAttribute(panel, control, attribute, static_cast<double>(value));
+        case ATTR_TEXT_BOLD: {
+            // The font, and a property that a style sheet's rule can follow where the
+            // sheet sets the weight itself.
+            QFont f = w->font();
+            f.setBold(value != 0);
+            w->setFont(f);
+            w->setProperty("textBold", value != 0);
+            w->style()->unpolish(w);
+            w->style()->polish(w);
+            return 0;
+        }
         default:
             return UIE_ERROR;
     }
@@ -329,6 +343,7 @@ int GetCtrlAttribute(int panel, int control, int attribute, int* value) {
     switch (attribute) {
         case ATTR_DIMMED: *value = w->isEnabled() ? 0 : 1; return 0;
         case ATTR_VISIBLE: *value = w->isHidden() ? 0 : 1; return 0;
+        case ATTR_TEXT_BOLD: *value = w->property("textBold").toBool() ? 1 : 0; return 0;
         case ATTR_CTRL_MODE:
             if (auto* t = qobject_cast<QPlainTextEdit*>(w)) *value = t->isReadOnly() ? VAL_INDICATOR : VAL_HOT;
             else if (auto* e = qobject_cast<QLineEdit*>(w)) *value = e->isReadOnly() ? VAL_INDICATOR : VAL_HOT;

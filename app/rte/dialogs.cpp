@@ -2,6 +2,12 @@
 #include "app/rte/dialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -89,6 +95,28 @@ public:
         *path = QFile::encodeName(chosen).toStdString();
         return QFileInfo::exists(chosen) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
     }
+    void text(const std::string& title, const std::string& body) override {
+        QDialog dlg(DialogParent());
+        dlg.setWindowTitle(QString::fromStdString(title));
+        auto* layout = new QVBoxLayout(&dlg);
+        auto* view = new QPlainTextEdit(&dlg);
+        view->setObjectName("popupText");
+        view->setReadOnly(true);
+        view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        view->setLineWrapMode(QPlainTextEdit::NoWrap);
+        view->setPlainText(QString::fromStdString(body));
+        view->setMinimumSize(640, 360);
+        layout->addWidget(view);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
+        QPushButton* copy = buttons->addButton("&Copy", QDialogButtonBox::ActionRole);
+        QObject::connect(copy, &QPushButton::clicked, view,
+                         [view] { QGuiApplication::clipboard()->setText(view->toPlainText()); });
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+        layout->addWidget(buttons);
+        dlg.exec();
+    }
+
     int countdownConfirm(const CountdownQuestion& q) override {
         QMessageBox box(QMessageBox::Question, QString::fromStdString(q.title), CountdownLine(q, q.seconds),
                         QMessageBox::NoButton, DialogParent());
@@ -154,6 +182,10 @@ int ScriptedDialogs::selectFile(const FileRequest& request, std::string* path) {
     return QFileInfo::exists(QString::fromStdString(f)) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
 }
 
+void ScriptedDialogs::text(const std::string& title, const std::string& body) {
+    shown.push_back({"text", title, body, {}, {}});
+}
+
 int ScriptedDialogs::countdownConfirm(const CountdownQuestion& q) {
     shown.push_back({"countdown", q.title, q.question, {}, q});
     if (countdownAnswers.empty()) return VAL_TIMED_OUT;
@@ -180,6 +212,11 @@ using tarnell::rte::CurrentDialogs;
 
 int MessagePopup(const char* title, const char* message) {
     CurrentDialogs().message(title ? title : "", message ? message : "");
+    return 0;
+}
+
+int TextPopup(const char* title, const std::string& text) {
+    CurrentDialogs().text(title ? title : "", text);
     return 0;
 }
 

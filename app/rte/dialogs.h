@@ -33,6 +33,9 @@ public:
     virtual int selectFile(const FileRequest& request, std::string* path) = 0;
     // 1 for yes, 0 for no (also when closed), VAL_TIMED_OUT when the seconds ran out.
     virtual int countdownConfirm(const CountdownQuestion& question) = 0;
+    // A read-only text the user can select and copy (a provider without its own shows it
+    // as a message).
+    virtual void text(const std::string& title, const std::string& body) { message(title, body); }
 };
 
 // How long one second of the real countdown dialog lasts: a second in the program; tests
@@ -49,7 +52,7 @@ DialogProvider& CurrentDialogs();
 class ScriptedDialogs : public DialogProvider {
 public:
     struct Shown {
-        std::string kind;  // "message", "confirm", "file", "countdown"
+        std::string kind;  // "message", "confirm", "file", "countdown", "text"
         std::string title, text;
         FileRequest request;
         CountdownQuestion countdown;
@@ -65,6 +68,7 @@ public:
     int confirm(const std::string& title, const std::string& question) override;
     int selectFile(const FileRequest& request, std::string* path) override;
     int countdownConfirm(const CountdownQuestion& question) override;
+    void text(const std::string& title, const std::string& body) override;
 
     // The last message shown (title and text), or empty strings.
     const Shown* lastMessage() const;

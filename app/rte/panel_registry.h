@@ -23,6 +23,7 @@ struct PanelEntry {
     int resourceId = 0;
     std::map<int, ControlEntry> controls;
     DropHandler drop = nullptr;
+    CtrlCallbackPtr changeWatcher = nullptr;  // see InstallPanelChangeWatcher
     QStringList dropSuffixes;
     // The window takes the size its layout asks for as it stands after the load; that is
     // done at the first use of the panel (FindPanel), before anything can change it, so a

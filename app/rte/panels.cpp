@@ -251,15 +251,18 @@ void TakeTypedText() {
 void Deliver(int panel, int control, int event) {
     if (g_quiet) return;
     ControlEntry* c = FindControl(panel, control);
-    if (!c || !c->callback || !c->widget) return;
+    if (!c || !c->widget) return;
     if (event == EVENT_COMMIT) {
-        if (!c->widget->isEnabled()) return;
+        if (!c->callback || !c->widget->isEnabled()) return;
         TakeTypedText();
         // Taking the text runs the field's own callback, which may change what the command finds.
         c = FindControl(panel, control);
         if (!c || !c->callback || !c->widget || !c->widget->isEnabled()) return;
     }
-    c->callback(panel, control, event, nullptr, 0, 0);
+    if (c->callback) c->callback(panel, control, event, nullptr, 0, 0);
+    // The panel's watcher hears of every value change a user makes.
+    if (event != EVENT_VAL_CHANGED || g_quiet) return;
+    if (PanelEntry* p = FindPanel(panel); p && p->changeWatcher) p->changeWatcher(panel, control, event, nullptr, 0, 0);
 }
 
 // Lost focus and file drops reach the program through an event filter.
@@ -653,6 +656,13 @@ QMenu* MenuOf(int panel, int control) {
 }
 
 }  // namespace
+
+int InstallPanelChangeWatcher(int panel, CtrlCallbackPtr fn) {
+    PanelEntry* p = FindPanel(panel);
+    if (!p) return UIE_NO_SUCH_PANEL;
+    p->changeWatcher = fn;
+    return 0;
+}
 
 int ClearMenuEntries(int panel, int control) {
     QMenu* m = MenuOf(panel, control);

@@ -29,6 +29,7 @@ enum {
     ATTR_TOOLTIP_TEXT = 710, // text
     ATTR_TOOLTIP_NOTE = 712, // text: shown below the tooltip text (empty: none)
     ATTR_LABEL_TEXT = 711,   // text: caption of a command or on/off control
+    ATTR_TEXT_BOLD = 720,    // int: 1 shows the control's text bold, 0 in its usual weight
 };
 enum { VAL_INDICATOR = 0, VAL_HOT = 1 };
 
@@ -117,6 +118,9 @@ int GetActiveCtrl(int panel);
 // entries anew; choosing an entry calls the entry's routine with EVENT_COMMIT, the menu
 // button as the control and the entry's value in eventData1.
 int ClearMenuEntries(int panel, int control);
+// A routine called with EVENT_VAL_CHANGED after every value change a user makes in any
+// control of the panel (after the control's own routine); nullptr removes it.
+int InstallPanelChangeWatcher(int panel, CtrlCallbackPtr fn);
 int AddMenuEntry(int panel, int control, const char* label, CtrlCallbackPtr fn, int value);
 
 // Text boxes. Lines pass as bytes: each byte 0x01..0xFF is shown as its code page 437
@@ -157,6 +161,8 @@ int CanvasDrawBitRows(int panel, int control, const BitRow* rows, size_t count);
 // Popups, all modal, through the installed dialog provider (see dialogs.h).
 enum { VAL_TIMED_OUT = -2 };  // CountdownPopup: nobody answered in time
 int MessagePopup(const char* title, const char* message);
+// A read-only text in a window of its own, which the user can select and copy.
+int TextPopup(const char* title, const std::string& text);
 int ConfirmPopup(const char* title, const char* message);
 // A yes-or-no question that counts down under the question (countdown holds %d for the
 // seconds left) and answers itself when the seconds run out. 1 yes, 0 no, VAL_TIMED_OUT.

@@ -1,0 +1,63 @@
+// "Compare with file…": what differs between the image being edited, with its
+// unsaved edits, and an image file.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/callbacks.h"
+#include "app/edit_marks.h"
+#include "app/globals.h"
+#include "app/image_cmds.h"
+#include "app/rte/rte.h"
+#include "image/compare.h"
+#include "image/identify.h"
+#include "image/writeback.h"
+
+namespace tarnell::app {
+
+namespace {
+
+// The image as a save would write it now: the window's edits go in through the
+// save command's write-back, and the checksum is fixed.
+CompareSource EditedImage(std::string* note) {
+    auto copy = std::make_unique<Image>(image);
+    if (LastDecodeResult == 0 && GeForce != 0) {
+        const WriteBackResult r = ApplyEdits(*copy, ReadWindowEdits());
+        if (r.status == WriteBackResult::InfoStopped)
+            *note = "Info area " + std::to_string(r.info.area) +
+                    " cannot take the box's text as it stands; the comparison holds the area as the image has it.";
+    }
+    CalcCheckSumm(*copy);
+    CompareSource s;
+    s.name = EditsPending() ? "the image being edited, with its unsaved edits" : "the image being edited";
+    const int n = bufsize > 0 && bufsize <= kImageBufSize ? bufsize : kImageBufSize;
+    s.bytes.assign(copy->buff.begin(), copy->buff.begin() + n);
+    s.file_size = n;
+    return s;
+}
+
+}  // namespace
+
+TARNELL_CALLBACK(CompareWithFile) {
+    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+    if (event != EVENT_COMMIT) return 0;
+    char path[sizeof filename];
+    std::memcpy(path, filename, sizeof path);
+    if (FileSelectPopup("", "*.rom", "*.rom;*.bin", "Compare with file", VAL_LOAD_BUTTON, 0, 0, 1, 0, path,
+                        sizeof path) != VAL_EXISTING_FILE_SELECTED)
+        return 0;
+    CompareSource other;
+    std::string why;
+    if (!ReadCompareSource(path, &other, &why)) {
+        MessagePopup("ERROR", ("The file cannot be read: " + why).c_str());
+        return 0;
+    }
+    std::string note;
+    const CompareSource edited = EditedImage(&note);
+    std::string text = ComparisonText(CompareImages(edited, other));
+    if (!note.empty()) text += note + "\n";
+    TextPopup("Compare with file", text);
+    return 0;
+}
+
+}  // namespace tarnell::app

@@ -1,0 +1,180 @@
+// The cards' ROMs in the Open drop-down: one "Open card ROM…" entry per GeForce of a PCI tree
+// built for TARNELL_SYSFS_ROOT, each read through the card's ROM file as the user chooses it.
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/card_roms.h"
+#include "app/controls.h"
+#include "app/globals.h"
+#include "app/image_window.h"
+#include "app/rte/dialogs.h"
+#include "app/rte/rte.h"
+#include "app/rte/rte_qt.h"
+#include "app/startup.h"
+#include "app/window_title.h"
+#include "hw/physmem.h"
+#include "hw/ports.h"
+#include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/pci_tree.h"
+
+using namespace tarnell;
+using namespace tarnell::app;
+using tarnell::fixtures::ImageBuilder;
+using tarnell::fixtures::PciTree;
+
+namespace {
+
+const std::string kCard2 = "0000:01:00.0", kCard3 = "0000:02:00.0", kNoRom = "0000:03:00.0",
+                  kOther = "0000:04:00.0", kEmpty = "0000:05:00.0";
+
+std::vector<uint8_t> Plus(std::vector<uint8_t> a, const std::string& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Opens the drop-down with a click, records its entries and chooses the one labelled `choose`
+// from the keyboard (nothing when empty: Escape).
+QStringList ChooseFromMenu(const QString& choose) {
+    QStringList labels;
+    QTimer::singleShot(50, [&labels, choose] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            labels << a->text();
+            if (a->text() == choose) chosen = a;
+        }
+        if (!chosen) return QTest::keyClick(menu, Qt::Key_Escape);
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mouseClick(qobject_cast<QToolButton*>(rte::CtrlWidget(mp, MAIN_OPEN_MORE)), Qt::LeftButton);
+    QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000);
+    return labels;
+}
+
+}  // namespace
+
+class CardRomsTest : public QObject {
+    Q_OBJECT
+
+    PciTree tree_;
+    rte::ScriptedDialogs dialogs_;
+    std::vector<uint8_t> g2_, g3_;
+
+private slots:
+    void initTestCase() {
+        g2_ = ImageBuilder::GeForce2().bytes();
+        g3_ = ImageBuilder::GeForce3().bytes();
+        tree_.add({kCard2, 0x10DE, 0x0110, 0x030000, true, g2_});
+        tree_.add({kCard3, 0x10DE, 0x0201, 0x030200, std::nullopt, g3_});
+        tree_.add({kNoRom, 0x10DE, 0x0200, 0x030000, false, std::nullopt});
+        tree_.add({kOther, 0x10DE, 0x0322, 0x030000, false, ImageBuilder::GeForce2().device(0x0322).bytes()});
+        tree_.add({kEmpty, 0x10DE, 0x0150, 0x030000, false, std::vector<uint8_t>{}});
+        qputenv("TARNELL_UIR", TARNELL_UIR);
+        qputenv("TARNELL_SYSFS_ROOT", QByteArray::fromStdString(tree_.root()));
+        qunsetenv("SUDO_UID");
+        hw::InstallPhysMem(hw::MakeNoPhysMem());
+        hw::InstallPorts(hw::MakeNoPorts());
+        rte::SetDialogProvider(&dialogs_);
+        OpenCardRomFiles();  // as start-up does before it drops privileges
+        char name[] = "tarnell";
+        char* argv[] = {name, nullptr};
+        QCOMPARE(StartUp(1, argv), 0);
+        DisplayPanel(mp);
+        QVERIFY(QTest::qWaitForWindowExposed(rte::PanelWidget(mp)));
+        rte::PanelWidget(mp)->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rte::PanelWidget(mp)));
+    }
+
+    void oneEntryPerCard() {
+        const QStringList labels = ChooseFromMenu({});
+        QCOMPARE(labels, QStringList({"&Open file…", "Open card ROM… 0000:01:00.0 (GeForce2, boot VGA)",
+                                      "Open card ROM… 0000:02:00.0 (GeForce3)",
+                                      "Open card ROM… 0000:03:00.0 (GeForce3)",
+                                      "Open card ROM… 0000:04:00.0 (not supported)",
+                                      "Open card ROM… 0000:05:00.0 (GeForce2)", "&Compare with file…"}));
+        QCOMPARE(tree_.romBytes(kCard2), g2_);  // nothing read yet
+    }
+
+    // The entry reads the ROM (enabled, read, disabled again) and opens it as Open does a file.
+    void anEntryOpensItsCardsRom_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("generation");
+        QTest::newRow("GeForce2") << QString::fromStdString(kCard2) << 2;
+        QTest::newRow("GeForce3") << QString::fromStdString(kCard3) << 3;
+    }
+    void anEntryOpensItsCardsRom() {
+        QFETCH(QString, address);
+        QFETCH(int, generation);
+        const std::string a = address.toStdString();
+        const std::vector<uint8_t> rom = tree_.romBytes(a);
+        GeForce = 0;
+        DimImageCommands(1);
+        dialogs_.shown.clear();
+        ChooseFromMenu("Open card ROM… " + address + (generation == 2 ? " (GeForce2, boot VGA)" : " (GeForce3)"));
+        QVERIFY(dialogs_.shown.empty());
+        QCOMPARE(GeForce, generation);
+        QVERIFY(std::equal(rom.begin(), rom.end(), buff.begin()));
+        QCOMPARE(QString::fromStdString(MainWindowTitle()), "Tarnell — ROM of card " + address);
+        int dimmed = -1;
+        GetCtrlAttribute(mp, MAIN_SAVE, ATTR_DIMMED, &dimmed);
+        QCOMPARE(dimmed, 0);
+        QCOMPARE(tree_.romBytes(a), Plus(rom, "1\n0\n"));
+    }
+
+    // A ROM that cannot be read is said so; the image open before stays. A failed read still
+    // disables the ROM.
+    void aRomThatCannotBeReadLeavesTheImage_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no rom file") << "Open card ROM… 0000:03:00.0 (GeForce3)"
+                                     << "The ROM of card 0000:03:00.0 cannot be read: No such file or directory.\n"
+                                        "Only root may read card ROMs: start Tarnell as root (sudo) to open them.";
+        QTest::newRow("empty read") << "Open card ROM… 0000:05:00.0 (GeForce2)"
+                                    << QString::fromStdString("The ROM of card 0000:05:00.0 cannot be read:\n" +
+                                                              tree_.romPath(kEmpty) +
+                                                              ": the ROM cannot be read: the kernel gave no bytes\n"
+                                                              "The image open before stays.");
+    }
+    void aRomThatCannotBeReadLeavesTheImage() {
+        QFETCH(QString, label);
+        QFETCH(QString, says);
+        ChooseFromMenu("Open card ROM… 0000:01:00.0 (GeForce2, boot VGA)");
+        const auto before = buff;
+        const std::string title = MainWindowTitle();
+        dialogs_.shown.clear();
+        ChooseFromMenu(label);
+        QCOMPARE(dialogs_.count("message"), 1);
+        QCOMPARE(dialogs_.lastMessage()->title, std::string("ERROR"));
+        QCOMPARE(QString::fromStdString(dialogs_.lastMessage()->text), says);
+        QVERIFY(buff == before);
+        QCOMPARE(GeForce, 2);
+        QCOMPARE(MainWindowTitle(), title);
+        if (label.contains("05:00.0")) QCOMPARE(tree_.romBytes(kEmpty), Plus({}, "1\n0\n"));
+    }
+
+    // A ROM that is not a supported image is refused as a file would be.
+    void anUnsupportedRomIsRefusedAsAFileWouldBe() {
+        dialogs_.shown.clear();
+        ChooseFromMenu("Open card ROM… 0000:04:00.0 (not supported)");
+        QCOMPARE(dialogs_.count("message"), 1);
+        QCOMPARE(dialogs_.lastMessage()->title, std::string("OOPS!"));
+        QCOMPARE(dialogs_.lastMessage()->text, std::string("I think, this isn't GeForce BIOS"));
+        QCOMPARE(QString::fromStdString(MainWindowTitle()), QString("Tarnell — ROM of card 0000:04:00.0 (not a GeForce BIOS)"));
+        int dimmed = -1;
+        GetCtrlAttribute(mp, MAIN_SAVE, ATTR_DIMMED, &dimmed);
+        QCOMPARE(dimmed, 1);
+    }
+
+    void cleanupTestCase() { ForgetCardRoms(); }
+};
+
+QTEST_MAIN(CardRomsTest)
+#include "card_roms_test.moc"

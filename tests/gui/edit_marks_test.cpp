@@ -1,0 +1,193 @@
+// Unsaved edits in the real window: bold fields, the title's "*", cleared by saving and
+// opening; Exit still ends at once; "Compare with file…" lists the unsaved edits.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTimer>
+#include <QtTest>
+
+#include "app/controls.h"
+#include "app/globals.h"
+#include "app/rte/dialogs.h"
+#include "app/rte/rte.h"
+#include "app/rte/rte_qt.h"
+#include "app/startup.h"
+#include "app/window_title.h"
+#include "hw/physmem.h"
+#include "hw/ports.h"
+#include "tests/fixtures/image_builder.h"
+
+using namespace tarnell;
+using namespace tarnell::app;
+using tarnell::fixtures::ImageBuilder;
+using tarnell::fixtures::TempDir;
+namespace fx = tarnell::fixtures;
+
+namespace {
+
+QWidget* W(int id) { return rte::CtrlWidget(mp, id); }
+bool Bold(int id) { return W(id)->font().bold(); }
+QString Title() { return rte::PanelWidget(mp)->windowTitle(); }
+
+void TypeInto(int id, const QString& text) {
+    auto* box = qobject_cast<QAbstractSpinBox*>(W(id));
+    QVERIFY(box);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+// The fields marked bold, by control id.
+QList<int> Marked() {
+    QList<int> ids;
+    for (int id = MAIN_INFO1; id <= MAIN_MEM_SELECTOR; ++id)
+        if (W(id) && Bold(id)) ids << id;
+    return ids;
+}
+
+}  // namespace
+
+class EditMarksTest : public QObject {
+    Q_OBJECT
+
+    // A command's shortcut (Ctrl+O, Ctrl+S): the button clicks itself a moment later, and the
+    // command has run once its file dialog was answered.
+    void key(int k, Qt::KeyboardModifiers m = Qt::ControlModifier) {
+        const size_t before = dialogs_.shown.size();
+        QTest::keyClick(rte::PanelWidget(mp), static_cast<Qt::Key>(k), m);
+        QVERIFY(QTest::qWaitFor([&] { return dialogs_.shown.size() > before; }, 5000));
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("TARNELL_UIR", TARNELL_UIR);
+        SetUpApplication();  // the program's own style sheet, which sets font weights too
+        hw::InstallPhysMem(hw::MakeNoPhysMem());
+        hw::InstallPorts(hw::MakeNoPorts());
+        rte::SetDialogProvider(&dialogs_);
+        char name[] = "tarnell";
+        char* argv[] = {name, nullptr};
+        QCOMPARE(StartUp(1, argv), 0);
+        DisplayPanel(mp);
+        QVERIFY(QTest::qWaitForWindowExposed(rte::PanelWidget(mp)));
+        rte::PanelWidget(mp)->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rte::PanelWidget(mp)));
+        rom_ = dir_.file("g2.rom");
+        QVERIFY(ImageBuilder::GeForce2().writeFile(rom_));
+    }
+
+    void marksFollowTheFieldsAndTheTitle() {
+        QVERIFY(!Title().startsWith('*'));
+        dialogs_.files = {rom_};
+        key(Qt::Key_O);
+        QCOMPARE(GeForce, 2);
+        QCOMPARE(Title(), QString::fromStdString(MainWindowTitle()));
+        QVERIFY2(!Title().startsWith('*'), qPrintable(Title()));
+        QVERIFY(Marked().isEmpty());
+
+        // One field changed: that field is bold, the title starts with "*".
+        TypeInto(CoreClkCtl[1], "210");
+        QCOMPARE(Marked(), QList<int>{CoreClkCtl[1]});
+        QVERIFY2(Title().startsWith("*Tarnell"), qPrintable(Title()));
+        // The mark changes no colour: it stays readable in light and dark palettes.
+        QCOMPARE(W(CoreClkCtl[1])->palette(), W(CoreClkCtl[0])->palette());
+
+        // Back to the image's own value: no mark, no "*".
+        TypeInto(CoreClkCtl[1], "200.01");
+        QVERIFY(Marked().isEmpty());
+        QVERIFY(!Title().startsWith('*'));
+
+        // The image flag, a memory type and an info box.
+        QTest::mouseClick(qobject_cast<QCheckBox*>(W(MAIN_IMAGE_FLAG)), Qt::LeftButton);
+        TypeInto(MemTypeCtl[4], "99");
+        auto* box = qobject_cast<QPlainTextEdit*>(W(MAIN_INFO1));
+        box->setFocus();
+        box->moveCursor(QTextCursor::End);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QList<int> expected{MAIN_INFO1, MemTypeCtl[4], MAIN_IMAGE_FLAG};
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(Marked(), expected);
+        QVERIFY(Title().startsWith('*'));
+
+        // Saving (Ctrl+S) clears every mark and the "*".
+        const std::string out = dir_.file("saved.rom");
+        dialogs_.files = {out};
+        key(Qt::Key_S);
+        QVERIFY(QFile::exists(QString::fromStdString(out)));
+        QVERIFY(Marked().isEmpty());
+        QVERIFY2(!Title().startsWith('*'), qPrintable(Title()));
+        // The saved values are now the image's own: changing one back marks it.
+        TypeInto(MemTypeCtl[4], "24");
+        QCOMPARE(Marked(), QList<int>{MemTypeCtl[4]});
+
+        // Opening clears them too.
+        dialogs_.files = {rom_};
+        key(Qt::Key_O);
+        QVERIFY(Marked().isEmpty());
+        QVERIFY(!Title().startsWith('*'));
+    }
+
+    void syncMarksWhatItChangedButNoDimmedField() {
+        const std::string g3 = dir_.file("g3.rom");
+        QVERIFY(ImageBuilder::GeForce3().writeFile(g3));
+        dialogs_.files = {g3};
+        key(Qt::Key_O);
+        QCOMPARE(GeForce, 3);
+        TypeInto(CoreClkCtl[0], "250");
+        TypeInto(MemClkCtl[0], "300");
+        dialogs_.confirmAnswers = {1};
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(W(MAIN_SYNC)), Qt::LeftButton);
+        for (int g = 0; g < 16; ++g) {
+            QVERIFY(Bold(CoreClkCtl[g]));
+            QCOMPARE(Bold(MemClkCtl[g]), g == 0);  // groups 1 to 15: dimmed, not the image's
+            QVERIFY(!Bold(MemTypeCtl[g]));
+        }
+        QVERIFY(Title().startsWith('*'));
+    }
+
+    void compareListsTheUnsavedEdits() {
+        dialogs_.files = {rom_};
+        key(Qt::Key_O);
+        TypeInto(CoreClkCtl[1], "210");
+        dialogs_.shown.clear();
+        dialogs_.files = {rom_};
+        // Alt+M opens the drop-down beside Open; C chooses "Compare with file…".
+        QTimer::singleShot(50, [] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) QTest::keyClick(menu, Qt::Key_C);
+        });
+        QTest::keyClick(rte::PanelWidget(mp), Qt::Key_M, Qt::AltModifier);
+        QVERIFY(QTest::qWaitFor([this] { return dialogs_.count("text") == 1; }, 5000));
+        const auto& shown = dialogs_.shown.back();
+        QCOMPARE(QString::fromStdString(shown.title), QString("Compare with file"));
+        const QString text = QString::fromStdString(shown.text);
+        QVERIFY2(text.contains("A: the image being edited, with its unsaved edits (GeForce2"), qPrintable(text));
+        QVERIFY2(text.contains("group 1 core clock: A 210.00 MHz, B 200.01 MHz\n"), qPrintable(text));
+        // What a save would write: the checksum fixed, nothing else.
+        QVERIFY2(text.contains("checksum byte: A 0x"), qPrintable(text));
+        QVERIFY2(!text.contains("other bytes"), qPrintable(text));
+        QCOMPARE(dialogs_.shown.front().title, std::string("Compare with file"));  // the file dialog
+        // Comparing changed nothing: the edit is still pending.
+        QVERIFY(Bold(CoreClkCtl[1]));
+        QCOMPARE(QString::fromStdString(filename), QString::fromStdString(rom_));
+    }
+
+    void exitWithPendingEditsStillEndsAtOnce() {
+        QVERIFY(Title().startsWith('*'));
+        dialogs_.shown.clear();
+        QTimer::singleShot(0, [] { qobject_cast<QAbstractButton*>(W(MAIN_EXIT))->click(); });
+        QCOMPARE(RunUserInterface(), 0);
+        QVERIFY(dialogs_.shown.empty());
+    }
+
+private:
+    TempDir dir_;
+    std::string rom_;
+    rte::ScriptedDialogs dialogs_;
+};
+
+QTEST_MAIN(EditMarksTest)
+#include "edit_marks_test.moc"
