@@ -13,6 +13,9 @@
 namespace tarnell::app {
 
 std::string AcquireHardwareAndDropPrivileges() {
+    // A caller with less privilege than the process chooses no code or files for it: nothing
+    // it names in the environment is read from here on, by this program or the toolkit.
+    if (hw::RunsWithMorePrivilegeThanCaller()) hw::IgnoreCallersPathVariables();
     std::string note;
     if (const char* sim = std::getenv("TARNELL_SIMULATE"); sim && *sim) {
         hw::InstallPhysMem(hw::MakeSimulatedPhysMem(sim));

@@ -32,8 +32,10 @@ std::unique_ptr<PhysMemBackend> MakeNoPhysMem(const std::string& why = {});
 // file, no permission) every read fails and lastError() says why.
 std::unique_ptr<PhysMemBackend> MakeSimulatedPhysMem(const std::string& imageFile);
 // Linux /dev/mem (or another source of physical memory at its own offsets), opened
-// read-only now (before privileges are dropped). Returns nullptr when it cannot be
-// opened; errorText receives why, in words for the user (no such file, no privilege). A read the source cannot deliver whole (it ends
+// read-only now (before privileges are dropped) for the 64 KiB video BIOS area alone: the
+// area is mapped read-only and the source closed again, so only reads inside the area work
+// afterwards. Returns nullptr when it cannot be opened; errorText receives why, in words for
+// the user (no such file, no privilege). A read the source cannot deliver whole (it ends
 // early, or its pages cannot be read) fails and says why; it never ends the program.
 std::unique_ptr<PhysMemBackend> MakeDevMemPhysMem(std::string* errorText, const std::string& source = "/dev/mem");
 
