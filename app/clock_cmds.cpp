@@ -39,12 +39,19 @@ bool InRange(uint32_t khz, uint32_t lo, uint32_t hi) { return khz >= lo && khz <
 
 namespace {
 
+// Why the ports could not be had ("" when they were, or were never asked for).
+std::string g_portsWhy;
+
 std::string ProgramPath() {
     char buf[4096];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return "tarnell";
     buf[n] = 0;
     return buf;
+}
+
+std::string GrantHint() {
+    return "\nStart Tarnell as root, or grant the access once with\n  sudo setcap cap_sys_rawio+ep " + ProgramPath();
 }
 
 }  // namespace
@@ -58,7 +65,7 @@ void AcquireClockHardware() {
         return;
     }
     // Without the ports (no privilege, or no port I/O) live clock control stays off.
-    auto ports = hw::MakeLinuxPorts(nullptr);
+    auto ports = hw::MakeLinuxPorts(&g_portsWhy);
     hw::InstallPorts(ports ? std::move(ports) : hw::MakeNoPorts());
 }
 
@@ -96,20 +103,23 @@ void ClockStartupReadCommandLine(int argc, char** argv) {
     g_clocksNotSet = false;
 }
 
+std::string CardReadFailure() {
+    std::string why = hw::CurrentPhysMem()->lastError();
+    if (why.empty())
+        why = std::string("the kernel refused to read the video BIOS at 0xC0000 through ") + hw::CurrentPhysMem()->name();
+    return why + "." + (why.find("privilege") != std::string::npos ? GrantHint() : std::string());
+}
+
 void ClockStartupUnsupported(bool readFailed) {
-    // The dimmed controls say why they are dimmed, and how to change that.
-    const bool noAccess = std::string(hw::CurrentPhysMem()->name()) == "none" || !hw::CurrentPorts()->hasAccess();
+    // The dimmed controls say why they are dimmed (the first thing that stopped live clock
+    // control, and nothing that did not happen), and how to change that.
     const std::string why =
-        noAccess ? "Live clock control is off: Tarnell has no access to the card's ports and memory.\n"
-                   "Start it as root, or grant the access once with\n"
-                   "  sudo setcap cap_sys_rawio+ep " + ProgramPath()
-        : readFailed && !hw::CurrentPhysMem()->lastError().empty()
-            ? "Live clock control is off: the video BIOS at 0xC0000 could not be read: " +
-                  hw::CurrentPhysMem()->lastError() + "."
-        : readFailed ? std::string("Live clock control is off: the kernel refused to read the video BIOS at 0xC0000 "
-                                   "through ") + hw::CurrentPhysMem()->name() + "."
-                     : std::string("Live clock control is off: the running card's video BIOS at 0xC0000 is not that of a "
-                                   "GeForce 256, GeForce2 or GeForce3.");
+        readFailed ? "Live clock control is off: the card's video BIOS cannot be read: " + CardReadFailure()
+        : !hw::CurrentPorts()->hasAccess()
+            ? "Live clock control is off: Tarnell has no access to the card's VGA ports" +
+                  (g_portsWhy.empty() ? std::string() : " (" + g_portsWhy + ")") + "." + GrantHint()
+            : std::string("Live clock control is off: the running card's video BIOS at 0xC0000 is not that of a "
+                          "GeForce 256, GeForce2 or GeForce3.");
     for (int id : LiveClockControls) {
         SetCtrlAttribute(mp, id, ATTR_DIMMED, 1);
         SetCtrlAttribute(mp, id, ATTR_TOOLTIP_TEXT, why.c_str());

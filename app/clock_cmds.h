@@ -1,6 +1,8 @@
 // The live-clock side of start-up.
 #pragma once
 
+#include <string>
+
 namespace tarnell::app {
 
 // Acquires port access for the live clocks (before privileges are dropped).
@@ -21,6 +23,11 @@ bool ClockStartupSupported();
 // not supported, its ports cannot be reached, or no synthesizer setting gives a clock); the
 // reason was then printed on standard error, and the program ends with exit code 1.
 bool ClockStartupFailed();
+
+// Why the last read of the card's video BIOS failed, as a sentence for the user (the source's
+// own reason: no privilege, no /dev/mem, an unreadable simulated image, a short source), with
+// how to get the access where a privilege is what is missing.
+std::string CardReadFailure();
 
 // Called once when the program ends (the simulated card writes its state back).
 void ClockShutdown();

@@ -3,11 +3,13 @@
 #include "app/image_cmds.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 
 #include "app/callbacks.h"
 #include "app/card_roms.h"
+#include "app/clock_cmds.h"
 #include "app/controls.h"
 #include "app/edit_marks.h"
 #include "app/globals.h"
@@ -222,19 +224,15 @@ TARNELL_CALLBACK(OpenMoreMenu) {
 TARNELL_CALLBACK(GetRAMbios) {
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;
-    FillForLoad(image);
-    // A failed copy leaves the 0xFF fill, which the decode rejects; where the source can
-    // say why the copy failed, that is what the user is told.
-    const int read = hw::ReadFromPhysicalMemory(hw::kVideoBiosAddress, buff.data(), buff.size());
-    const std::string why = read < 0 ? hw::CurrentPhysMem()->lastError() : std::string();
-    if (!why.empty()) {
-        LastDecodeResult = 1;
-        TitleForCardImage(false);
-        TakeEditBaseline();
-        MessagePopup("ERROR", ("The video BIOS at 0xC0000 could not be read: " + why + ".").c_str());
-        DimImageCommands(1);
+    // The card is read beside the image: a card that cannot be read leaves the image being
+    // edited as it was, and the user is told why.
+    static std::array<uint8_t, kImageBufSize> card;
+    if (hw::ReadFromPhysicalMemory(hw::kVideoBiosAddress, card.data(), card.size()) < 0) {
+        MessagePopup("ERROR", ("The card cannot be read: " + CardReadFailure()).c_str());
         return 0;
     }
+    FillForLoad(image);
+    std::copy(card.begin(), card.end(), buff.begin());
     if (GetBIOSinfo() != 0) {
         TitleForCardImage(false);
         TakeEditBaseline();

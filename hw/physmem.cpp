@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace tarnell::hw {
@@ -16,24 +19,38 @@ namespace {
 
 class NoPhysMem final : public PhysMemBackend {
 public:
+    explicit NoPhysMem(std::string why) : why_(std::move(why)) {}
     int read(uint32_t, uint8_t* buf, size_t count) override {
         std::memset(buf, 0xFF, count);
         return -1;
     }
     const char* name() const override { return "none"; }
+    std::string lastError() const override { return why_; }
+
+private:
+    std::string why_;
 };
 
 class SimulatedPhysMem final : public PhysMemBackend {
 public:
     explicit SimulatedPhysMem(const std::string& file) : area_(kVideoBiosSize, 0xFF) {
         int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) {
+            error_ = "the image file simulated as the card, " + file + ", cannot be read: " + std::strerror(errno);
+            return;
+        }
         struct stat st{};
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            error_ = "the image file simulated as the card, " + file + ", cannot be read: " +
+                     (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
+        if (error_.empty()) {
             size_t got = 0;
             while (got < area_.size()) {
                 ssize_t n = ::read(fd, area_.data() + got, area_.size() - got);
                 if (n < 0 && errno == EINTR) continue;
+                if (n < 0)
+                    error_ = "the image file simulated as the card, " + file + ", cannot be read: " +
+                             std::strerror(errno);
                 if (n <= 0) break;
                 got += static_cast<size_t>(n);
             }
@@ -41,6 +58,10 @@ public:
         ::close(fd);
     }
     int read(uint32_t addr, uint8_t* buf, size_t count) override {
+        if (!error_.empty()) {
+            std::memset(buf, 0xFF, count);
+            return -1;
+        }
         for (size_t i = 0; i < count; ++i) {
             const uint64_t a = static_cast<uint64_t>(addr) + i;
             buf[i] = (a >= kVideoBiosAddress && a < kVideoBiosAddress + kVideoBiosSize)
@@ -50,9 +71,11 @@ public:
         return 0;
     }
     const char* name() const override { return "simulated"; }
+    std::string lastError() const override { return error_; }
 
 private:
     std::vector<uint8_t> area_;
+    std::string error_;  // why the file could not be read: every read then fails
 };
 
 // Copies count bytes from mapped memory without touching them from user space: a page
@@ -86,40 +109,54 @@ std::string Hex(uint64_t v) {
     return b;
 }
 
+// Only the 64 KiB video BIOS area stays reachable. It is mapped read-only while the source is
+// open (before privileges are dropped), and the source is closed at once, so nothing wider of
+// physical memory is left to this process, nor to code running in it. Where the kernel
+// refuses the mapping but lets the area be read, that reading is kept instead.
 class DevMemPhysMem final : public PhysMemBackend {
 public:
-    DevMemPhysMem(int fd, std::string source) : fd_(fd), source_(std::move(source)) {}
-    ~DevMemPhysMem() override { ::close(fd_); }
+    DevMemPhysMem(int fd, std::string source) : source_(std::move(source)) {
+        struct stat st{};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) sourceEnd_ = static_cast<uint64_t>(st.st_size);
+        void* m = mmap(nullptr, kVideoBiosSize, PROT_READ, MAP_SHARED, fd, kVideoBiosAddress);
+        if (m != MAP_FAILED) {
+            map_ = static_cast<const uint8_t*>(m);
+        } else {
+            copy_.assign(kVideoBiosSize, 0xFF);
+            size_t got = 0;
+            while (got < copy_.size()) {
+                const ssize_t n = ::pread(fd, copy_.data() + got, copy_.size() - got,
+                                          static_cast<off_t>(kVideoBiosAddress + got));
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) readErrno_ = errno;
+                if (n <= 0) break;
+                got += static_cast<size_t>(n);
+            }
+            sourceEnd_ = std::min<uint64_t>(sourceEnd_, kVideoBiosAddress + got);
+        }
+        ::close(fd);
+    }
+    ~DevMemPhysMem() override {
+        if (map_) munmap(const_cast<uint8_t*>(map_), kVideoBiosSize);
+    }
     int read(uint32_t addr, uint8_t* buf, size_t count) override {
         error_.clear();
-        // pread first; some kernels only allow a read-only mapping of the legacy area.
-        size_t got = 0;
-        int readErrno = 0;
-        while (got < count) {
-            ssize_t n = ::pread(fd_, buf + got, count - got, static_cast<off_t>(addr) + static_cast<off_t>(got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) readErrno = errno;
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
-        if (got == count) return 0;
-        const long page = sysconf(_SC_PAGESIZE);
-        const off_t base = static_cast<off_t>(addr) & ~static_cast<off_t>(page - 1);
-        const size_t lead = static_cast<size_t>(addr - base);
-        void* m = mmap(nullptr, lead + count, PROT_READ, MAP_SHARED, fd_, base);
         const uint64_t end = static_cast<uint64_t>(addr) + count;
-        if (m != MAP_FAILED) {
-            bool whole = CopyMappedBytes(static_cast<uint8_t*>(m) + lead, buf, count);
-            munmap(m, lead + count);
-            // A file's last page maps whole, past its end as zeros: that is no memory either.
-            struct stat st{};
-            if (whole && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) < end)
-                whole = false;
-            if (whole) return 0;
+        std::string why;
+        if (addr < kVideoBiosAddress || end > kVideoBiosAddress + kVideoBiosSize) {
+            why = "only the video BIOS area 0xC0000 to 0xCFFFF is kept";
+        } else if (sourceEnd_ < end) {
+            why = readErrno_ ? std::strerror(readErrno_)
+                             : "it ends at " + Hex(std::clamp<uint64_t>(sourceEnd_, addr, end));
+        } else if (!map_) {
+            std::memcpy(buf, copy_.data() + (addr - kVideoBiosAddress), count);
+            return 0;
+        } else if (CopyMappedBytes(map_ + (addr - kVideoBiosAddress), buf, count)) {
+            return 0;
+        } else {
+            why = "its pages cannot be read";
         }
-        error_ = source_ + " cannot deliver " + Hex(addr) + " to " + Hex(end - 1) + ": " +
-                 (readErrno ? std::strerror(readErrno)
-                            : "it ends at " + Hex(static_cast<uint64_t>(addr) + got));
+        error_ = source_ + " cannot deliver " + Hex(addr) + " to " + Hex(end - 1) + ": " + why;
         std::memset(buf, 0xFF, count);
         return -1;
     }
@@ -127,8 +164,11 @@ public:
     std::string lastError() const override { return error_; }
 
 private:
-    int fd_;
     std::string source_, error_;
+    const uint8_t* map_ = nullptr;
+    std::vector<uint8_t> copy_;                    // the area as read, where it cannot be mapped
+    uint64_t sourceEnd_ = UINT64_MAX;               // a file source's length
+    int readErrno_ = 0;
 };
 
 std::unique_ptr<PhysMemBackend>& Slot() {
@@ -138,7 +178,9 @@ std::unique_ptr<PhysMemBackend>& Slot() {
 
 }  // namespace
 
-std::unique_ptr<PhysMemBackend> MakeNoPhysMem() { return std::make_unique<NoPhysMem>(); }
+std::unique_ptr<PhysMemBackend> MakeNoPhysMem(const std::string& why) {
+    return std::make_unique<NoPhysMem>(why.empty() ? "Tarnell has no access to the card's memory" : why);
+}
 
 std::unique_ptr<PhysMemBackend> MakeSimulatedPhysMem(const std::string& imageFile) {
     return std::make_unique<SimulatedPhysMem>(imageFile);
@@ -147,7 +189,12 @@ std::unique_ptr<PhysMemBackend> MakeSimulatedPhysMem(const std::string& imageFil
 std::unique_ptr<PhysMemBackend> MakeDevMemPhysMem(std::string* errorText, const std::string& source) {
     int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errorText) *errorText = source + ": " + std::strerror(errno);
+        const int e = errno;
+        if (errorText)
+            *errorText = e == ENOENT                ? "this system has no " + source
+                         : e == EACCES || e == EPERM ? "Tarnell has no privilege to read " + source +
+                                                          " (it needs root or the CAP_SYS_RAWIO capability)"
+                                                    : source + " cannot be opened: " + std::strerror(e);
         return nullptr;
     }
     return std::make_unique<DevMemPhysMem>(fd, source);

@@ -25,15 +25,17 @@ public:
     virtual std::string lastError() const { return {}; }
 };
 
-// No access: every read fails.
-std::unique_ptr<PhysMemBackend> MakeNoPhysMem();
+// No access: every read fails; lastError() gives why (that there is no access, when not given).
+std::unique_ptr<PhysMemBackend> MakeNoPhysMem(const std::string& why = {});
 // The simulated card's video BIOS area: the file's bytes at 0xC0000, the rest
-// of the 64 KiB 0xFF. A file that cannot be read gives an area of 0xFF (and
-// reason() says why).
+// of the 64 KiB 0xFF. When the file cannot be read (missing, a folder, not a regular
+// file, no permission) every read fails and lastError() says why.
 std::unique_ptr<PhysMemBackend> MakeSimulatedPhysMem(const std::string& imageFile);
 // Linux /dev/mem (or another source of physical memory at its own offsets), opened
-// read-only now (before privileges are dropped). Returns nullptr when it cannot be
-// opened; errorText receives why. A read the source cannot deliver whole (it ends
+// read-only now (before privileges are dropped) for the 64 KiB video BIOS area alone: the
+// area is mapped read-only and the source closed again, so only reads inside the area work
+// afterwards. Returns nullptr when it cannot be opened; errorText receives why, in words for
+// the user (no such file, no privilege). A read the source cannot deliver whole (it ends
 // early, or its pages cannot be read) fails and says why; it never ends the program.
 std::unique_ptr<PhysMemBackend> MakeDevMemPhysMem(std::string* errorText, const std::string& source = "/dev/mem");
 

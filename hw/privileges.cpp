@@ -2,11 +2,13 @@
 
 #include <grp.h>
 #include <linux/capability.h>
+#include <sys/auxv.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace tarnell::hw {
 
@@ -38,6 +40,70 @@ void DropPrivileges() {
     DropRoot();
     DropCapabilities();
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+}
+
+bool RunsWithMorePrivilegeThanCaller() {
+    if (getauxval(AT_SECURE) != 0) return true;
+    if (getuid() != 0 && geteuid() != 0) return false;
+    const char* uid = std::getenv("SUDO_UID");
+    return uid && *uid && std::strtoul(uid, nullptr, 10) != 0;
+}
+
+namespace {
+
+
+// Variables of the toolkit that are kept: they name no path.
+constexpr const char* kHarmlessToolkitVariables[] = {
+    "QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING",
+    "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_FONT_DPI",
+};
+
+// Variables of the libraries beneath the toolkit that load code or files from a path.
+constexpr const char* kLibraryPathVariables[] = {
+    "LIBGL_DRIVERS_PATH", "__EGL_VENDOR_LIBRARY_DIRS", "__EGL_VENDOR_LIBRARY_FILENAMES",
+    "__GLX_VENDOR_LIBRARY_NAME", "VK_ICD_FILENAMES", "VK_DRIVER_FILES", "VK_ADD_DRIVER_FILES",
+    "VK_LAYER_PATH", "VK_ADD_LAYER_PATH", "VK_INSTANCE_LAYERS", "GIO_MODULE_DIR", "GIO_EXTRA_MODULES",
+    "GTK_PATH", "GTK_MODULES", "GTK3_MODULES", "GTK_EXE_PREFIX", "GTK_DATA_PREFIX",
+    "GDK_PIXBUF_MODULE_FILE", "GDK_PIXBUF_MODULEDIR", "FONTCONFIG_FILE", "FONTCONFIG_PATH",
+    "FONTCONFIG_SYSROOT", "XCURSOR_PATH", "XLOCALEDIR", "XCOMPOSEFILE", "XKB_CONFIG_ROOT",
+    "XKB_CONFIG_EXTRA_PATH",
+};
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool Ignored(const std::string& name) {
+    if (StartsWith(name, "TARNELL_")) return true;
+    for (const char* n : kLibraryPathVariables)
+        if (name == n) return true;
+    if (!StartsWith(name, "QT_") && !StartsWith(name, "QML_") && !StartsWith(name, "QML2_")) return false;
+    for (const char* n : kHarmlessToolkitVariables)
+        if (name == n) return false;
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> IgnoreCallersPathVariables() {
+    std::vector<std::string> names;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('='));
+        if (Ignored(name)) names.push_back(name);
+    }
+    for (const std::string& n : names) unsetenv(n.c_str());
+    // The platform by name only: its arguments can name files (a configuration file, a device).
+    if (const char* p = std::getenv("QT_QPA_PLATFORM")) {
+        std::string kept;
+        for (const char* c = p; *c; ++c) {
+            if (*c == ':') {
+                while (*c && *c != ';') ++c;
+                if (!*c) break;
+            }
+            kept += *c;
+        }
+        setenv("QT_QPA_PLATFORM", kept.c_str(), 1);
+    }
+    return names;
 }
 
 }  // namespace tarnell::hw

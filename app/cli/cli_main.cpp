@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/cli/cli.h"
+#include "hw/privileges.h"
 #include "image/safe_file.h"
 
 namespace tarnell::cli {
@@ -20,6 +21,8 @@ bool LoadImageFile(const std::string& path, Image& img, std::string* why, long* 
 }  // namespace tarnell::cli
 
 int main(int argc, char** argv) {
+    // A caller with less privilege than the process (sudo) chooses no code or files for it.
+    if (tarnell::hw::RunsWithMorePrivilegeThanCaller()) tarnell::hw::IgnoreCallersPathVariables();
     CLI::App app{"Tarnell's companion for the command line: decode, edit and check GeForce video BIOS "
                  "images, read CPI code page files, and work out or read the card's clocks.",
                  "tarnell-cli"};

@@ -16,11 +16,9 @@
 #include "app/rte/dialogs.h"
 #include "app/rte/rte.h"
 #include "app/rte/rte_qt.h"
-#include "app/startup.h"
 #include "app/window_title.h"
-#include "hw/physmem.h"
-#include "hw/ports.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/main_window.h"
 #include "tests/fixtures/pci_tree.h"
 
 using namespace tarnell;
@@ -54,7 +52,7 @@ QStringList ChooseFromMenu(const QString& choose) {
         menu->setActiveAction(chosen);
         QTest::keyClick(menu, Qt::Key_Return);
     });
-    QTest::mouseClick(qobject_cast<QToolButton*>(rte::CtrlWidget(mp, MAIN_OPEN_MORE)), Qt::LeftButton);
+    QTest::mouseClick(fixtures::Ctrl<QToolButton>(MAIN_OPEN_MORE), Qt::LeftButton);
     QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000);
     return labels;
 }
@@ -77,20 +75,11 @@ private slots:
         tree_.add({kNoRom, 0x10DE, 0x0200, 0x030000, false, std::nullopt});
         tree_.add({kOther, 0x10DE, 0x0322, 0x030000, false, ImageBuilder::GeForce2().device(0x0322).bytes()});
         tree_.add({kEmpty, 0x10DE, 0x0150, 0x030000, false, std::vector<uint8_t>{}});
-        qputenv("TARNELL_UIR", TARNELL_UIR);
         qputenv("TARNELL_SYSFS_ROOT", QByteArray::fromStdString(tree_.root()));
         qunsetenv("SUDO_UID");
-        hw::InstallPhysMem(hw::MakeNoPhysMem());
-        hw::InstallPorts(hw::MakeNoPorts());
-        rte::SetDialogProvider(&dialogs_);
         OpenCardRomFiles();  // as start-up does before it drops privileges
-        char name[] = "tarnell";
-        char* argv[] = {name, nullptr};
-        QCOMPARE(StartUp(1, argv), 0);
-        DisplayPanel(mp);
-        QVERIFY(QTest::qWaitForWindowExposed(rte::PanelWidget(mp)));
-        rte::PanelWidget(mp)->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(rte::PanelWidget(mp)));
+        std::string why;
+        QVERIFY2(fixtures::ShowMainWindow(&dialogs_, &why), why.c_str());
     }
 
     void oneEntryPerCard() {

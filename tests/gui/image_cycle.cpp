@@ -419,12 +419,15 @@ private slots:
         QCOMPARE(lastMessage(), std::string("OOPS!|") + kNotGeForce);
         QVERIFY(AllDimmed(ImageCommands));
 
-        // Video memory that cannot be read leaves the 0xFF fill, which does not decode.
+        // Video memory that cannot be read: the card cannot be read, and why; the image being
+        // edited and its commands stay as they were.
         dialogs.shown.clear();
         DimImageCommands(0);
+        const Bytes held(image.buff.begin(), image.buff.end());
         click(MAIN_REREAD);
-        QCOMPARE(lastMessage(), std::string("OOPS!|") + kNotGeForce);
-        QVERIFY(std::all_of(image.buff.begin(), image.buff.end(), [](uint8_t v) { return v == 0xFF; }));
+        QCOMPARE(lastMessage(), std::string("ERROR|The card cannot be read: Tarnell has no access to the card's memory."));
+        QVERIFY(std::equal(held.begin(), held.end(), image.buff.begin()));
+        QVERIFY(AllUsable(ImageCommands));
 
         // A 512-byte file.
         Bytes small = ImageBuilder(1).device(0x0110).bytes();

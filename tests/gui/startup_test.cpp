@@ -189,16 +189,21 @@ private slots:
     void unsupportedImageOrNoAccessAtStartUp_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("tooltip");
-        const QString noAccess = "Tarnell has no access to the card's ports and memory";
         const QString notGeForce = "is not that of a GeForce 256, GeForce2 or GeForce3";
+        const QString simulated = "the image file simulated as the card, ";
         QTest::newRow("unsupported device") << "unsupported device" << notGeForce;
-        QTest::newRow("no access to ports or physical memory") << "no access" << noAccess;
+        QTest::newRow("no access to ports or physical memory") << "no access"
+                                                               << "Tarnell has no access to the card's memory.";
+        QTest::newRow("no /dev/mem") << "no /dev/mem" << "cannot be read: this system has no ";
+        QTest::newRow("no privilege for /dev/mem") << "no privilege" << "Tarnell has no privilege to read ";
+        QTest::newRow("ports out of reach") << "no ports" << "Tarnell has no access to the card's VGA ports";
         QTest::newRow("a kernel that refuses /dev/mem") << "kernel refuses" << "the kernel refused to read the video BIOS";
-        QTest::newRow("a /dev/mem that ends before 0xD0000") << "short source" << "could not be read: " ;
-        QTest::newRow("simulated image missing") << "missing" << notGeForce;
-        QTest::newRow("simulated image is a folder") << "folder" << notGeForce;
-        QTest::newRow("simulated image is a FIFO") << "FIFO" << notGeForce;
-        QTest::newRow("simulated image without read permission") << "no read permission" << notGeForce;
+        QTest::newRow("a /dev/mem that ends before 0xD0000") << "short source" << "cannot deliver 0xC0000";
+        QTest::newRow("simulated image missing") << "missing" << simulated + "%1, cannot be read: No such file";
+        QTest::newRow("simulated image is a folder") << "folder" << simulated + "%1, cannot be read: it is a folder";
+        QTest::newRow("simulated image is a FIFO") << "FIFO" << simulated + "%1, cannot be read: it is not a regular file";
+        QTest::newRow("simulated image without read permission")
+            << "no read permission" << simulated + "%1, cannot be read: Permission denied";
     }
 
     void unsupportedImageOrNoAccessAtStartUp() {
@@ -215,6 +220,24 @@ private slots:
             hw::InstallPorts(hw::MakeNoPorts());
         }
         if (fault == "kernel refuses") hw::InstallPhysMem(std::make_unique<RefusingDevMem>());
+        if (fault == "no ports") {
+            QVERIFY(ImageBuilder::GeForce2().writeFile(rom));
+            hw::InstallPhysMem(hw::MakeSimulatedPhysMem(rom));
+            hw::InstallPorts(hw::MakeNoPorts());
+        }
+        std::string simulatedFile;
+        if (fault == "no /dev/mem" || fault == "no privilege") {
+            std::string why;
+            const std::string source = fault == "no /dev/mem" ? d.file("no-mem") : d.file("locked-mem");
+            if (fault == "no privilege") {
+                QVERIFY(ImageBuilder::GeForce2().writeFile(source));
+                chmod(source.c_str(), 0);
+            }
+            fixtures::AsNobody nobody(fault == "no privilege");
+            if (!nobody.ok()) QSKIP("cannot take an unprivileged user's ids");
+            QVERIFY(!hw::MakeDevMemPhysMem(&why, source));
+            hw::InstallPhysMem(hw::MakeNoPhysMem(why));
+        }
         if (fault == "short source") {
             // Physical memory that ends inside the video BIOS area, behind a supported image.
             const std::string mem = d.file("mem");
@@ -229,28 +252,39 @@ private slots:
             QVERIFY2(source, why.c_str());
             hw::InstallPhysMem(std::move(source));
         }
-        if (fault == "missing") hw::InstallPhysMem(hw::MakeSimulatedPhysMem(d.file("gone.rom")));
-        if (fault == "folder") hw::InstallPhysMem(hw::MakeSimulatedPhysMem(d.path()));
+        if (fault == "missing") hw::InstallPhysMem(hw::MakeSimulatedPhysMem(simulatedFile = d.file("gone.rom")));
+        if (fault == "folder") hw::InstallPhysMem(hw::MakeSimulatedPhysMem(simulatedFile = d.path()));
         if (fault == "FIFO") {
             QCOMPARE(mkfifo(d.file("fifo").c_str(), 0644), 0);
-            hw::InstallPhysMem(hw::MakeSimulatedPhysMem(d.file("fifo")));  // returns at once: no writer is waited for
+            // returns at once: no writer is waited for
+            hw::InstallPhysMem(hw::MakeSimulatedPhysMem(simulatedFile = d.file("fifo")));
         }
         if (fault == "no read permission") {
             QVERIFY(ImageBuilder::GeForce2().writeFile(d.file("locked.rom")));
             chmod(d.file("locked.rom").c_str(), 0);
             fixtures::AsNobody nobody;
             if (!nobody.ok()) QSKIP("cannot take an unprivileged user's ids");
-            hw::InstallPhysMem(hw::MakeSimulatedPhysMem(d.file("locked.rom")));
+            hw::InstallPhysMem(hw::MakeSimulatedPhysMem(simulatedFile = d.file("locked.rom")));
         }
+        if (tooltip.contains("%1")) tooltip = tooltip.arg(QString::fromStdString(simulatedFile));
         dialogs_.shown.clear();
         char* argv[] = {Arg0(), nullptr};
         QCOMPARE(StartUp(1, argv), 0);
         QCOMPARE(CanChangeClocks, 0);
-        for (int id : ImageCommands) QCOMPARE(Dimmed(mp, id), 1);  // as the panel file defines them
+        // As the panel file defines them; usable where the card's image is supported.
+        for (int id : ImageCommands) QCOMPARE(Dimmed(mp, id), fault == "no ports" ? 0 : 1);
+        // The tooltip names the cause, and no cause that did not happen.
+        const QStringList causes = {"is not that of a GeForce", "the card's memory.", "this system has no",
+                                    "no privilege to read", "VGA ports", "the kernel refused", "cannot deliver",
+                                    "simulated as the card"};
         for (int id : LiveClockControls) {
             QCOMPARE(Dimmed(mp, id), 1);
-            QVERIFY2(rte::CtrlWidget(mp, id)->toolTip().contains(tooltip),
-                     qPrintable(rte::CtrlWidget(mp, id)->toolTip()));
+            const QString tip = rte::CtrlWidget(mp, id)->toolTip();
+            QVERIFY2(tip.contains(tooltip), qPrintable(tip));
+            for (const QString& other : causes)
+                if (!tooltip.contains(other)) QVERIFY2(!tip.contains(other), qPrintable(tip));
+            // How to get the access, only where a privilege is what is missing.
+            QCOMPARE(tip.contains("setcap cap_sys_rawio+ep"), fault == "no privilege" || fault == "no ports");
         }
         QVERIFY(dialogs_.shown.empty());
         QCOMPARE(Text(mp, MAIN_VERSION_LINE), VersionLine());
@@ -265,15 +299,22 @@ private slots:
         QVERIFY(dialogs_.shown.size() == 1 && dialogs_.shown[0].kind == "file");  // no message
         for (int id : ImageCommands) QCOMPARE(Dimmed(mp, id), 0);
         for (int id : LiveClockControls) QCOMPARE(Dimmed(mp, id), 1);
-        if (fault == "short source") {
-            // Read card reads the same source again: it says why, and the program goes on.
+        if (fault != "unsupported device" && fault != "no ports") {
+            // Read card reads the same source again: it says that the card cannot be read and
+            // why, and the image being edited stays as it was, with its commands usable.
+            const std::vector<uint8_t> before(buff.begin(), buff.end());
+            const QString title = rte::PanelWidget(mp)->windowTitle();
             dialogs_.shown.clear();
             QTest::mouseClick(qobject_cast<QAbstractButton*>(rte::CtrlWidget(mp, MAIN_REREAD)), Qt::LeftButton);
             QCOMPARE(dialogs_.count("message"), 1);
             QCOMPARE(dialogs_.lastMessage()->title, std::string("ERROR"));
-            QVERIFY2(dialogs_.lastMessage()->text.find("it ends at 0xC8000") != std::string::npos,
-                     dialogs_.lastMessage()->text.c_str());
-            for (int id : ImageCommands) QCOMPARE(Dimmed(mp, id), 1);
+            const QString text = QString::fromStdString(dialogs_.lastMessage()->text);
+            QVERIFY2(text.startsWith("The card cannot be read: ") && text.contains(tooltip), qPrintable(text));
+            QVERIFY(!text.contains("GeForce BIOS"));
+            if (fault == "short source") QVERIFY2(text.contains("it ends at 0xC8000"), qPrintable(text));
+            QVERIFY(std::equal(before.begin(), before.end(), buff.begin()));
+            QCOMPARE(rte::PanelWidget(mp)->windowTitle(), title);
+            for (int id : ImageCommands) QCOMPARE(Dimmed(mp, id), 0);
         }
         HidePanel(mp);
     }

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "hw/physmem.h"
@@ -65,5 +68,47 @@ TEST(PhysMem, ASourceThatEndsEarlyFailsAndSaysWhere) {
         EXPECT_TRUE(std::all_of(buf.begin(), buf.end(), [](uint8_t v) { return v == 0xFF; }));
         EXPECT_NE(mem->lastError().find(c.says), std::string::npos) << mem->lastError();
         EXPECT_NE(mem->lastError().find(src), std::string::npos) << mem->lastError();
+    }
+}
+
+// After it is opened, the source is closed and only the video BIOS area stays mapped, read-only:
+// nothing wider of physical memory is left to the process.
+TEST(PhysMem, OnlyTheVideoBiosAreaStaysMappedReadOnly) {
+    TempDir d;
+    const std::vector<uint8_t> image = ImageBuilder::GeForce2().bytes();
+    const std::string src = d.file("mem");
+    ASSERT_TRUE(WriteSource(src, 0x100000, image));
+    std::string why;
+    auto mem = hw::MakeDevMemPhysMem(&why, src);
+    ASSERT_TRUE(mem) << why;
+
+    // No descriptor of the source is open.
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        EXPECT_NE(std::filesystem::read_symlink(fd.path(), ec).string(), src) << fd.path();
+    }
+    // One mapping of it: 64 KiB from 0xC0000, readable and nothing else.
+    std::ifstream maps("/proc/self/maps");
+    int mappings = 0;
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find(src) == std::string::npos) continue;
+        ++mappings;
+        unsigned long from = 0, to = 0, offset = 0;
+        char perms[5] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lx-%lx %4s %lx", &from, &to, perms, &offset), 4) << line;
+        EXPECT_EQ(to - from, hw::kVideoBiosSize) << line;
+        EXPECT_EQ(offset, hw::kVideoBiosAddress) << line;
+        EXPECT_STREQ(perms, "r--s") << line;
+    }
+    EXPECT_EQ(mappings, 1);
+
+    // Reads inside the area work; reads that reach outside it fail and say why.
+    std::vector<uint8_t> buf(hw::kVideoBiosSize);
+    ASSERT_EQ(mem->read(hw::kVideoBiosAddress, buf.data(), buf.size()), 0) << mem->lastError();
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), buf.begin()));
+    EXPECT_EQ(mem->read(0xCFFFF, buf.data(), 1), 0);
+    for (const auto& [addr, count] : {std::pair<uint32_t, size_t>{0xBFFFF, 2}, {0xCFFFF, 2}, {0x1000, 16}, {0xD0000, 1}}) {
+        EXPECT_LT(mem->read(addr, buf.data(), count), 0) << std::hex << addr;
+        EXPECT_NE(mem->lastError().find("only the video BIOS area"), std::string::npos) << mem->lastError();
     }
 }
