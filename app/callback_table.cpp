@@ -13,6 +13,7 @@ const CallbackEntry kCallbacks[] = {
     {"SetNewClocks", SetNewClocks}, {"ChangeCoreClk", ChangeCoreClk}, {"ChgMemClk", ChgMemClk},
     {"ChangeInfo", ChangeInfo},     {"Help", Help},                   {"Exit", Exit},
     {"ChgCPage", ChgCPage},         {"fp_OK", fp_OK},                 {"fp_Cancel", fp_Cancel},
+    {"ChgFontHeight", ChgFontHeight},
 };
 
 std::vector<RequiredControl> MainControls() {
@@ -41,7 +42,9 @@ void InstallCallbackTable() {
     SetCallbackTable(kCallbacks, sizeof kCallbacks / sizeof kCallbacks[0]);
     SetRequiredControls(kMainPanelResource, MainControls());
     SetRequiredControls(kFontPanelResource, {{FONT_CANVAS, "canvas"}, {FONT_LIST, "list"},
-                                             {FONT_OK, "command"}, {FONT_CANCEL, "command"}});
+                                             {FONT_OK, "command"}, {FONT_CANCEL, "command"},
+                                             {FONT_IMAGE_CANVAS, "canvas"}, {FONT_HEIGHT, "ring"},
+                                             {FONT_IMAGE_NOTE, "text"}});
 }
 
 }  // namespace tarnell::app

@@ -55,6 +55,9 @@ enum FontCtrl {
     FONT_LIST = 3,
     FONT_OK = 4,
     FONT_CANCEL = 5,
+    FONT_IMAGE_CANVAS = 6,  // the image's own font
+    FONT_HEIGHT = 7,        // rows both previews show: 16, 14, 8
+    FONT_IMAGE_NOTE = 8,    // caption of the image's font
 };
 
 }  // namespace tarnell::app

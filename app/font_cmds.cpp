@@ -15,6 +15,8 @@
 #include "app/globals.h"
 #include "app/image_cmds.h"
 #include "app/rte/rte.h"
+#include "app/rte/dialogs.h"
+#include "font/codepage.h"
 #include "font/cpi.h"
 #include "font/preview.h"
 #include "font/replace.h"
@@ -88,8 +90,12 @@ TARNELL_CALLBACK(ChangeFntDlg) {
     static char path[kPathBufferSize];
     const std::string folder = CpiDialogFolder();
     const char* spec = folder.empty() && DefaultSpecExists() ? kDefaultCpiFileSpec : "*.cpi";
-    const int chosen = FileSelectPopup(folder.c_str(), spec, "*.cpi", "Select CodePage File", VAL_LOAD_BUTTON, 0, 1,
-                                       1, 0, path, sizeof path);
+    // Console fonts are offered as a further file type, in the folder that holds them.
+    const std::vector<rte::FileFilter> more = {
+        {"Console fonts", kConsoleFontPatterns, kConsoleFontFolder},
+        {"Code page and console fonts", std::string("*.cpi;") + kConsoleFontPatterns, ""}};
+    const int chosen = FileSelectPopupFilters(folder.c_str(), spec, "*.cpi", more, "Select CodePage File",
+                                              VAL_LOAD_BUTTON, 0, 1, 1, 0, path, sizeof path);
     if (chosen == UIE_PATH_TOO_LONG) PathTooLong(0);
     if (chosen != VAL_EXISTING_FILE_SELECTED) return 0;
     g_chosenFolder = FolderOf(path);
@@ -100,6 +106,10 @@ TARNELL_CALLBACK(ChangeFntDlg) {
     static std::array<uint8_t, font::kCpiMaxRead> incoming;
     const int count = CVI_ReadFile(fh, incoming.data(), font::kCpiMaxRead);
     CVI_CloseFile(fh);
+    if (LooksLikeConsoleFont(incoming.data(), count)) {
+        OpenConsoleFont(path);
+        return 0;
+    }
     const font::CpiScan scan = font::ScanCpi(incoming.data(), count);
     if (scan.check == font::CpiCheck::TooShort) {
         MessagePopup(font::kUnknownCpiTitle, font::TooShortCpiMessage(count).c_str());
@@ -114,6 +124,7 @@ TARNELL_CALLBACK(ChangeFntDlg) {
     // pointed into.
     std::copy(incoming.begin(), incoming.begin() + count, fntbuff.begin());
     fntcount = count;
+    fontSource = FontSource::Cpi;
     ClearListCtrl(fp, FONT_LIST);
     if (scan.entries.empty()) {
         ClearPreview();
@@ -121,7 +132,7 @@ TARNELL_CALLBACK(ChangeFntDlg) {
         return 0;
     }
     for (const font::CpiEntry& e : scan.entries)
-        InsertListItem(fp, FONT_LIST, -1, e.label().c_str(), e.list_value());
+        InsertListItem(fp, FONT_LIST, -1, font::CodePageLabel(e.code_page).c_str(), e.list_value());
     ChgCPage(panel, control, EVENT_VAL_CHANGED, nullptr, 0, 0);
     DisplayPanel(fp);
     return 0;
@@ -130,14 +141,22 @@ TARNELL_CALLBACK(ChangeFntDlg) {
 TARNELL_CALLBACK(ChgCPage) {
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_VAL_CHANGED) return 0;
+    if (fontSource == FontSource::Console) {
+        ChgConsoleCodePage();
+        return 0;
+    }
     int h = 0;
     if (GetCtrlVal(fp, FONT_LIST, &h) < 0) {
         ClearPreview();  // no current entry: nothing to show
+        DrawImageFont();
         return 0;
     }
     // A header outside the bytes read reads as all zeros: the grid stays empty.
     const font::ScreenFont f = font::ReadScreenFont(fntbuff.data(), fntcount, h);
     DrawGP(f.glyphs(), static_cast<int16_t>(f.height), f.aspect, f.count);
+    // The image's font beside it, of the same height.
+    ShowHeight(f.height);
+    DrawImageFont();
     return 0;
 }
 
@@ -154,6 +173,10 @@ TARNELL_CALLBACK(fp_OK) {
     }
     if (!selected) {
         MessagePopup("ERROR!", kNoCodePageMessage);
+        return 0;
+    }
+    if (fontSource == FontSource::Console) {
+        ConsoleFontsOK(h);
         return 0;
     }
     const font::ReplaceResult r = font::ReplaceFonts(image, fntbuff.data(), fntcount, h);

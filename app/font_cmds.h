@@ -21,6 +21,28 @@ void ForgetChosenCpiFolder();
 constexpr const char* kNoImageMessage = "No supported BIOS image is loaded: open one before replacing its fonts!";
 constexpr const char* kNoCodePageMessage = "No code page is selected: choose a CPI file with EGA code pages first!";
 
+// What the font window's list holds: a CPI file's code pages (values: positions in
+// fntbuff) or the code pages a console font family can serve (values: code page numbers).
+enum class FontSource { Cpi, Console };
+inline FontSource fontSource = FontSource::Cpi;
+
+// The font dialog's further file types: console fonts, with the folder Linux keeps them in.
+constexpr const char* kConsoleFontFolder = "/usr/share/consolefonts";
+constexpr const char* kConsoleFontPatterns = "*.psf;*.psf.gz;*.psfu;*.psfu.gz";
+
+// True when the first bytes of a file are those of a console font (PSF1, PSF2 or gzip).
+bool LooksLikeConsoleFont(const uint8_t* bytes, int count);
+// The font command for a console font at path: reads it and its siblings, lists the code
+// pages they serve, previews the best and shows the window; tells why when it cannot.
+void OpenConsoleFont(const char* path);
+// The console side of the list's value change, of OK (value: the code page selected).
+void ChgConsoleCodePage();
+void ConsoleFontsOK(int codePage);
+// Draws the image's own font of the height the window's selector shows, and its caption.
+void DrawImageFont();
+// Sets the window's height selector to h (8, 14 or 16; other heights leave it).
+void ShowHeight(int h);
+
 // Shows "Unknown format of CPI file!" titled "ERROR!".
 void DontKnowFntFile();
 

@@ -5,12 +5,15 @@
 //   CpiScan/EGA            ScanCpi over EGA.CPI as one read delivers it   Ref/MemmemEGA
 //   Preview/EGA            DrawGP onto the font window's canvas           Ref/FillCanvasImage
 //   FontCopy/EGA           ReplaceFonts into the worst-case image         Ref/Memcpy9728
+//   ConsoleFont/Lat15      ReadPsf of Lat15-VGA16.psf.gz (gzip) and its   Ref/UncompressLat15
+//                          glyphs arranged by code page 850
 //
 // scripts/bench pairs each path with its reference and prints the ratios.
 #include <QApplication>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +29,10 @@
 #include "app/rte/rte.h"
 #include "app/rte/rte_qt.h"
 #include "bench/bench_images.h"
+#include "font/codepage.h"
+#include "font/console.h"
 #include "font/cpi.h"
+#include "font/psf.h"
 #include "font/replace.h"
 #include "font/screen_font.h"
 #include "image/decode.h"
@@ -220,6 +226,63 @@ void Ref_Memcpy9728(benchmark::State& state) {
     }
 }
 BENCHMARK(Ref_Memcpy9728);
+
+// Debian's Lat15-VGA16 console font as its file holds it (gzip).
+const std::vector<uint8_t>& Lat15Gz() {
+    static const std::vector<uint8_t> bytes = [] {
+        std::ifstream in("/usr/share/consolefonts/Lat15-VGA16.psf.gz", std::ios::binary);
+        std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (b.size() < 18) Die("no /usr/share/consolefonts/Lat15-VGA16.psf.gz (console-setup-linux)");
+        return b;
+    }();
+    return bytes;
+}
+
+void ConsoleFont_Lat15(benchmark::State& state) {
+    const auto& gz = Lat15Gz();
+    const font::CodePageChars* cp = font::CodePageCharacters(850);  // converted once, as the program keeps it
+    if (!cp) Die("iconv does not convert code page 850");
+    std::vector<uint8_t> out(4096), blank(4096, 0);
+    for (auto _ : state) {
+        const font::PsfRead r = font::ReadPsf(gz.data(), gz.size());
+        if (!r.ok) Die("Lat15-VGA16.psf.gz does not read");
+        benchmark::DoNotOptimize(font::ArrangeGlyphs(r.font, *cp, blank.data(), out.data()));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(ConsoleFont_Lat15);
+
+// The same compressed bytes through zlib's uncompress: the deflate data behind the gzip
+// header, given the zlib header and the Adler-32 check that uncompress reads.
+void Ref_UncompressLat15(benchmark::State& state) {
+    const auto& gz = Lat15Gz();
+    size_t p = 10;
+    const uint8_t flags = gz[3];
+    if (flags & 4) p += 2 + (gz[p] | (gz[p + 1] << 8));
+    if (flags & 8) while (p < gz.size() && gz[p++] != 0) {}
+    if (flags & 16) while (p < gz.size() && gz[p++] != 0) {}
+    if (flags & 2) p += 2;
+    const size_t isize = gz[gz.size() - 4] | (gz[gz.size() - 3] << 8) | (gz[gz.size() - 2] << 16) |
+                         (static_cast<size_t>(gz[gz.size() - 1]) << 24);
+    std::vector<uint8_t> plain(isize);
+    const font::PsfRead r = font::ReadPsf(gz.data(), gz.size());
+    std::vector<uint8_t> z = {0x78, 0x9C};
+    z.insert(z.end(), gz.begin() + static_cast<long>(p), gz.end() - 8);
+    // The Adler-32 of the unpacked bytes, from a first unpacking with the gzip wrapper.
+    std::vector<uint8_t> first;
+    std::string why;
+    if (!font::Gunzip(gz.data(), gz.size(), isize, &first, &why) || first.size() != isize || !r.ok)
+        Die("Lat15-VGA16.psf.gz does not unpack");
+    const uLong a = adler32(adler32(0, nullptr, 0), first.data(), static_cast<uInt>(first.size()));
+    for (int i = 3; i >= 0; --i) z.push_back(static_cast<uint8_t>(a >> (8 * i)));
+    for (auto _ : state) {
+        uLongf n = static_cast<uLongf>(plain.size());
+        if (uncompress(plain.data(), &n, z.data(), static_cast<uLong>(z.size())) != Z_OK || n != isize)
+            Die("uncompress refused the font's deflate data");
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(Ref_UncompressLat15);
 
 }  // namespace
 

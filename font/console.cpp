@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-#include <unordered_map>
 
 #include "font/screen_font.h"
 
@@ -17,16 +16,24 @@ std::array<int, 256> GlyphsForCodePage(const PsfFont& f, const CodePageChars& cp
         for (int c = 0; c < 256 && c < f.glyph_count; ++c) g[c] = c;
         return g;
     }
-    // The first glyph listing each character.
-    std::unordered_map<char32_t, int> first;
-    first.reserve(static_cast<size_t>(f.glyph_count) * 2);
-    for (int i = 0; i < static_cast<int>(f.chars.size()); ++i)
-        for (char32_t c : f.chars[static_cast<size_t>(i)]) first.emplace(c, i);
-    for (int c = 0; c < 256; ++c) {
-        if (!cp.has[c]) continue;
-        auto it = first.find(cp.ch[c]);
-        if (it != first.end()) g[c] = it->second;
-    }
+    // The codes by their characters, sorted, so each character the table lists is looked
+    // up among at most 256; walking the glyphs in order, the first glyph to list a
+    // code's character takes the code.
+    std::array<std::pair<char32_t, uint8_t>, 256> byChar;
+    int n = 0;
+    for (int c = 0; c < 256; ++c)
+        if (cp.has[c]) byChar[n++] = {cp.ch[c], static_cast<uint8_t>(c)};
+    std::sort(byChar.begin(), byChar.begin() + n);
+    int left = n;
+    for (int i = 0; i < static_cast<int>(f.chars.size()) && left > 0; ++i)
+        for (char32_t ch : f.chars[static_cast<size_t>(i)]) {
+            auto it = std::lower_bound(byChar.begin(), byChar.begin() + n, std::make_pair(ch, uint8_t{0}));
+            for (; it != byChar.begin() + n && it->first == ch; ++it)
+                if (g[it->second] < 0) {
+                    g[it->second] = i;
+                    --left;
+                }
+        }
     return g;
 }
 

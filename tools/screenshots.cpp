@@ -3,6 +3,7 @@
 // dimmed live clocks. Run under a display (scripts/screenshots uses Xvfb).
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QScreen>
 #include <QTimer>
@@ -133,6 +134,27 @@ int main(int argc, char** argv) {
             Shot(rte::PanelWidget(fp), f.name + suffix);
             HidePanel(fp);
         }
+    }
+    // A Cyrillic console font (Debian's console-setup-linux) mapped to code page 866.
+    const std::string cyr = "/usr/share/consolefonts/CyrSlav-VGA16.psf.gz";
+    if (QFileInfo::exists(QString::fromStdString(cyr))) {
+        // The image first given code page 437's fonts, so that its own font reads as text.
+        if (!cpiDir.empty()) {
+            g_dialogs.files = {cpiDir + "/EGA.CPI"};
+            ChangeFntDlg(mp, MAIN_FONT, EVENT_COMMIT, nullptr, 0, 0);
+            fp_OK(fp, FONT_OK, EVENT_COMMIT, nullptr, 0, 0);
+        }
+        g_dialogs.files = {cyr};
+        ChangeFntDlg(mp, MAIN_FONT, EVENT_COMMIT, nullptr, 0, 0);
+        auto* list = qobject_cast<QListWidget*>(rte::CtrlWidget(fp, FONT_LIST));
+        for (int i = 0; list && i < list->count(); ++i)
+            if (list->item(i)->text().startsWith("866 ")) list->setCurrentRow(i);
+        QWidget* w = rte::PanelWidget(fp);
+        Shot(w, "font-window-console-cp866" + suffix);
+        std::printf("font window %dx%d (frame %dx%d) on a screen of %dx%d\n", w->width(), w->height(),
+                    w->frameGeometry().width(), w->frameGeometry().height(), w->screen()->availableGeometry().width(),
+                    w->screen()->availableGeometry().height());
+        HidePanel(fp);
     }
     return 0;
 }

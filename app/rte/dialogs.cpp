@@ -67,8 +67,19 @@ public:
         dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         QStringList filters{FilterOf(r.typeList)};
+        for (const FileFilter& f : r.moreFilters) {
+            const QString patterns = QString::fromStdString(f.patterns).replace(';', ' ');
+            filters << QString("%1 (%2)").arg(QString::fromStdString(f.label), patterns);
+        }
         if (!r.restrictExtension) filters << "All files (*)";
         dlg.setNameFilters(filters);
+        // A filter with a folder of its own moves the dialog there when it is chosen.
+        QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, &r, filters](const QString& chosen) {
+            const qsizetype i = filters.indexOf(chosen) - 1;
+            if (i < 0 || i >= static_cast<qsizetype>(r.moreFilters.size())) return;
+            const QString folder = QString::fromStdString(r.moreFilters[static_cast<size_t>(i)].folder);
+            if (!folder.isEmpty() && QFileInfo(folder).isDir()) dlg.setDirectory(folder);
+        });
         if (!r.allowMakeDirectory) dlg.setOption(QFileDialog::ReadOnly, true);
         // Start in the given folder, else in the default file specification's folder when it
         // exists there, else in the current folder.
@@ -239,7 +250,16 @@ int CountdownPopup(const char* title, const char* question, const char* countdow
 int FileSelectPopup(const char* directory, const char* fileSpec, const char* typeList, const char* title,
                     int buttonLabel, int restrictDirectory, int restrictExtension, int allowCancel,
                     int allowMakeDirectory, char* pathOut, size_t pathSize) {
+    return FileSelectPopupFilters(directory, fileSpec, typeList, {}, title, buttonLabel, restrictDirectory,
+                                  restrictExtension, allowCancel, allowMakeDirectory, pathOut, pathSize);
+}
+
+int FileSelectPopupFilters(const char* directory, const char* fileSpec, const char* typeList,
+                           const std::vector<tarnell::rte::FileFilter>& moreFilters, const char* title,
+                           int buttonLabel, int restrictDirectory, int restrictExtension, int allowCancel,
+                           int allowMakeDirectory, char* pathOut, size_t pathSize) {
     tarnell::rte::FileRequest r;
+    r.moreFilters = moreFilters;
     r.directory = directory ? directory : "";
     r.fileSpec = fileSpec ? fileSpec : "";
     r.typeList = typeList ? typeList : "";

@@ -9,8 +9,15 @@
 
 namespace tarnell::rte {
 
+// A further choice of file types in a file dialog: "Console fonts" with "*.psf;*.psf.gz";
+// choosing it moves the dialog to folder when that exists (empty: it stays).
+struct FileFilter {
+    std::string label, patterns, folder;
+};
+
 struct FileRequest {
     std::string directory, fileSpec, typeList, title;
+    std::vector<FileFilter> moreFilters;  // offered after the type list
     int buttonLabel = 0;
     bool restrictDirectory = false, restrictExtension = false, allowCancel = true, allowMakeDirectory = false;
 };

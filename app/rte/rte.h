@@ -174,6 +174,12 @@ int FileSelectPopup(const char* directory, const char* fileSpec, const char* typ
                     const char* title, int buttonLabel, int restrictDirectory,
                     int restrictExtension, int allowCancel, int allowMakeDirectory,
                     char* pathOut, size_t pathSize = 512);
+// The same with further choices of file types after the type list (see dialogs.h).
+namespace tarnell::rte { struct FileFilter; }
+int FileSelectPopupFilters(const char* directory, const char* fileSpec, const char* typeList,
+                           const std::vector<tarnell::rte::FileFilter>& moreFilters, const char* title,
+                           int buttonLabel, int restrictDirectory, int restrictExtension, int allowCancel,
+                           int allowMakeDirectory, char* pathOut, size_t pathSize = 512);
 
 // Files. A file opened for reading must be a regular file (a folder, FIFO or device
 // cannot be opened). A file opened write-only and truncated is written to a temporary

@@ -107,7 +107,8 @@ class BadInputTable : public QObject {
     QStringList listed() const {
         auto* l = qobject_cast<QListWidget*>(rte::CtrlWidget(fp, FONT_LIST));
         QStringList v;
-        for (int i = 0; i < l->count(); ++i) v << l->item(i)->text();
+        // The code page numbers: each label's text before the code page's name.
+        for (int i = 0; i < l->count(); ++i) v << l->item(i)->text().section(QString::fromUtf8(" \u2014 "), 0, 0);
         return v;
     }
 

@@ -23,6 +23,14 @@
 #include "image/identify.h"
 #include "tests/fixtures/cpi_builder.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/psf_builder.h"
+#include "font/codepage.h"
+#include "font/console.h"
+#include "font/preview.h"
+#include "font/psf.h"
+#include "font/replace.h"
+#include <QComboBox>
+#include <QLabel>
 
 using namespace tarnell;
 using namespace tarnell::app;
@@ -44,9 +52,11 @@ char* Arg0() {
 
 QListWidget* List() { return qobject_cast<QListWidget*>(rte::CtrlWidget(fp, FONT_LIST)); }
 
+// The code page numbers the list shows: each label's text before the code page's name.
 std::vector<std::string> Labels() {
     std::vector<std::string> v;
-    for (int i = 0; i < List()->count(); ++i) v.push_back(List()->item(i)->text().toStdString());
+    for (int i = 0; i < List()->count(); ++i)
+        v.push_back(List()->item(i)->text().section(QString::fromUtf8(" \u2014 "), 0, 0).toStdString());
     return v;
 }
 
@@ -125,6 +135,31 @@ std::vector<size_t> Headers(const std::vector<uint8_t>& file) {
     return v;
 }
 
+// The canvas shows exactly the 256 glyphs of height rows at glyphs (256 x height bytes).
+QString CanvasShowsFont(int control, const uint8_t* glyphs, int height) {
+    const QImage img = rte::CanvasImage(fp, control);
+    if (img.isNull()) return "no canvas image";
+    const QRgb pen = rte::CtrlWidget(fp, control)->property("penColor").value<QColor>().rgb();
+    font::GridBitmap want(img.width(), img.height());
+    if (glyphs) font::DrawGlyphGrid(glyphs, 256 * height, 0, height, 0, 256, want);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (((img.pixel(x, y) & 0xFFFFFF) == (pen & 0xFFFFFF)) != want.at(x, y))
+                return QString("canvas %1 pixel %2,%3 differs").arg(control).arg(x).arg(y);
+    return {};
+}
+
+QComboBox* HeightRing() { return qobject_cast<QComboBox*>(rte::CtrlWidget(fp, FONT_HEIGHT)); }
+void ChooseHeight(int rows) {
+    // As a user does: the selector open, the entry clicked through the keyboard.
+    QComboBox* c = HeightRing();
+    c->setFocus();
+    const int want = c->findData(rows);
+    for (int i = 0; i < 3 && c->currentIndex() < want; ++i) QTest::keyClick(c, Qt::Key_Down);
+    for (int i = 0; i < 3 && c->currentIndex() > want; ++i) QTest::keyClick(c, Qt::Key_Up);
+}
+std::string ImageNote() { return qobject_cast<QLabel*>(rte::CtrlWidget(fp, FONT_IMAGE_NOTE))->text().toStdString(); }
+
 }  // namespace
 
 class FontWindowTest : public QObject {
@@ -144,6 +179,8 @@ class FontWindowTest : public QObject {
         QCOMPARE(LastDecodeResult, 0);
         dialogs_.shown.clear();
     }
+
+    int kFontBlockAt() const { return font::FindFontBlock(image); }
 
     void Choose(const std::string& path) {
         dialogs_.files.push_back(path);
@@ -524,6 +561,119 @@ private slots:
         QVERIFY(FontWindowShown());
         QVERIFY(std::equal(before.begin(), before.end(), buff.begin()));
         QCOMPARE(dialogs_.count("message"), 0);
+    }
+
+    void consoleFontFamilyMappedTo866() {
+        const std::string cyr = "/usr/share/consolefonts/CyrSlav-VGA16.psf.gz";
+        QVERIFY2(std::filesystem::exists(cyr), "scripts/setup installs console-setup-linux");
+        StartWith(ImageBuilder::GeForce2());
+        const Image before = image;
+        Choose(cyr);
+        // The dialog offered console fonts as a further type, in the folder that holds them.
+        const rte::FileRequest& req = dialogs_.shown.front().request;
+        QCOMPARE(req.typeList, std::string("*.cpi"));
+        QVERIFY(!req.moreFilters.empty());
+        QCOMPARE(req.moreFilters[0].patterns, std::string("*.psf;*.psf.gz;*.psfu;*.psfu.gz"));
+        QCOMPARE(req.moreFilters[0].folder, std::string("/usr/share/consolefonts"));
+        QCOMPARE(dialogs_.count("message"), 0);
+        QVERIFY(FontWindowShown());
+        // Every code page it serves, with its coverage, the best first.
+        const font::PsfFont f16 = font::ReadPsfFile(cyr).font;
+        const std::vector<font::CodePageCoverage> cov = font::CoverageByCodePage(f16);
+        QCOMPARE(List()->count(), static_cast<int>(cov.size()));
+        QCOMPARE(List()->item(0)->text().toStdString(), font::CoverageLabel(cov[0]));
+        QCOMPARE(List()->item(0)->text(), QString::fromUtf8("855 \u2014 Cyrillic I, 230 of 256"));
+        int row866 = -1;
+        for (int i = 0; i < List()->count(); ++i)
+            if (List()->item(i)->text().startsWith(QString::fromUtf8("866 \u2014 Cyrillic Russian, "))) row866 = i;
+        QVERIFY(row866 > 0);
+        List()->setCurrentRow(row866);
+        const font::CodePageChars& cp = *font::CodePageCharacters(866);
+        QCOMPARE(HeightRing()->currentData().toInt(), 16);
+        QCOMPARE(CanvasShowsFont(FONT_CANVAS, font::ArrangedFont(f16, cp).data(), 16), QString());
+        QCOMPARE(CanvasShowsFont(FONT_IMAGE_CANVAS, font::ImageFont(image, 16), 16), QString());
+        QCOMPARE(ImageNote(), std::string("This image's font, 16 rows"));
+        // The height selector switches both previews: the sibling of 8 rows and the image's 8 rows.
+        ChooseHeight(8);
+        const font::PsfFont f8 = font::ReadPsfFile("/usr/share/consolefonts/CyrSlav-VGA8.psf.gz").font;
+        QCOMPARE(CanvasShowsFont(FONT_CANVAS, font::ArrangedFont(f8, cp).data(), 8), QString());
+        QCOMPARE(CanvasShowsFont(FONT_IMAGE_CANVAS, font::ImageFont(image, 8), 8), QString());
+        QCOMPARE(ImageNote(), std::string("This image's font, 8 rows"));
+        // OK writes all three heights; the message says what was replaced and kept.
+        Click(fp, FONT_OK);
+        QVERIFY(!FontWindowShown());
+        const std::string text = dialogs_.lastMessage()->text;
+        QVERIFY2(text.rfind("Font replaced!", 0) == 0, text.c_str());
+        QVERIFY2(text.find("8 rows from CyrSlav-VGA8.psf.gz") != std::string::npos, text.c_str());
+        QVERIFY2(text.find("14 rows from CyrSlav-VGA14.psf.gz") != std::string::npos, text.c_str());
+        QVERIFY2(text.find("16 rows from CyrSlav-VGA16.psf.gz") != std::string::npos, text.c_str());
+        Image want = before;
+        const font::PsfFont f14 = font::ReadPsfFile("/usr/share/consolefonts/CyrSlav-VGA14.psf.gz").font;
+        const font::FamilyResult r = font::ReplaceFromConsoleFonts(want, {&f16, &f14, &f8}, cp);
+        QVERIFY2(text.find(std::to_string(r.kept_total()) + " codes kept the image's glyph") != std::string::npos,
+                 text.c_str());
+        QVERIFY(want.buff == image.buff);
+        QVERIFY(image.buff != before.buff);
+    }
+
+    void consoleFontOfOneHeightAndRefusals() {
+        StartWith(ImageBuilder::GeForce2());
+        TempDir d;
+        fixtures::PsfBuilder b(2, 14, 256, 8, 6);
+        QVERIFY(b.writeFile(d.file("Mine14.psf.gz"), true));
+        QVERIFY(fixtures::PsfBuilder(2, 16, 256, 9).writeFile(d.file("Wide16.psf")));
+        const Image before = image;
+        Choose(d.file("Mine14.psf.gz"));
+        QVERIFY(FontWindowShown());
+        QCOMPARE(List()->item(0)->text(), QString::fromUtf8("437 \u2014 United States, 255 of 256"));
+        QCOMPARE(HeightRing()->currentData().toInt(), 14);
+        // No file of 16 rows: the preview stays on the 14 rows the family has.
+        HeightRing()->setFocus();
+        QTest::keyClick(HeightRing(), Qt::Key_Up);
+        QCOMPARE(HeightRing()->currentData().toInt(), 14);
+        QCOMPARE(ImageNote(), std::string("This image's font, 14 rows"));
+        Click(fp, FONT_OK);
+        const std::string text = dialogs_.lastMessage()->text;
+        QVERIFY2(text.find("No file gave the fonts of 8, 16 rows: they stay as the image had them.") != std::string::npos,
+                 text.c_str());
+        QVERIFY2(text.find("1 codes kept the image's glyph") != std::string::npos, text.c_str());
+        const int F = kFontBlockAt();
+        QVERIFY(std::equal(image.buff.begin() + F, image.buff.begin() + F + 2048, before.buff.begin() + F));
+        QVERIFY(std::equal(image.buff.begin() + F + 2048 + 14, image.buff.begin() + F + 2048 + 3584, b.glyph(1)));
+        QCOMPARE(image.buff[F + 0x2600], uint8_t(0));  // the alternate tables blanked for the 14 rows
+        // A font of another size is refused with its size; the window stays hidden.
+        const auto buffNow = image.buff;
+        Choose(d.file("Wide16.psf"));
+        QVERIFY(!FontWindowShown());
+        QCOMPARE(dialogs_.lastMessage()->title, std::string("ERROR!"));
+        QVERIFY2(dialogs_.lastMessage()->text.find("a font of 9 x 16 pixels") != std::string::npos,
+                 dialogs_.lastMessage()->text.c_str());
+        QVERIFY(image.buff == buffNow);
+    }
+
+    void cpiLabelsNamesAndHeightSelector() {
+        StartWith(ImageBuilder::GeForce2());
+        TempDir d;
+        CpiBuilder c;
+        c.codePage(30033, CpiBuilder::Fonts({8, 14, 16}, 3)).codePage(866, CpiBuilder::Fonts({8, 14, 16}, 5));
+        QVERIFY(c.writeFile(d.file("two.cpi")));
+        Choose(d.file("two.cpi"));
+        QVERIFY(FontWindowShown());
+        QCOMPARE(List()->item(0)->text(), QString("30033"));  // no known name: the bare number
+        QCOMPARE(List()->item(1)->text(), QString::fromUtf8("866 \u2014 Cyrillic Russian"));
+        // The first font (8 rows) is previewed, and the image's font of 8 rows beside it.
+        QCOMPARE(HeightRing()->currentData().toInt(), 8);
+        QCOMPARE(CanvasShowsFont(FONT_IMAGE_CANVAS, font::ImageFont(image, 8), 8), QString());
+        const std::vector<uint8_t> bytes = c.bytes();
+        const std::vector<font::ScreenFont> fonts =
+            font::StoredFonts(bytes.data(), static_cast<int>(bytes.size()), Headers(bytes)[0]);
+        ChooseHeight(14);
+        QCOMPARE(CanvasShowsFont(FONT_CANVAS, bytes.data() + fonts[1].glyphs(), 14), QString());
+        QCOMPARE(CanvasShowsFont(FONT_IMAGE_CANVAS, font::ImageFont(image, 14), 14), QString());
+        // Another code page: its first font again, and both previews at that height.
+        List()->setCurrentRow(1);
+        QCOMPARE(HeightRing()->currentData().toInt(), 8);
+        ExpectCanvasShows(bytes, Headers(bytes)[1], 256);
     }
 
     // The dialog opens in the shipped code page files until a file is chosen elsewhere, then

@@ -164,7 +164,7 @@ private slots:
         auto* list = Ctrl<QListWidget>(fp, FONT_LIST);
         QCOMPARE(list->count(), 6);
         list->setCurrentRow(1);  // code page 850: the preview follows at once
-        QCOMPARE(list->currentItem()->text(), QString("850"));
+        QCOMPARE(list->currentItem()->text(), QString::fromUtf8("850 \u2014 Multilingual Latin I"));
         const QImage preview = rte::CanvasImage(fp, FONT_CANVAS);
         Click(fp, FONT_OK);
         QCOMPARE(dialogs_.lastMessage()->text, std::string("Font replaced!"));
