@@ -35,10 +35,6 @@ void ShowClock(int control, double mhz, double lo, double hi) {
 
 bool InRange(uint32_t khz, uint32_t lo, uint32_t hi) { return khz >= lo && khz <= hi; }
 
-}  // namespace
-
-namespace {
-
 // Why the ports could not be had ("" when they were, or were never asked for).
 std::string g_portsWhy;
 

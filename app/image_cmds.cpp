@@ -14,6 +14,7 @@
 #include "app/edit_marks.h"
 #include "app/globals.h"
 #include "app/image_window.h"
+#include "app/recent_folder.h"
 #include "app/rte/rte.h"
 #include "app/window_title.h"
 #include "hw/physmem.h"
@@ -178,6 +179,7 @@ void FinishOpen(bool readOk, const std::function<void(bool supported)>& setTitle
 void OpenImagePath(const char* path) {
     const int fhandle = CVI_OpenFile(path, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_BINARY);
     if (fhandle <= 0) return;
+    RememberImageFolder(path);  // the open dialog starts there next time
     FillForLoad(image);
     const int n = CVI_ReadFile(fhandle, buff.data(), kImageBufSize);
     CVI_CloseFile(fhandle);
@@ -201,8 +203,10 @@ void OpenDroppedFile(const std::string& path) {
 TARNELL_CALLBACK(OpenBiosFile) {
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT) return 0;
-    const int chosen = FileSelectPopup("", "*.rom", "*.rom;*.bin", "Open BIOS file", VAL_LOAD_BUTTON, 0, 0, 1, 0,
-                                       filename, sizeof filename);
+    // The dialog starts in the folder of the last image opened or saved (in this or an earlier run).
+    const std::string start = LastImageFolder();
+    const int chosen = FileSelectPopup(start.c_str(), "*.rom", "*.rom;*.bin", "Open BIOS file", VAL_LOAD_BUTTON, 0,
+                                       0, 1, 0, filename, sizeof filename);
     if (chosen == UIE_PATH_TOO_LONG) PathTooLong(0);
     if (chosen != VAL_EXISTING_FILE_SELECTED) return 0;
     OpenImagePath(filename);
@@ -272,8 +276,14 @@ TARNELL_CALLBACK(SaveBiosFile) {
         SetBIOSinfo();
 
     // 3. The file.
+    // The dialog starts at the image's own file, else (the card's image) in the folder of the
+    // last image opened or saved.
     char chosen[sizeof filename];
     std::memcpy(chosen, filename, sizeof filename);
+    if (chosen[0] == 0) {
+        const std::string last = LastImageFolder();
+        if (last.size() < sizeof chosen) std::memcpy(chosen, last.c_str(), last.size() + 1);
+    }
     const int result = FileSelectPopup(chosen, "*.rom", "*.rom;*.bin", "Save BIOS file", VAL_SAVE_BUTTON, 0, 0, 1, 1,
                                        filename, sizeof filename);
     if (result == UIE_PATH_TOO_LONG) PathTooLong(0);
@@ -289,8 +299,12 @@ TARNELL_CALLBACK(SaveBiosFile) {
     CalcCheckSumm(image);
     const int written = CVI_WriteFile(fhandle, buff.data(), bufsize);
     const int closed = CVI_CloseFile(fhandle);
-    if (written != bufsize || closed < 0) WriteError();
-    else TakeEditBaseline();  // the file now holds what the window shows
+    if (written != bufsize || closed < 0) {
+        WriteError();
+    } else {
+        TakeEditBaseline();  // the file now holds what the window shows
+        RememberImageFolder(filename);
+    }
     return 0;
 }
 

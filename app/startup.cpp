@@ -105,17 +105,16 @@ int StartUp(int argc, char** argv) {
     InstallCallbackTable();
     const std::string panels = FindPanelFile();
 
-    // 2, 3. Both windows.
-    mp = LoadPanel(0, panels.c_str(), kMainPanelResource);
-    if (mp < 0) {
-        std::fprintf(stderr, "tarnell: cannot load the main window: %s\n", LastPanelError().c_str());
+    // 2, 3. Both windows, from one build of the file.
+    std::vector<int> windows;
+    size_t failed = 0;
+    if (LoadPanels(0, panels.c_str(), {kMainPanelResource, kFontPanelResource}, &windows, &failed) < 0) {
+        std::fprintf(stderr, "tarnell: cannot load the %s window: %s\n", failed == 0 ? "main" : "font",
+                     LastPanelError().c_str());
         return -1;
     }
-    fp = LoadPanel(0, panels.c_str(), kFontPanelResource);
-    if (fp < 0) {
-        std::fprintf(stderr, "tarnell: cannot load the font window: %s\n", LastPanelError().c_str());
-        return -1;
-    }
+    mp = windows[0];
+    fp = windows[1];
 
     // An image file dropped on the main window opens as if the open dialog had chosen it.
     rte::SetDropHandler(mp, [](int, const QString& path) {

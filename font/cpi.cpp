@@ -33,16 +33,12 @@ CpiScan ScanCpi(const uint8_t* bytes, int count) {
         const int64_t next = in.find(p, limit, kEgaDeviceName, sizeof kEgaDeviceName);
         if (next < 0) break;
         p = static_cast<int>(next);
-        if (in.matches(p, kEgaDeviceName, sizeof kEgaDeviceName)) {
-            CpiEntry e;
-            e.device_pos = p;
-            e.code_page = in.u16(p + 8);
-            e.header = static_cast<int64_t>(in.u32(p + 16)) + 6;
-            out.entries.push_back(e);
-            p += kCodePageFontBytes;
-        } else {
-            ++p;
-        }
+        CpiEntry e;
+        e.device_pos = p;
+        e.code_page = in.u16(p + 8);
+        e.header = static_cast<int64_t>(in.u32(p + 16)) + 6;
+        out.entries.push_back(e);
+        p += kCodePageFontBytes;
     }
     out.check = out.entries.empty() ? CpiCheck::NoEntries : CpiCheck::Accepted;
     return out;

@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -62,23 +63,20 @@ ClockRequest ReadClockArguments(int argc, const char* const* argv) {
 uint32_t TypedMhzToKhz(double mhz) {
     if (!std::isfinite(mhz) || mhz <= 0.0) return 0;
     if (mhz * 1000.0 >= kMaxKhz + 1.0) return std::numeric_limits<uint32_t>::max();
-    // Shortest fixed notation that reads back as mhz: the decimal the user typed (for any
-    // number of up to 15 significant digits). Below 4.3e6 it has at most 7 integer digits;
-    // tiny values give long runs of zeros, hence the buffer.
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, mhz, std::chars_format::fixed);
-    if (res.ec != std::errc()) return static_cast<uint32_t>(mhz * 1000.0);
-    uint64_t whole = 0;
-    const char* p = buf;
-    for (; p < res.ptr && *p != '.'; ++p) whole = whole * 10 + static_cast<uint64_t>(*p - '0');
-    uint64_t frac = 0;
-    int digits = 0;
-    if (p < res.ptr && *p == '.') ++p;
-    for (; digits < 3; ++digits) {
-        frac *= 10;
-        if (p < res.ptr) frac += static_cast<uint64_t>(*p++ - '0');
-    }
-    const uint64_t khz = whole * 1000 + frac;
+    // Below 0.001 the decimal is below 0.001 too: no whole kHz.
+    if (mhz < 0.001) return 0;
+    // The decimal as typed: at most 17 significant digits, at most 7 of them whole and at
+    // most two zeros after the point before the first, so 21 characters at the most.
+    char text[32];
+    const char* const end = std::to_chars(text, text + sizeof text, mhz, std::chars_format::fixed).ptr;
+    const char* const point = std::find(static_cast<const char*>(text), end, '.');
+    uint32_t whole = 0;
+    std::from_chars(text, point, whole);
+    char thousandths[3] = {'0', '0', '0'};
+    if (point != end) std::copy(point + 1, std::min(point + 4, end), thousandths);
+    uint32_t frac = 0;
+    std::from_chars(thousandths, thousandths + 3, frac);
+    const uint64_t khz = uint64_t{whole} * 1000 + frac;
     return khz > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
                                                         : static_cast<uint32_t>(khz);
 }

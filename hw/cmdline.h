@@ -29,9 +29,9 @@ std::optional<double> ReadWholeNumber(const char* text);
 // not finite remains.
 ClockRequest ReadClockArguments(int argc, const char* const* argv);
 
-// A typed clock in MHz to whole kHz, truncating as a decimal number would: the shortest
-// decimal text that reads back as this double is truncated after its third fraction digit,
-// so 128.003 gives 128,003 (not the 128,002 of truncating 1000 x 128.003 in binary) and
+// The whole kHz of the decimal number as it was typed (the shortest decimal that reads
+// back as mhz, exact for up to 15 significant digits), its digits after the third fraction
+// digit dropped: 128.003 gives 128,003 (not the 128,002 of 1000 x 128.003 in binary) and
 // 183.0005 gives 183,000. Not finite, zero or negative gives 0; too large gives UINT32_MAX.
 uint32_t TypedMhzToKhz(double mhz);
 

@@ -75,18 +75,12 @@ public:
     // True when the 'len' bytes at off lie inside and equal pattern.
     bool matches(int64_t off, const void* pattern, size_t len) const;
     // The first position p with from <= p < to where matches(p, pattern, len) holds, or
-    // -1: the same answer as testing every position in turn, found without doing so.
+    // -1: the same answer as testing every position in turn.
     int64_t find(int64_t from, int64_t to, const void* pattern, size_t len) const;
 
 private:
     uint8_t* p_;
     size_t n_;
 };
-
-namespace detail {
-// Which block scan find uses on x86: the widest the processor has (true, the default) or
-// the 16-byte one every x86-64 processor has (false). Lets the tests run both.
-void UseWideScan(bool wide);
-}  // namespace detail
 
 }  // namespace tarnell

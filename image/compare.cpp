@@ -42,7 +42,7 @@ std::string Quoted(const std::string& bytes) { return "\"" + Cp437ToUtf8(bytes) 
 
 void Prepare(const CompareSource& s, Side& side, CompareSide& out) {
     LoadImageBytes(side.raw, s.bytes.data(), s.bytes.size());
-    side.raw.bufsize = side.raw.bytes().u8(2) * 512;
+    side.raw.bufsize = ImageLength(side.raw);
     side.decoded = side.raw;
     const bool signature = HasRomSignature(side.raw);
     const int result = signature ? DecodeImage(side.decoded, side.d) : 1;

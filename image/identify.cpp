@@ -18,12 +18,14 @@ int GenerationOf(uint16_t id) {
 
 int LayoutFlag(uint8_t major, uint8_t minor) { return (major >= 5 && minor >= 11) ? 1 : 0; }
 
+int ImageLength(const Image& img) { return img.buff[2] * 512; }
+
 int IdentifyImage(Image& img, Identification& out) {
     const ByteView b = img.bytes();
     out = Identification{};
 
     // 1. Length.
-    img.bufsize = b.u8(0x02) * 512;
+    img.bufsize = ImageLength(img);
     out.bufsize = img.bufsize;
     if (img.bufsize > kImageBufSize) {
         out.reject = Reject::Length;
@@ -38,18 +40,9 @@ int IdentifyImage(Image& img, Identification& out) {
     f.date.assign(reinterpret_cast<const char*>(b.data() + 0x38), 8);
     // The date is 8 raw bytes: keep them, but a 0 among them ends the text as it would on screen.
     if (auto z = f.date.find('\0'); z != std::string::npos) f.date.resize(z);
-    // "%x.%02x.%02x.%02x" of bytes 0x7F, 0x7E, 0x7D, 0x7C, written out directly.
-    static const char kHex[] = "0123456789abcdef";
-    f.version.clear();
-    const uint8_t major = b.u8(0x7F);
-    if (major >= 0x10) f.version += kHex[major >> 4];
-    f.version += kHex[major & 0xF];
-    for (int at : {0x7E, 0x7D, 0x7C}) {
-        const uint8_t v = b.u8(at);
-        f.version += '.';
-        f.version += kHex[v >> 4];
-        f.version += kHex[v & 0xF];
-    }
+    char version[16];
+    std::snprintf(version, sizeof version, "%x.%02x.%02x.%02x", b.u8(0x7F), b.u8(0x7E), b.u8(0x7D), b.u8(0x7C));
+    f.version = version;
     out.fields_shown = true;
 
     // 3. Device id.

@@ -37,6 +37,10 @@ int GenerationOf(uint16_t device_id);
 // Layout flag from the configuration block's bytes +5 and +6.
 int LayoutFlag(uint8_t major, uint8_t minor);
 
+// The image's length as its byte 2 gives it: byte 2 x 512 bytes. The first step of the
+// identification; the length a checksum and a save cover.
+int ImageLength(const Image& img);
+
 // The identification steps of the decode. Sets img.bufsize always; on
 // acceptance also GeForce, NewVersion, ConfigBlockPTR and bmp_GenInitTblPTR.
 // Returns 0 for a supported image, 1 otherwise. Changes no byte of buff.

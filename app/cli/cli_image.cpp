@@ -236,7 +236,7 @@ void RunChecksum(const ChecksumOptions& o) {
     Image img;
     std::string why;
     if (!LoadImageFile(o.file, img, &why)) return Fail(kUsage, o.file + ": " + why);
-    img.bufsize = img.bytes().u8(2) * 512;
+    img.bufsize = ImageLength(img);
     if (const std::string p = SaveSizeProblem(img.bufsize); !p.empty()) return Fail(kNotSupported, o.file + ": " + p);
     const uint8_t stored = img.buff[static_cast<size_t>(img.bufsize) - 1];
     Image fixed = img;

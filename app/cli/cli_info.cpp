@@ -134,10 +134,10 @@ bool Report(const std::string& path, nlohmann::ordered_json* out, std::string* w
     if (!signature) j["reason"] = "signature";
     else if (result != 0) j["reason"] = RejectName(id.reject);
     else j["reason"] = nullptr;
-    j["size"] = signature ? id.bufsize : img.bytes().u8(2) * 512;
-    j["file_size"] = size;
     Image sum = img;
-    sum.bufsize = signature ? id.bufsize : img.bytes().u8(2) * 512;
+    sum.bufsize = ImageLength(img);
+    j["size"] = sum.bufsize;
+    j["file_size"] = size;
     j["checksum_ok"] = sum.bufsize > 0 && sum.bufsize <= kImageBufSize && ByteSum(sum) == 0;
     j["device_id"] = id.fields.device_id;
     j["generation"] = id.generation;

@@ -25,17 +25,10 @@ struct PanelEntry {
     DropHandler drop = nullptr;
     CtrlCallbackPtr changeWatcher = nullptr;  // see InstallPanelChangeWatcher
     QStringList dropSuffixes;
-    // The window takes the size its layout asks for as it stands after the load; that is
-    // done at the first use of the panel (FindPanel), before anything can change it, so a
-    // panel that is loaded and never used costs no layout pass.
-    bool sizePending = false;
 };
 
 PanelEntry* FindPanel(int panel);
 
-// Drops the form kept from the last panel file for its panels not yet loaded (a hidden
-// top-level widget); the next LoadPanel then reads and builds the file anew.
-void DropCachedForm();
 ControlEntry* FindControl(int panel, int control);
 
 // Blocks event delivery to callbacks while the engine itself changes a control.

@@ -94,15 +94,12 @@ protected:
     }
 };
 
+// Builds a form that PrecheckXml accepted, so of the known classes only.
 class PanelLoader : public QUiLoader {
 public:
     std::string error;
 
     QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override {
-        if (!KnownWidgets().count(className)) {
-            if (error.empty()) error = "unknown widget class " + className.toStdString();
-            return new QWidget(parent);
-        }
         if (className == "QSpinBox") {
             auto* w = new HexSpinBox(parent);
             w->setObjectName(name);
@@ -127,10 +124,6 @@ public:
     }
 
     QLayout* createLayout(const QString& className, QObject* parent, const QString& name) override {
-        if (!KnownLayouts().count(className)) {
-            if (error.empty()) error = "unknown layout class " + className.toStdString();
-            return QUiLoader::createLayout("QVBoxLayout", parent, name);
-        }
         QLayout* l = QUiLoader::createLayout(className, parent, name);
         if (!l) {
             if (error.empty()) error = "cannot create layout class " + className.toStdString();
@@ -150,7 +143,7 @@ constexpr int kMaxPanelWidgets = 2000;
 constexpr int kMaxPanelElements = 100000;
 
 // A first pass over the XML: well-formed, a Designer form, not nested too deep nor too large, and
-// only known classes.
+// only known classes (the one place they are checked).
 bool PrecheckXml(const QByteArray& bytes, std::string* why) {
     QXmlStreamReader xml(bytes);
     bool sawUi = false;
@@ -363,36 +356,6 @@ QWidget* FindPanelIn(QWidget* root, int resourceId) {
     return nullptr;
 }
 
-bool HoldsPanels(QWidget* root) {
-    QList<QWidget*> all = root->findChildren<QWidget*>();
-    all.prepend(root);
-    for (QWidget* w : all) {
-        QVariant v = w->property("panelResource");
-        if (v.isValid() && v.typeId() == QMetaType::Int) return true;
-    }
-    return false;
-}
-
-// The form last built from a panel file, kept while it holds panels not yet taken: the
-// next LoadPanel of the same file, with the same bytes, takes its panel from here instead
-// of checking and building the whole file again. The panel is then exactly what a new
-// build would give: nothing touches the form between the build and the taking.
-struct CachedForm {
-    std::string file;
-    QByteArray bytes;
-    QPointer<QWidget> root;
-};
-CachedForm g_form;
-
-}  // namespace
-
-void DropCachedForm() {
-    delete g_form.root.data();
-    g_form = CachedForm{};
-}
-
-namespace {
-
 QByteArray ReadPanelFile(const char* file, std::string* why) {
     QFileInfo info(QString::fromLocal8Bit(file));
     if (!info.exists()) {
@@ -422,12 +385,7 @@ QByteArray ReadPanelFile(const char* file, std::string* why) {
 PanelEntry* FindPanel(int panel) {
     if (panel < 0 || static_cast<size_t>(panel) >= g_panels.size()) return nullptr;
     PanelEntry& p = g_panels[static_cast<size_t>(panel)];
-    if (!p.window) return nullptr;
-    if (p.sizePending) {
-        p.sizePending = false;
-        p.window->adjustSize();  // open at the size its layout asks for
-    }
-    return &p;
+    return p.window ? &p : nullptr;
 }
 
 ControlEntry* FindControl(int panel, int control) {
@@ -487,105 +445,124 @@ void SetRequiredControls(int resourceId, const std::vector<RequiredControl>& con
 
 const std::string& LastPanelError() { return g_lastError; }
 
-int LoadPanel(int parent, const char* file, int resourceId) {
-    g_lastError.clear();
-    if (!qApp) return Fail("no application object");
-    if (parent != 0) return Fail("only top-level panels are supported");
-    std::string why;
-    const QByteArray bytes = ReadPanelFile(file, &why);
-    if (bytes.isEmpty()) return Fail(why);
+namespace {
 
-    // The panel is the widget whose panelResource property is the resource number: in the
-    // form kept from the last load of this file when it still holds it, else in a new build.
-    std::unique_ptr<QWidget> root;
-    QWidget* panelWidget = nullptr;
-    if (g_form.root && g_form.file == file && g_form.bytes == bytes) {
-        panelWidget = FindPanelIn(g_form.root.data(), resourceId);
-        if (panelWidget) {
-            root.reset(g_form.root.data());
-            g_form = CachedForm{};
-        }
-    }
-    if (!panelWidget) {
-        if (!PrecheckXml(bytes, &why)) return Fail(std::string(file) + ": " + why);
-        // A panel file may use only the classes above, all of which the loader makes
-        // without plugins: the loader is built with no library path, so that it does not
-        // load the designer plugins found there (one pulls in Qt Quick and its libraries).
-        const QStringList libraryPaths = QCoreApplication::libraryPaths();
-        QCoreApplication::setLibraryPaths({});
-        PanelLoader loader;
-        QCoreApplication::setLibraryPaths(libraryPaths);
-        QByteArray copy = bytes;
-        QBuffer buffer(&copy);
-        buffer.open(QIODevice::ReadOnly);
-        root.reset(loader.load(&buffer));
-        if (!loader.error.empty()) return Fail(std::string(file) + ": " + loader.error);
-        if (!root) return Fail(std::string(file) + ": " + loader.errorString().toStdString());
-        panelWidget = FindPanelIn(root.get(), resourceId);
-        if (!panelWidget)
-            return Fail(std::string(file) + ": no panel with resource number " + std::to_string(resourceId));
-    }
-
-    PanelEntry entry;
-    entry.resourceId = resourceId;
-    QList<QWidget*> members = panelWidget->findChildren<QWidget*>();
-    for (QWidget* w : members) {
+// The controls of one panel of the form with their callbacks, checked against the controls
+// its resource must carry. False (and why) when the panel is damaged.
+bool CollectControls(const std::string& file, QWidget* panelWidget, int resourceId, PanelEntry* entry,
+                     std::string* why) {
+    entry->resourceId = resourceId;
+    for (QWidget* w : panelWidget->findChildren<QWidget*>()) {
         QVariant id = w->property("ctrlId");
         QVariant cb = w->property("callback");
         if (!id.isValid()) {
-            if (cb.isValid()) return Fail(std::string(file) + ": control '" + w->objectName().toStdString() +
-                                          "' names a callback but has no control id");
-            continue;
+            if (!cb.isValid()) continue;
+            *why = file + ": control '" + w->objectName().toStdString() + "' names a callback but has no control id";
+            return false;
         }
-        if (id.typeId() != QMetaType::Int)
-            return Fail(std::string(file) + ": control '" + w->objectName().toStdString() +
-                        "' has a control id that is not a number");
+        if (id.typeId() != QMetaType::Int) {
+            *why = file + ": control '" + w->objectName().toStdString() + "' has a control id that is not a number";
+            return false;
+        }
         const int ctrl = id.toInt();
-        if (entry.controls.count(ctrl))
-            return Fail(std::string(file) + ": control id " + std::to_string(ctrl) + " used twice in panel " +
-                        std::to_string(resourceId));
+        if (entry->controls.count(ctrl)) {
+            *why = file + ": control id " + std::to_string(ctrl) + " used twice in panel " + std::to_string(resourceId);
+            return false;
+        }
         ControlEntry c;
         c.widget = w;
         if (cb.isValid()) {
             const QString name = cb.toString();
             c.callback = LookUp(name);
-            if (cb.typeId() != QMetaType::QString || !c.callback)
-                return Fail(std::string(file) + ": control id " + std::to_string(ctrl) + " names unknown callback '" +
-                            name.toStdString() + "'");
+            if (cb.typeId() != QMetaType::QString || !c.callback) {
+                *why = file + ": control id " + std::to_string(ctrl) + " names unknown callback '" +
+                       name.toStdString() + "'";
+                return false;
+            }
         }
-        entry.controls[ctrl] = c;
+        entry->controls[ctrl] = c;
     }
     for (const RequiredControl& r : g_required[resourceId]) {
-        auto it = entry.controls.find(r.id);
-        if (it == entry.controls.end())
-            return Fail(std::string(file) + ": panel " + std::to_string(resourceId) + " lacks control id " +
-                        std::to_string(r.id));
-        if (!KindMatches(it->second.widget, r.kind))
-            return Fail(std::string(file) + ": control id " + std::to_string(r.id) + " of panel " +
-                        std::to_string(resourceId) + " is not a " + r.kind + " control");
+        auto it = entry->controls.find(r.id);
+        if (it == entry->controls.end()) {
+            *why = file + ": panel " + std::to_string(resourceId) + " lacks control id " + std::to_string(r.id);
+            return false;
+        }
+        if (!KindMatches(it->second.widget, r.kind)) {
+            *why = file + ": control id " + std::to_string(r.id) + " of panel " + std::to_string(resourceId) +
+                   " is not a " + r.kind + " control";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int LoadPanels(int parent, const char* file, const std::vector<int>& resourceIds, std::vector<int>* handles,
+               size_t* failed) {
+    g_lastError.clear();
+    handles->clear();
+    size_t at = 0;
+    auto fail = [&](const std::string& why) {
+        if (failed) *failed = at;
+        return Fail(why);
+    };
+    if (!qApp) return fail("no application object");
+    if (parent != 0) return fail("only top-level panels are supported");
+    std::string why;
+    const QByteArray bytes = ReadPanelFile(file, &why);
+    if (bytes.isEmpty()) return fail(why);
+    if (!PrecheckXml(bytes, &why)) return fail(std::string(file) + ": " + why);
+
+    // A panel file may use only the known classes, all of which the loader makes without
+    // plugins: the loader is built with no library path, so that it does not load the
+    // designer plugins found there (one pulls in Qt Quick and its libraries).
+    const QStringList libraryPaths = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({});
+    PanelLoader loader;
+    QCoreApplication::setLibraryPaths(libraryPaths);
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    std::unique_ptr<QWidget> root(loader.load(&buffer));
+    if (!loader.error.empty()) return fail(std::string(file) + ": " + loader.error);
+    if (!root) return fail(std::string(file) + ": " + loader.errorString().toStdString());
+
+    // Each panel is the widget whose panelResource property is its resource number; all are
+    // checked before any becomes a window.
+    std::vector<std::pair<QWidget*, PanelEntry>> panels;
+    for (at = 0; at < resourceIds.size(); ++at) {
+        const int id = resourceIds[at];
+        QWidget* w = FindPanelIn(root.get(), id);
+        if (!w) return fail(std::string(file) + ": no panel with resource number " + std::to_string(id));
+        PanelEntry entry;
+        if (!CollectControls(file, w, id, &entry, &why)) return fail(why);
+        panels.emplace_back(w, std::move(entry));
     }
 
-    // Detach the panel as a hidden top-level window; the rest of the form is kept for the
-    // file's other panels while it holds any, else it goes.
-    panelWidget->setParent(nullptr, Qt::Window);
-    panelWidget->hide();
-    entry.sizePending = true;  // adjustSize at the first use, see PanelEntry
-    const QVariant title = panelWidget->property("panelTitle");
-    if (title.isValid()) panelWidget->setWindowTitle(title.toString());
-    if (panelWidget == root.get()) (void)root.release();
-    DropCachedForm();
-    if (root && HoldsPanels(root.get())) {
-        g_form.file = file;
-        g_form.bytes = bytes;
-        g_form.root = root.release();
+    // Each panel becomes a hidden top-level window at the size its layout asks for; the
+    // rest of the form goes.
+    for (auto& [w, entry] : panels) {
+        w->setParent(nullptr, Qt::Window);
+        w->hide();
+        const QVariant title = w->property("panelTitle");
+        if (title.isValid()) w->setWindowTitle(title.toString());
+        w->adjustSize();
+        if (w == root.get()) (void)root.release();
+        const int handle = static_cast<int>(g_panels.size());
+        entry.window = w;
+        g_panels.push_back(std::move(entry));
+        for (auto& [ctrl, c] : g_panels.back().controls) Bind(handle, ctrl, c.widget);
+        handles->push_back(handle);
     }
-    root.reset();
+    return 0;
+}
 
-    const int handle = static_cast<int>(g_panels.size());
-    entry.window = panelWidget;
-    g_panels.push_back(entry);
-    for (auto& [ctrl, c] : g_panels.back().controls) Bind(handle, ctrl, c.widget);
-    return handle;
+int LoadPanel(int parent, const char* file, int resourceId) {
+    std::vector<int> handles;
+    const int status = LoadPanels(parent, file, {resourceId}, &handles);
+    return status < 0 ? status : handles.front();
 }
 
 int DisplayPanel(int panel) {

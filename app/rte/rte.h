@@ -82,6 +82,12 @@ const std::string& LastPanelError();
 
 // Windows.
 int LoadPanel(int parent, const char* file, int resourceId);
+// Loads the panels with these (distinct) resource numbers from one build of the file, as
+// hidden windows: handles gets their handles in the same order. Returns 0, or the negative
+// code of the first failure with none of them loaded; *failed (when given) is then the
+// index of the panel it concerns (0 when the file as a whole is at fault).
+int LoadPanels(int parent, const char* file, const std::vector<int>& resourceIds, std::vector<int>* handles,
+               size_t* failed = nullptr);
 int DisplayPanel(int panel);
 int HidePanel(int panel);
 int DiscardPanel(int panel);

@@ -116,8 +116,6 @@ void LoadOne(int resource, void (*use)(int)) {
     Check(tarnell::rte::FindPanel(panel) != nullptr, "success without a panel");
     use(panel);
     Check(DiscardPanel(panel) >= 0, "the panel cannot be discarded");
-    // The form kept for the file's other panel is a hidden window of its own, not a leak.
-    tarnell::rte::DropCachedForm();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Check(Windows() == windowsBefore, "a discarded panel left a window");
 }

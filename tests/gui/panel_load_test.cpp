@@ -1,6 +1,7 @@
-// Loading both windows from one panel file: the second panel comes from the form the
-// first load built, and is the same window a build of its own gives; a file changed
-// between the loads is read anew; a window takes its size at its first use.
+// Loading both windows from one build of the panel file: each is the same window a build
+// of its own gives; a file changed between two loads is read anew; a window has the size
+// its layout asks for.
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QWidget>
@@ -36,7 +37,7 @@ void Write(const std::string& path, const QByteArray& bytes) {
 }
 
 // What a loaded window is: its control ids with their widgets' classes and names, its
-// title, its size at first use, and how it renders.
+// title, its size, and how it renders.
 struct Shape {
     std::map<int, std::string> controls;
     QString title;
@@ -46,7 +47,7 @@ struct Shape {
 
 Shape ShapeOf(int panel) {
     Shape s;
-    QWidget* w = rte::PanelWidget(panel);  // the first use: the window takes its size here
+    QWidget* w = rte::PanelWidget(panel);
     if (!w) return s;
     s.title = w->windowTitle();
     s.size = w->size();
@@ -70,9 +71,11 @@ private slots:
         TempDir d;
         const std::string a = d.file("a.uir"), b = d.file("b.uir"), c = d.file("c.uir");
         for (const std::string& p : {a, b, c}) Write(p, RealPanelFile());
-        // From one file, main then font: the font window comes from the kept form.
-        const int main1 = LoadPanel(0, a.c_str(), kMainPanelResource);
-        const int font1 = LoadPanel(0, a.c_str(), kFontPanelResource);
+        // Both from one build of a file.
+        std::vector<int> both;
+        QCOMPARE(LoadPanels(0, a.c_str(), {kMainPanelResource, kFontPanelResource}, &both), 0);
+        QCOMPARE(both.size(), size_t{2});
+        const int main1 = both[0], font1 = both[1];
         // Each from a file of its own: both are new builds.
         const int font2 = LoadPanel(0, b.c_str(), kFontPanelResource);
         const int main2 = LoadPanel(0, c.c_str(), kMainPanelResource);
@@ -137,6 +140,32 @@ private slots:
         DiscardPanel(main2);
     }
 
+    void aDamagedPanelLoadsNoneOfThem() {
+        // The font panel's resource number changed: the main panel is sound, but neither loads.
+        TempDir d;
+        const std::string p = d.file("Tarnell.uir");
+        QByteArray bytes = RealPanelFile();
+        const QByteArray font = "name=\"panelFont\">\n          <property name=\"panelResource\" stdset=\"0\">\n"
+                                "            <number>1</number>";
+        const int at = bytes.indexOf(font);
+        QVERIFY(at >= 0);
+        bytes.replace(at + font.size() - 10, 1, "9");
+        Write(p, bytes);
+        const int windowsBefore = static_cast<int>(QApplication::topLevelWidgets().size());
+        std::vector<int> handles = {7};
+        size_t failed = 0;
+        QVERIFY(LoadPanels(0, p.c_str(), {kMainPanelResource, kFontPanelResource}, &handles, &failed) < 0);
+        QCOMPARE(failed, size_t{1});
+        QVERIFY(handles.empty());
+        QVERIFY(LastPanelError().find("no panel with resource number 1") != std::string::npos);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(static_cast<int>(QApplication::topLevelWidgets().size()), windowsBefore);
+        // A file damaged as a whole concerns the first.
+        Write(p, "<ui><widget class=\"QListWidgetX\"/></ui>");
+        QVERIFY(LoadPanels(0, p.c_str(), {kMainPanelResource, kFontPanelResource}, &handles, &failed) < 0);
+        QCOMPARE(failed, size_t{0});
+    }
+
     void libraryPathsAreAsBeforeTheLoad() {
         const QStringList before = QCoreApplication::libraryPaths();
         QVERIFY(!before.isEmpty());
@@ -149,7 +178,7 @@ private slots:
         DiscardPanel(h);
     }
 
-    void windowTakesItsSizeAtFirstUse() {
+    void windowHasTheSizeItsLayoutAsksFor() {
         const int h = LoadPanel(0, TARNELL_UIR, kFontPanelResource);
         QVERIFY(h >= 0);
         QWidget* w = rte::PanelWidget(h);

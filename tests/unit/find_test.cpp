@@ -1,5 +1,5 @@
 // ByteView::find and ByteSum against the plain walks they stand for: the same answer for
-// every range, pattern and buffer, with both block scans.
+// every range, pattern and buffer.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -33,15 +33,9 @@ std::vector<uint8_t> Sparse(std::mt19937& rng, size_t n, const std::vector<uint8
     return v;
 }
 
-class FindTest : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override { detail::UseWideScan(GetParam()); }
-    void TearDown() override { detail::UseWideScan(true); }
-};
-
 }  // namespace
 
-TEST_P(FindTest, SameAnswerAsTheWalk) {
+TEST(FindTest, SameAnswerAsTheWalk) {
     std::mt19937 rng(8);
     const std::vector<std::vector<uint8_t>> patterns = {
         {0x34, 0xD4, 0x03, 0x3C}, {'E', 'G', 'A', ' ', ' ', ' ', ' ', ' '}, {0x7E, 0x81, 0xA5, 0x81},
@@ -61,7 +55,7 @@ TEST_P(FindTest, SameAnswerAsTheWalk) {
     }
 }
 
-TEST_P(FindTest, EveryOccurrenceOfAWalkIsFoundInOrder) {
+TEST(FindTest, EveryOccurrenceOfAWalkIsFoundInOrder) {
     // A 64 KiB buffer of one byte with the pattern at every distance from a block edge.
     const uint8_t pat[4] = {0x34, 0xD4, 0x03, 0x3C};
     std::vector<uint8_t> v(65536, 0x34);
@@ -80,9 +74,6 @@ TEST_P(FindTest, EveryOccurrenceOfAWalkIsFoundInOrder) {
     const uint8_t three[3] = {0xAA, 0xAA, 0xAA};
     for (int64_t from = 0; from < 300; ++from) ASSERT_EQ(c.find(from, 300, three, 3), Walk(c, from, 300, three, 3));
 }
-
-INSTANTIATE_TEST_SUITE_P(BothScans, FindTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Wide" : "Narrow"; });
 
 TEST(ByteSum, SameAsAddingEveryByte) {
     std::mt19937 rng(3);
