@@ -267,15 +267,6 @@ std::string GroupedNumber(long long n) {
     return n < 0 ? "-" + s : s;
 }
 
-const char* GenerationName(int g) {
-    switch (g) {
-        case 1: return "GeForce 256";
-        case 2: return "GeForce2";
-        case 3: return "GeForce3";
-    }
-    return "unknown";
-}
-
 std::string RangeText(const ByteRange& r) {
     const int n = r.bytes();
     std::string s = Hex(static_cast<unsigned>(r.first), 4);

@@ -81,8 +81,6 @@ Comparison CompareImages(const CompareSource& a, const CompareSource& b);
 
 // 32768 as "32,768".
 std::string GroupedNumber(long long n);
-// "GeForce 256", "GeForce2", "GeForce3" (or "unknown").
-const char* GenerationName(int generation);
 // "0x1234–0x1240, 13 bytes"; a single byte: "0x1234, 1 byte".
 std::string RangeText(const ByteRange& r);
 // Codes as ranges: "0x41–0x5A, 0x61 (27 codes)".

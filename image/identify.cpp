@@ -16,6 +16,15 @@ int GenerationOf(uint16_t id) {
     return 0;
 }
 
+const char* GenerationName(int g) {
+    switch (g) {
+        case 1: return "GeForce 256";
+        case 2: return "GeForce2";
+        case 3: return "GeForce3";
+    }
+    return "unknown";
+}
+
 int LayoutFlag(uint8_t major, uint8_t minor) { return (major >= 5 && minor >= 11) ? 1 : 0; }
 
 int ImageLength(const Image& img) { return img.buff[2] * 512; }

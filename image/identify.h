@@ -34,6 +34,9 @@ struct Identification {
 // Generation for a device id: 1, 2, 3, or 0 when the id is not supported.
 int GenerationOf(uint16_t device_id);
 
+// "GeForce 256", "GeForce2", "GeForce3" for a generation, "unknown" for any other.
+const char* GenerationName(int generation);
+
 // Layout flag from the configuration block's bytes +5 and +6.
 int LayoutFlag(uint8_t major, uint8_t minor);
 

@@ -24,15 +24,6 @@ std::string Hex4(unsigned v) {
     return b;
 }
 
-const char* GenerationName(int g) {
-    switch (g) {
-        case 1: return "GeForce 256";
-        case 2: return "GeForce2";
-        case 3: return "GeForce3";
-    }
-    return "unknown";
-}
-
 nlohmann::ordered_json OrNull(bool present, double v) {
     return present ? nlohmann::ordered_json(v) : nlohmann::ordered_json(nullptr);
 }
