@@ -289,8 +289,10 @@ TARNELL_CALLBACK(SaveBiosFile) {
     if (result == UIE_PATH_TOO_LONG) PathTooLong(0);
     if (result <= 0) return 0;
 
-    // 4 to 7. Written to a temporary file that replaces the target only when all
-    // bufsize bytes are on disk; any failure leaves the old file as it was.
+    // 4 to 7. A file the user may not write is refused. Written to a temporary file that
+    // replaces the target only when all bufsize bytes are on disk, or (where a new file
+    // would lose the old one's owner, group or links) in place once room for every byte is
+    // reserved; any failure leaves the old file as it was.
     const int fhandle = CVI_OpenFile(filename, VAL_WRITE_ONLY, VAL_TRUNCATE, VAL_BINARY);
     if (fhandle <= 0) {
         WriteError();

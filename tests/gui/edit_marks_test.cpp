@@ -20,6 +20,7 @@
 #include "hw/physmem.h"
 #include "hw/ports.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/main_window.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
@@ -67,18 +68,9 @@ class EditMarksTest : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("TARNELL_UIR", TARNELL_UIR);
         SetUpApplication();  // the program's own style sheet, which sets font weights too
-        hw::InstallPhysMem(hw::MakeNoPhysMem());
-        hw::InstallPorts(hw::MakeNoPorts());
-        rte::SetDialogProvider(&dialogs_);
-        char name[] = "tarnell";
-        char* argv[] = {name, nullptr};
-        QCOMPARE(StartUp(1, argv), 0);
-        DisplayPanel(mp);
-        QVERIFY(QTest::qWaitForWindowExposed(rte::PanelWidget(mp)));
-        rte::PanelWidget(mp)->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(rte::PanelWidget(mp)));
+        std::string why;
+        QVERIFY2(fx::StartMainWindow(&dialogs_, &why), why.c_str());
         rom_ = dir_.file("g2.rom");
         QVERIFY(ImageBuilder::GeForce2().writeFile(rom_));
     }
