@@ -281,9 +281,11 @@ TARNELL_CALLBACK(SaveBiosFile) {
     if (result == UIE_PATH_TOO_LONG) PathTooLong(0);
     if (result <= 0) return 0;
 
-    // 4 to 7. The file is replaced as a whole: the bytes go to a temporary file that takes
-    // the target's place only when all bufsize bytes are on disk; any failure leaves the
-    // old file as it was.
+    // 4 to 7. The file is replaced as a whole: a file the user may not write is refused; the
+    // bytes go to a temporary file that replaces the target only when all bufsize bytes are
+    // on disk, or (where a new file would lose the old one's owner, group or links) into the
+    // target in place once room for every byte is reserved; any failure leaves the old file
+    // as it was.
     SafeFileWriter replacement;
     if (!replacement.open(filename, nullptr)) {
         WriteError();

@@ -26,7 +26,8 @@ std::array<int, 256> GlyphsForCodePage(const PsfFont& f, const CodePageChars& cp
     std::sort(byChar.begin(), byChar.begin() + n);
     int left = n;
     for (int i = 0; i < static_cast<int>(f.chars.size()) && left > 0; ++i)
-        for (char32_t ch : f.chars[static_cast<size_t>(i)]) {
+        for (const char32_t* c = f.chars.begin(static_cast<size_t>(i)); c != f.chars.end(static_cast<size_t>(i)); ++c) {
+            const char32_t ch = *c;
             auto it = std::lower_bound(byChar.begin(), byChar.begin() + n, std::make_pair(ch, uint8_t{0}));
             for (; it != byChar.begin() + n && it->first == ch; ++it)
                 if (g[it->second] < 0) {

@@ -58,10 +58,13 @@ std::string CutShort(int g, int count) {
 
 // The table behind the glyphs, from p to end: one entry per glyph.
 bool ReadTable(int version, const uint8_t* p, const uint8_t* end, PsfFont& f, std::string* why) {
-    f.chars.assign(static_cast<size_t>(f.glyph_count), {});
+    f.chars = GlyphChars{};
+    f.chars.start.reserve(static_cast<size_t>(f.glyph_count) + 1);
+    f.chars.all.reserve(static_cast<size_t>(end - p) / 2);
+    std::vector<char32_t>& mine = f.chars.all;
     for (int g = 0; g < f.glyph_count; ++g) {
         bool inSequence = false;
-        std::vector<char32_t>& mine = f.chars[static_cast<size_t>(g)];
+        f.chars.start.push_back(static_cast<uint32_t>(mine.size()));
         for (;;) {
             if (version == 1) {
                 if (end - p < 2) {
@@ -104,6 +107,7 @@ bool ReadTable(int version, const uint8_t* p, const uint8_t* end, PsfFont& f, st
             }
         }
     }
+    f.chars.start.push_back(static_cast<uint32_t>(mine.size()));
     return true;
 }
 

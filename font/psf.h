@@ -26,6 +26,20 @@ constexpr size_t kPsfMaxFile = 4 << 20;       // most bytes read from a console 
 constexpr size_t kPsfMaxUnpacked = 4 << 20;   // most bytes a compressed font may unpack to
 constexpr uint32_t kPsfMaxGlyphs = 65536;
 
+// The characters each glyph's table entry lists, all in one array: glyph g's run from
+// at(start[g]) to at(start[g + 1]).
+struct GlyphChars {
+    std::vector<char32_t> all;
+    std::vector<uint32_t> start;  // one more than the glyphs; empty without a table
+
+    size_t size() const { return start.empty() ? 0 : start.size() - 1; }
+    bool empty() const { return size() == 0; }
+    const char32_t* begin(size_t g) const { return all.data() + start[g]; }
+    const char32_t* end(size_t g) const { return all.data() + start[g + 1]; }
+    std::vector<char32_t> operator[](size_t g) const { return std::vector<char32_t>(begin(g), end(g)); }
+    bool operator==(const GlyphChars&) const = default;
+};
+
 struct PsfFont {
     int version = 0;         // 1 or 2
     bool gzipped = false;
@@ -36,7 +50,7 @@ struct PsfFont {
     bool has_table = false;
     int sequences = 0;       // sequences the table held (skipped)
     std::vector<uint8_t> glyphs;               // glyph_count x bytes_per_glyph
-    std::vector<std::vector<char32_t>> chars;  // per glyph, its entry's single characters (empty without a table)
+    GlyphChars chars;                          // per glyph, its entry's single characters (empty without a table)
 
     int row_bytes() const { return (width + 7) / 8; }
     const uint8_t* glyph(int i) const { return glyphs.data() + static_cast<size_t>(i) * bytes_per_glyph; }

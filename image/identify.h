@@ -34,7 +34,7 @@ struct Identification {
 // Generation for a device id: 1, 2, 3, or 0 when the id is not supported.
 int GenerationOf(uint16_t device_id);
 
-// "GeForce 256", "GeForce2", "GeForce3" for generations 1 to 3, else "unknown".
+// "GeForce 256", "GeForce2", "GeForce3" for a generation, "unknown" for any other.
 const char* GenerationName(int generation);
 
 // Layout flag from the configuration block's bytes +5 and +6.

@@ -111,6 +111,20 @@ bool CodePageArg(const std::string& text, int* cp) {
     return false;
 }
 
+// The CPI form of a verb without --codepage: FILE.cpi CODE_PAGE. False (usage error told,
+// with forms naming the verb's other forms) when the arguments are not of that form.
+bool CpiForm(const std::vector<std::string>& sources, const char* forms, int* number) {
+    if (sources.size() == 1 && LooksLikeConsoleFont(sources[0])) {
+        Fail(kUsage, sources[0] + ": a console font needs the code page to map it to: --codepage N");
+        return false;
+    }
+    if (sources.size() != 2) {
+        Fail(kUsage, forms);
+        return false;
+    }
+    return CodePageArg(sources[1], number);
+}
+
 void ReplaceWithCpi(const std::string& imagePath, const std::string& cpiPath, int cp, const std::string& out) {
     Image img;
     if (!LoadSupportedImage(imagePath, img)) return;
@@ -155,13 +169,9 @@ void RegisterFont(CLI::App& app) {
     cmd->add_option("-o,--output", out, "Image file to write")->required();
     cmd->callback([] {
         if (cp >= 0) return ReplaceWithConsoleFonts(imagePath, sources, cp, out);
-        if (sources.size() == 1 && LooksLikeConsoleFont(sources[0]))
-            return Fail(kUsage, sources[0] + ": a console font needs the code page to map it to: --codepage N");
-        if (sources.size() != 2)
-            return Fail(kUsage, "give FILE.cpi CODE_PAGE, or console fonts with --codepage N");
         int number = 0;
-        if (!CodePageArg(sources[1], &number)) return;
-        ReplaceWithCpi(imagePath, sources[0], number, out);
+        if (CpiForm(sources, "give FILE.cpi CODE_PAGE, or console fonts with --codepage N", &number))
+            ReplaceWithCpi(imagePath, sources[0], number, out);
     });
 }
 
@@ -207,13 +217,9 @@ void RegisterPreview(CLI::App& app) {
             if (sources.size() != 1) return Fail(kUsage, "give one console font with --codepage N");
             return PreviewConsoleFont(sources[0], cp, out, scale);
         }
-        if (sources.size() == 1 && LooksLikeConsoleFont(sources[0]))
-            return Fail(kUsage, sources[0] + ": a console font needs the code page to map it to: --codepage N");
-        if (sources.size() != 2)
-            return Fail(kUsage, "give FILE.cpi CODE_PAGE, FONT.psf --codepage N, or --image IMAGE");
         int number = 0;
-        if (!CodePageArg(sources[1], &number)) return;
-        PreviewCpi(sources[0], number, out, scale);
+        if (CpiForm(sources, "give FILE.cpi CODE_PAGE, FONT.psf --codepage N, or --image IMAGE", &number))
+            PreviewCpi(sources[0], number, out, scale);
     });
 }
 

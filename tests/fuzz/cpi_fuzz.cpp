@@ -10,23 +10,13 @@
 #include "font/preview.h"
 #include "font/replace.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fuzz/fuzz_common.h"
 
 using namespace tarnell;
+using tarnell::fuzz::BaseImage;
+using tarnell::fuzz::Check;
 
 namespace {
-
-const Image& BaseImage() {
-    static const Image img = [] {
-        Image i = fixtures::ImageBuilder::GeForce2().image();
-        i.bufsize = 32768;
-        return i;
-    }();
-    return img;
-}
-
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
 
 // Every glyph row lands inside the grid: x of bit 7 at 18j + 11, y = 18i + k with k < 255.
 class GridBounds : public font::GlyphRowSink {

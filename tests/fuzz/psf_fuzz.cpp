@@ -11,24 +11,14 @@
 #include "font/psf.h"
 #include "font/replace.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fuzz/fuzz_common.h"
 #include "tests/fixtures/psf_builder.h"
 
 using namespace tarnell;
+using tarnell::fuzz::BaseImage;
+using tarnell::fuzz::Check;
 
 namespace {
-
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
-
-const Image& BaseImage() {
-    static const Image img = [] {
-        Image i = fixtures::ImageBuilder::GeForce2().image();
-        i.bufsize = 32768;
-        return i;
-    }();
-    return img;
-}
 
 void UseFont(const font::PsfRead& r) {
     if (!r.ok) {

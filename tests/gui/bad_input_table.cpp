@@ -385,8 +385,7 @@ private slots:
                                   row == "writable file in a folder without write permission" ||
                                   row == "another user's file in a sticky folder" || row == "file owned by another user";
         const Snapshot before = Take(folder);
-        struct stat oldStat{};
-        QCOMPARE(stat(old.c_str(), &oldStat), 0);
+        const fixtures::FileIdentity oldId = fixtures::IdentityOf(old);
 
         struct rlimit was{};
         getrlimit(RLIMIT_FSIZE, &was);
@@ -423,16 +422,8 @@ private slots:
             const Bytes saved = ReadBytes(old);
             QCOMPARE(saved.size(), image_.size());
             QVERIFY(std::equal(saved.begin(), saved.end(), buff.begin()));
-            struct stat now{};
-            QCOMPARE(stat(old.c_str(), &now), 0);
-            QCOMPARE(now.st_ino, oldStat.st_ino);
-            QCOMPARE(now.st_uid, oldStat.st_uid);
-            QCOMPARE(now.st_gid, oldStat.st_gid);
-            QCOMPARE(now.st_mode, oldStat.st_mode);
-            QCOMPARE(now.st_nlink, oldStat.st_nlink);
-            Snapshot expect = before;
-            for (auto& [name, bytes] : expect.entries) bytes = saved;
-            QVERIFY(Take(folder) == expect);
+            QVERIFY(fixtures::IdentityOf(old) == oldId);
+            QVERIFY(Take(folder) == fixtures::AllFilesHold(before, saved));
         } else {
             // Every file as it was, none added: no temporary file left behind.
             QVERIFY(Take(folder) == before);

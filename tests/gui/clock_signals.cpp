@@ -16,20 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "app/callbacks.h"
-#include "app/clock_cmds.h"
 #include "app/clock_state.h"
-#include "app/controls.h"
-#include "app/globals.h"
-#include "app/rte/dialogs.h"
-#include "app/rte/rte.h"
-#include "app/rte/rte_qt.h"
 #include "hw/cardregs.h"
 #include "hw/pll.h"
 #include "hw/ports.h"
 #include "hw/regwin.h"
 #include "hw/simcard.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/main_window.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
@@ -80,12 +74,9 @@ class ClockSignals : public QObject {
 
 private slots:
     void initTestCase() {
-        InstallCallbackTable();
-        rte::SetDialogProvider(&dialogs_);
-        mp = LoadPanel(0, TARNELL_UIR, kMainPanelResource);
-        QVERIFY2(mp >= 0, LastPanelError().c_str());
+        std::string why;
+        QVERIFY2(tarnell::fixtures::ShowMainWindow(&dialogs_, &why), why.c_str());
         for (int id : LiveClockControls) SetCtrlAttribute(mp, id, ATTR_DIMMED, 0);
-        DisplayPanel(mp);
     }
 
     // `tarnell c=90 m=183`, with a signal sent right after port operation N for many N: the
@@ -182,12 +173,10 @@ private slots:
             dialogs_.shown.clear();
             dialogs_.confirmAnswers.assign({1});
             dialogs_.countdownAnswers.clear();
-            auto* core = qobject_cast<QDoubleSpinBox*>(rte::CtrlWidget(mp, MAIN_CORE_CLK));
-            core->setValue(90.0);
+            tarnell::fixtures::Ctrl<QDoubleSpinBox>(MAIN_CORE_CLK)->setValue(90.0);
             g_opsAtSignal = -1;
             g_card->signalAfterOps(n, SIGUSR1, true);
-            auto* b = qobject_cast<QAbstractButton*>(rte::CtrlWidget(mp, MAIN_SET_CLOCKS));
-            QTest::mouseClick(b, Qt::LeftButton);
+            QTest::mouseClick(tarnell::fixtures::Ctrl<QAbstractButton>(MAIN_SET_CLOCKS), Qt::LeftButton);
             QCOMPARE(static_cast<long>(g_card->ops().size()), ends.back());
             const long expected = *std::lower_bound(ends.begin(), ends.end(), n);
             QVERIFY2(g_opsAtSignal == expected,

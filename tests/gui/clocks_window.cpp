@@ -411,6 +411,7 @@ private slots:
         ClockStartupReadCommandLine(2, argv);
         QCOMPARE(ClockStartupSupported(), false);
         QCOMPARE(CanChangeClocks, 0);
+        QVERIFY(ClockStartupFailed());  // said on standard error; the program ends with code 1
         for (int id : LiveClockControls) QCOMPARE(Dimmed(id), 1);
         for (int id : LiveClockControls) SetCtrlAttribute(mp, id, ATTR_DIMMED, 0);
     }

@@ -2,6 +2,7 @@
 // opening; Exit still ends at once; "Compare with file…" lists the unsaved edits.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDoubleSpinBox>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -19,6 +20,7 @@
 #include "hw/physmem.h"
 #include "hw/ports.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/main_window.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
@@ -58,24 +60,17 @@ class EditMarksTest : public QObject {
     // command has run once its file dialog was answered.
     void key(int k, Qt::KeyboardModifiers m = Qt::ControlModifier) {
         const size_t before = dialogs_.shown.size();
+        rte::PanelWidget(mp)->activateWindow();  // the font window may have had the focus
+        QVERIFY(QTest::qWaitForWindowActive(rte::PanelWidget(mp)));
         QTest::keyClick(rte::PanelWidget(mp), static_cast<Qt::Key>(k), m);
         QVERIFY(QTest::qWaitFor([&] { return dialogs_.shown.size() > before; }, 5000));
     }
 
 private slots:
     void initTestCase() {
-        qputenv("TARNELL_UIR", TARNELL_UIR);
         SetUpApplication();  // the program's own style sheet, which sets font weights too
-        hw::InstallPhysMem(hw::MakeNoPhysMem());
-        hw::InstallPorts(hw::MakeNoPorts());
-        rte::SetDialogProvider(&dialogs_);
-        char name[] = "tarnell";
-        char* argv[] = {name, nullptr};
-        QCOMPARE(StartUp(1, argv), 0);
-        DisplayPanel(mp);
-        QVERIFY(QTest::qWaitForWindowExposed(rte::PanelWidget(mp)));
-        rte::PanelWidget(mp)->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(rte::PanelWidget(mp)));
+        std::string why;
+        QVERIFY2(fx::StartMainWindow(&dialogs_, &why), why.c_str());
         rom_ = dir_.file("g2.rom");
         QVERIFY(ImageBuilder::GeForce2().writeFile(rom_));
     }
@@ -149,6 +144,22 @@ private slots:
         QVERIFY(Title().startsWith('*'));
     }
 
+    // A replaced font is an edit too: no field changed, yet the title says one is pending.
+    void aReplacedFontIsPending() {
+        dialogs_.files = {rom_};
+        key(Qt::Key_O);
+        QVERIFY(!Title().startsWith('*'));
+        dialogs_.files = {fx::RealCpi("EGA.CPI")};
+        key(Qt::Key_F);
+        qobject_cast<QAbstractButton*>(rte::CtrlWidget(fp, FONT_OK))->click();
+        QCOMPARE(dialogs_.lastMessage()->text, std::string("Font replaced!"));
+        QVERIFY(Marked().isEmpty());
+        QVERIFY2(Title().startsWith('*'), qPrintable(Title()));
+        dialogs_.files = {dir_.file("fonts.rom")};
+        key(Qt::Key_S);
+        QVERIFY(!Title().startsWith('*'));
+    }
+
     void compareListsTheUnsavedEdits() {
         dialogs_.files = {rom_};
         key(Qt::Key_O);
@@ -173,6 +184,32 @@ private slots:
         // Comparing changed nothing: the edit is still pending.
         QVERIFY(Bold(CoreClkCtl[1]));
         QCOMPARE(QString::fromStdString(filename), QString::fromStdString(rom_));
+    }
+
+    // The real text window: read-only, selectable, and its Copy button puts the text on the clipboard.
+    void theTextWindowCanBeCopied() {
+        rte::SetDialogProvider(nullptr);
+        QString seen;
+        bool readOnly = false;
+        QTimer::singleShot(50, [&] {
+            QWidget* dlg = QApplication::activeModalWidget();
+            if (!dlg) return;
+            auto* view = dlg->findChild<QPlainTextEdit*>("popupText");
+            if (view) {
+                seen = view->toPlainText();
+                readOnly = view->isReadOnly();
+            }
+            for (auto* b : dlg->findChildren<QAbstractButton*>())
+                if (b->text() == "&Copy") b->click();
+            for (auto* b : dlg->findChildren<QAbstractButton*>())
+                if (b->text() != "&Copy") b->click();  // Close
+        });
+        QGuiApplication::clipboard()->clear();
+        TextPopup("Compare with file", "A: one\nB: two\n");
+        rte::SetDialogProvider(&dialogs_);
+        QCOMPARE(seen, QString("A: one\nB: two\n"));
+        QVERIFY(readOnly);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("A: one\nB: two\n"));
     }
 
     void exitWithPendingEditsStillEndsAtOnce() {

@@ -195,8 +195,7 @@ TEST_F(CliBadInput, SavingAnImage) {
                 as = As::SmallDisk;
             }
             const Snapshot before = Take(folder);
-            struct stat oldStat{};
-            ASSERT_EQ(stat(old.c_str(), &oldStat), 0);
+            const tarnell::fixtures::FileIdentity oldId = tarnell::fixtures::IdentityOf(old);
             const auto run = font ? Cli(as, {"font", src, cpi, "850", "-o", chosen})
                                   : Cli(as, {"set", src, "--id1", "0x1234", "-o", chosen});
             if (!run) {
@@ -209,16 +208,8 @@ TEST_F(CliBadInput, SavingAnImage) {
                 // group and mode; nothing else there, no temporary file left.
                 const Bytes saved = ReadBytes(old);
                 EXPECT_EQ(saved.size(), 32768u);
-                struct stat now{};
-                ASSERT_EQ(stat(old.c_str(), &now), 0);
-                EXPECT_EQ(now.st_ino, oldStat.st_ino);
-                EXPECT_EQ(now.st_uid, oldStat.st_uid);
-                EXPECT_EQ(now.st_gid, oldStat.st_gid);
-                EXPECT_EQ(now.st_mode, oldStat.st_mode);
-                EXPECT_EQ(now.st_nlink, oldStat.st_nlink);
-                Snapshot expect = before;
-                for (auto& [name, bytes] : expect.entries) bytes = saved;
-                EXPECT_TRUE(Take(folder) == expect);
+                EXPECT_TRUE(tarnell::fixtures::IdentityOf(old) == oldId);
+                EXPECT_TRUE(Take(folder) == tarnell::fixtures::AllFilesHold(before, saved));
             } else if (r.status == 0) {
                 // The link stays a link to the same file; that file holds the saved image, nothing else changed.
                 EXPECT_TRUE(fs::is_symlink(chosen));
