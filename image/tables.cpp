@@ -39,19 +39,15 @@ void FindClockLists(const Image& img, int generation, int* core, int* mem) {
         const int64_t next = b.find(p, end, kMagicBytes, sizeof kMagicBytes);
         if (next < 0) break;
         p = static_cast<int>(next);
-        if (b.u32(p) == kClockListMagic) {
-            const uint32_t reg = b.u32(p + 8);
-            if (reg == kCoreClockReg) {
-                *core = p + 12;
-                p += 13;
-            } else if (generation == 2 && reg == kMemClockReg) {
-                *mem = p + 12;
-                p += 13;
-            } else {
-                p += 5;
-            }
+        const uint32_t reg = b.u32(p + 8);
+        if (reg == kCoreClockReg) {
+            *core = p + 12;
+            p += 13;
+        } else if (generation == 2 && reg == kMemClockReg) {
+            *mem = p + 12;
+            p += 13;
         } else {
-            p += 1;
+            p += 5;
         }
     }
 }
