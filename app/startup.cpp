@@ -21,6 +21,7 @@
 #include "app/controls.h"
 #include "app/data_files.h"
 #include "app/display.h"
+#include "app/font_window_fit.h"
 #include "app/edit_marks.h"
 #include "app/globals.h"
 #include "app/image_cmds.h"
@@ -115,6 +116,7 @@ int StartUp(int argc, char** argv) {
     }
     mp = windows[0];
     fp = windows[1];
+    FitFontWindowWhenShown();
 
     // An image file dropped on the main window opens as if the open dialog had chosen it.
     rte::SetDropHandler(mp, [](int, const QString& path) {

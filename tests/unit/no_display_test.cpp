@@ -14,9 +14,11 @@
 #include "hw/simcard.h"
 #include "tests/fixtures/image_builder.h"
 #include "tests/fixtures/run.h"
+#include "tests/fixtures/snapshot.h"
 
 using tarnell::fixtures::ImageBuilder;
 using tarnell::fixtures::RunProgram;
+using tarnell::fixtures::ReadText;
 using tarnell::fixtures::RunResult;
 using tarnell::fixtures::TempDir;
 namespace hw = tarnell::hw;
@@ -25,13 +27,6 @@ namespace {
 
 // A display number nothing listens on.
 constexpr const char* kDeadDisplay = "DISPLAY=:4711";
-
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 int Lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 
@@ -94,7 +89,7 @@ TEST_P(NoDisplayAnywhere, AWindowThatCannotBeShownIsRefusedAtOnce) {
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_EQ(Lines(r.err), 1) << r.err;
         EXPECT_EQ(r.err.rfind("tarnell: cannot show the window: no display can be reached (", 0), 0u) << r.err;
-        EXPECT_EQ(Slurp(trace), "");
+        EXPECT_EQ(ReadText(trace), "");
     }
 }
 
@@ -148,7 +143,7 @@ TEST_F(NoDisplay, ClocksNotSetAreReportedWithExitCode1) {
         // Nothing was written: the unsupported card's ports were not touched at all, and the
         // other card's registers are as they were.
         if (c.stateText.empty()) {
-            EXPECT_EQ(Slurp(trace), "");
+            EXPECT_EQ(ReadText(trace), "");
         } else {
             const hw::SimCard after = card();
             EXPECT_EQ(after.reg(hw::kRegCorePll), 0x4600u);
