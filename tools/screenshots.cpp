@@ -23,6 +23,7 @@
 #include "hw/ports.h"
 #include "hw/simcard.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/palettes.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
@@ -156,5 +157,10 @@ int main(int argc, char** argv) {
                     w->screen()->availableGeometry().height());
         HidePanel(fp);
     }
+    // The main window as a dark desktop theme shows it.
+    QApplication::setStyle("Fusion");
+    QApplication::setPalette(fixtures::DarkPalette());
+    Start(&gf2);
+    Shot(rte::PanelWidget(mp), "main-dark-palette" + suffix);
     return 0;
 }

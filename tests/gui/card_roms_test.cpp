@@ -19,6 +19,7 @@
 #include "app/window_title.h"
 #include "tests/fixtures/image_builder.h"
 #include "tests/fixtures/main_window.h"
+#include "tests/fixtures/menus.h"
 #include "tests/fixtures/pci_tree.h"
 
 using namespace tarnell;
@@ -40,9 +41,7 @@ std::vector<uint8_t> Plus(std::vector<uint8_t> a, const std::string& b) {
 // from the keyboard (nothing when empty: Escape).
 QStringList ChooseFromMenu(const QString& choose) {
     QStringList labels;
-    QTimer::singleShot(50, [&labels, choose] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) return;
+    const auto answer = [&labels, choose](QMenu* menu) {
         QAction* chosen = nullptr;
         for (QAction* a : menu->actions()) {
             labels << a->text();
@@ -51,9 +50,10 @@ QStringList ChooseFromMenu(const QString& choose) {
         if (!chosen) return QTest::keyClick(menu, Qt::Key_Escape);
         menu->setActiveAction(chosen);
         QTest::keyClick(menu, Qt::Key_Return);
-    });
-    QTest::mouseClick(fixtures::Ctrl<QToolButton>(MAIN_OPEN_MORE), Qt::LeftButton);
-    QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000);
+    };
+    if (!fixtures::AnswerMenu([] { QTest::mouseClick(fixtures::Ctrl<QToolButton>(MAIN_OPEN_MORE), Qt::LeftButton); },
+                              answer))
+        labels << "(no menu came up, or it stayed up)";
     return labels;
 }
 

@@ -21,6 +21,7 @@
 #include "hw/ports.h"
 #include "tests/fixtures/image_builder.h"
 #include "tests/fixtures/main_window.h"
+#include "tests/fixtures/menus.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
@@ -167,10 +168,8 @@ private slots:
         dialogs_.shown.clear();
         dialogs_.files = {rom_};
         // Alt+M opens the drop-down beside Open; C chooses "Compare with file…".
-        QTimer::singleShot(50, [] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) QTest::keyClick(menu, Qt::Key_C);
-        });
-        QTest::keyClick(rte::PanelWidget(mp), Qt::Key_M, Qt::AltModifier);
+        QVERIFY(fixtures::AnswerMenu([] { QTest::keyClick(rte::PanelWidget(mp), Qt::Key_M, Qt::AltModifier); },
+                                     [](QMenu* menu) { QTest::keyClick(menu, Qt::Key_C); }));
         QVERIFY(QTest::qWaitFor([this] { return dialogs_.count("text") == 1; }, 5000));
         const auto& shown = dialogs_.shown.back();
         QCOMPARE(QString::fromStdString(shown.title), QString("Compare with file"));

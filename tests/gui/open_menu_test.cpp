@@ -17,6 +17,7 @@
 #include "hw/physmem.h"
 #include "hw/ports.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/menus.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
@@ -28,14 +29,11 @@ namespace {
 // While the menu that `open` shows is up, records its entries and answers it with `key`.
 QStringList AnswerMenu(const std::function<void()>& open, Qt::Key key) {
     QStringList labels;
-    QTimer::singleShot(50, [&labels, key] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) return;
+    const bool answered = tarnell::fixtures::AnswerMenu(open, [&labels, key](QMenu* menu) {
         for (QAction* a : menu->actions()) labels << a->text();
         QTest::keyClick(menu, key);
     });
-    open();
-    QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000);
+    if (!answered) labels << "(no menu came up, or it stayed up)";
     return labels;
 }
 
@@ -69,14 +67,14 @@ private slots:
         dialogs_.files = {rom};
         const QStringList labels = AnswerMenu(
             [] { QTest::keyClick(rte::PanelWidget(mp), Qt::Key_M, Qt::AltModifier); }, Qt::Key_O);
-        QVERIFY(QApplication::activePopupWidget() == nullptr);
         QVERIFY2(labels.contains("&Open file…"), qPrintable(labels.join(", ")));
         QCOMPARE(dialogs_.count("file"), 1);
         QCOMPARE(GeForce, 2);
 
         // A click shows it too; Escape closes it and runs nothing.
         dialogs_.shown.clear();
-        AnswerMenu([button] { QTest::mouseClick(button, Qt::LeftButton); }, Qt::Key_Escape);
+        const QStringList again = AnswerMenu([button] { QTest::mouseClick(button, Qt::LeftButton); }, Qt::Key_Escape);
+        QVERIFY2(again.contains("&Open file…"), qPrintable(again.join(", ")));
         QCOMPARE(dialogs_.count("file"), 0);
     }
 

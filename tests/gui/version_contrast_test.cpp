@@ -17,9 +17,11 @@
 #include "app/rte/rte_qt.h"
 #include "app/startup.h"
 #include "hw/physmem.h"
+#include "tests/fixtures/palettes.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
+using tarnell::fixtures::DarkPalette;
 
 namespace {
 
@@ -39,27 +41,6 @@ double Luminance(QRgb c) {
 double Contrast(QRgb a, QRgb b) {
     const double la = Luminance(a), lb = Luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-QPalette DarkPalette() {
-    QPalette p;
-    const QColor window(0x2b, 0x2b, 0x2b), base(0x1e, 0x1e, 0x1e), text(0xe6, 0xe6, 0xe6);
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        p.setColor(group, QPalette::Window, window);
-        p.setColor(group, QPalette::WindowText, text);
-        p.setColor(group, QPalette::Base, base);
-        p.setColor(group, QPalette::AlternateBase, window);
-        p.setColor(group, QPalette::Text, text);
-        p.setColor(group, QPalette::Button, window);
-        p.setColor(group, QPalette::ButtonText, text);
-        p.setColor(group, QPalette::Light, QColor(0x50, 0x50, 0x50));
-        p.setColor(group, QPalette::Midlight, QColor(0x40, 0x40, 0x40));
-        p.setColor(group, QPalette::Mid, QColor(0x38, 0x38, 0x38));
-        p.setColor(group, QPalette::Dark, QColor(0x18, 0x18, 0x18));
-        p.setColor(group, QPalette::Shadow, Qt::black);
-        p.setColor(group, QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
-    }
-    return p;
 }
 
 }  // namespace

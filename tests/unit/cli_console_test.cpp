@@ -217,6 +217,19 @@ TEST(CliExportFonts, PsfAndPngAndRefusals) {
     }
 }
 
+// The PSF2 file as the console's own tools read it (kbd's psfgettable, installed by scripts/setup).
+TEST(CliExportFonts, PsfTableAsKbdReadsIt) {
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/psfgettable")) << "scripts/setup installs kbd";
+    TempDir d;
+    ImageBuilder::GeForce2().writeFile(d.file("a.rom"));
+    auto r = RunProgram(TARNELL_CLI, {"export-fonts", d.file("a.rom"), "-o", d.file("a.psf"), "--codepage", "866"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = RunProgram("/usr/bin/psfgettable", {d.file("a.psf")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* line : {"\n0x001\tU+263a\n", "\n0x041\tU+0041\n", "\n0x080\tU+0410\n", "\n0x0ff\tU+00a0\n"})
+        EXPECT_TRUE(Contains(r.out, line)) << line << r.out.substr(0, 400);
+}
+
 TEST(CliPreviewConsole, ConsoleFontAndTheImagesOwnFont) {
     TempDir d;
     ImageBuilder::GeForce2().writeFile(d.file("a.rom"));
