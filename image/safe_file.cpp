@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace tarnell {
@@ -17,6 +18,22 @@ namespace tarnell {
 namespace {
 
 std::string Err(const std::string& path, int e) { return path + ": " + std::strerror(e); }
+
+// Whether the file's permission bits let this user write it, read for the class the user
+// falls in (owner, group, others). The kernel checks this for an ordinary user; root passes
+// the kernel's check whatever the bits say, yet a file its owner made read-only (chmod a-w)
+// is one the user protected, and a save must not replace it behind their back.
+bool PermissionBitsAllowWriting(const struct stat& st) {
+    const uid_t uid = geteuid();
+    if (st.st_uid == uid) return (st.st_mode & S_IWUSR) != 0;
+    bool inGroup = st.st_gid == getegid();
+    if (!inGroup) {
+        gid_t groups[256];
+        const int n = getgroups(256, groups);
+        for (int i = 0; i < n && !inGroup; ++i) inGroup = groups[i] == st.st_gid;
+    }
+    return (st.st_mode & (inGroup ? S_IWGRP : S_IWOTH)) != 0;
+}
 
 std::string DirOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -136,6 +153,15 @@ bool SafeFileWriter::open(const std::string& path, std::string* why) {
     }
     if (!S_ISREG(st.st_mode)) {
         if (why) *why = target + (S_ISDIR(st.st_mode) ? ": is a folder" : ": not a regular file");
+        return false;
+    }
+    // A write-protected file stays as it is, also for root, whom the kernel would let write it.
+    if (geteuid() == 0 && !PermissionBitsAllowWriting(st)) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        if (why)
+            *why = target + ": the file is write-protected (mode " + mode +
+                   "); make it writable first (chmod u+w) or save under another name";
         return false;
     }
     // The user must be allowed to write the file itself; the open changes nothing in it.

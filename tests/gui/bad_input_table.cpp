@@ -334,6 +334,7 @@ private slots:
         QTest::newRow("disk fills during the write") << "disk fills during the write" << kWriteError;
         QTest::newRow("symbolic link") << "symbolic link" << "";
         QTest::newRow("write-protected file") << "write-protected file" << kWriteError;
+        QTest::newRow("write-protected file, saved by root") << "write-protected file, saved by root" << kWriteError;
         QTest::newRow("writable file in a folder without write permission")
             << "writable file in a folder without write permission" << "";
         QTest::newRow("another user's file in a sticky folder") << "another user's file in a sticky folder" << "";
@@ -366,6 +367,10 @@ private slots:
             fs::create_symlink("old.rom", chosen);
         } else if (row == "folder without write permission") {
             chmod(folder.c_str(), 0555);
+        } else if (row == "write-protected file, saved by root") {
+            if (geteuid() != 0) QSKIP("root passes the kernel's permission check; only root shows this row");
+            chmod(old.c_str(), 0444);
+            chmod(folder.c_str(), 0777);
         } else if (row == "write-protected file") {
             chmod(old.c_str(), 0444);
             chmod(folder.c_str(), 0777);  // a new file could be made beside it

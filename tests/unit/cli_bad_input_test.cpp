@@ -140,6 +140,7 @@ TEST_F(CliBadInput, SavingAnImage) {
         {"disk fills during the write", 2, "File too large"},
         {"symbolic link", 0, ""},
         {"write-protected file", 2, "Permission denied"},
+        {"write-protected file, saved by root", 2, "write-protected"},
         {"writable file in a folder without write permission", 0, ""},
         {"another user's file in a sticky folder", 0, ""},
         {"file with another hard link", 0, ""},
@@ -176,6 +177,11 @@ TEST_F(CliBadInput, SavingAnImage) {
                 chmod(old.c_str(), 0444);
                 chmod(folder.c_str(), 0777);  // a new file could be made beside it
                 as = As::Unprivileged;
+            } else if (row == "write-protected file, saved by root") {
+                // Root passes the kernel's permission check; the protection still holds.
+                if (geteuid() != 0) continue;
+                chmod(old.c_str(), 0444);
+                chmod(folder.c_str(), 0777);
             } else if (row == "writable file in a folder without write permission") {
                 chmod(old.c_str(), 0666);
                 chmod(folder.c_str(), 0555);

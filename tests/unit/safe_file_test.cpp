@@ -93,6 +93,34 @@ TEST(SafeFile, AFolderAsTargetIsRefused) {
     EXPECT_TRUE(fs::is_directory(d.file("sub")));
 }
 
+// A file made read-only is refused, and stays as it was, also for root (whom the kernel lets
+// write it): for every way of taking the owner's write away.
+TEST(SafeFile, AWriteProtectedFileIsRefusedAlsoForRoot) {
+    for (const mode_t mode : {0444, 0400, 0464, 0466, 0000}) {
+        SCOPED_TRACE(mode);
+        TempDir d;
+        const std::string f = d.file("stock.rom");
+        ASSERT_TRUE(WriteBytes(f, {1, 2, 3}));
+        ASSERT_EQ(chmod(f.c_str(), mode), 0);
+        const uint8_t b[4] = {9, 9, 9, 9};
+        std::string why;
+        EXPECT_FALSE(WriteFileSafely(f, b, sizeof b, &why));
+        if (geteuid() == 0) EXPECT_NE(why.find("write-protected"), std::string::npos) << why;
+        chmod(f.c_str(), 0644);
+        EXPECT_EQ(ReadBytes(f), (std::vector<uint8_t>{1, 2, 3}));
+        EXPECT_EQ(FilesIn(d.path()), 1u);
+    }
+    // The owner's write bit is what counts for the owner.
+    TempDir d;
+    const std::string f = d.file("mine.rom");
+    ASSERT_TRUE(WriteBytes(f, {1}));
+    ASSERT_EQ(chmod(f.c_str(), 0600), 0);
+    const uint8_t b = 7;
+    std::string why;
+    EXPECT_TRUE(WriteFileSafely(f, &b, 1, &why)) << why;
+    EXPECT_EQ(ReadBytes(f), (std::vector<uint8_t>{7}));
+}
+
 TEST(SafeFile, AWriteThatFailsLeavesTheOldFileAsItWas) {
     TempDir d;
     const std::string f = d.file("image.rom");
