@@ -17,6 +17,7 @@
 #include "hw/physmem.h"
 #include "hw/ports.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/main_window.h"
 #include "tests/fixtures/menus.h"
 
 using namespace tarnell;
@@ -44,17 +45,8 @@ class OpenMenuTest : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("TARNELL_UIR", TARNELL_UIR);
-        hw::InstallPhysMem(hw::MakeNoPhysMem());
-        hw::InstallPorts(hw::MakeNoPorts());
-        rte::SetDialogProvider(&dialogs_);
-        char name[] = "tarnell";
-        char* argv[] = {name, nullptr};
-        QCOMPARE(StartUp(1, argv), 0);
-        DisplayPanel(mp);
-        QVERIFY(QTest::qWaitForWindowExposed(rte::PanelWidget(mp)));
-        rte::PanelWidget(mp)->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(rte::PanelWidget(mp)));
+        std::string why;
+        QVERIFY2(tarnell::fixtures::StartMainWindow(&dialogs_, &why), why.c_str());
     }
 
     void openFileEntryFromTheShortcutAndFromAClick() {
