@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,18 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hw/privileges.h"
 #include "image/identify.h"
 
 namespace tarnell::hw {
 
 namespace {
-
-// A process that holds more privilege than the one that started it (a file capability or
-// set-user-id bit, or sudo) takes no path from its caller.
-bool MorePrivilegedThanCaller() {
-    if (getauxval(AT_SECURE) != 0) return true;
-    return geteuid() == 0 && std::getenv("SUDO_UID") != nullptr;
-}
 
 // The first line of a small sysfs file, or empty.
 std::string ReadLine(const std::string& path) {
@@ -61,7 +54,7 @@ bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 std::string SysfsRoot() {
     const char* env = std::getenv("TARNELL_SYSFS_ROOT");
-    if (!env || !*env || MorePrivilegedThanCaller()) return "/sys";
+    if (!env || !*env || RunsWithMorePrivilegeThanCaller()) return "/sys";
     return env;
 }
 
