@@ -296,11 +296,11 @@ void CompareTables(const Side& A, const Side& B, Collector& col) {
             header(tb.mem_list, listB), RunHex);
 }
 
-// "2 lines at 0x0800, 0x080D in 22 bytes": where an area's strings lie.
-std::string LayoutText(const std::vector<InfoDecoded::StringAt>& at, int bytes) {
+// "2 strings at 0x0800, 0x080D": where an area's strings lie.
+std::string LayoutText(const std::vector<InfoDecoded::StringAt>& at) {
     std::string s = Count(static_cast<long long>(at.size()), "string", "strings");
     for (size_t k = 0; k < at.size(); ++k) s += (k == 0 ? " at " : ", ") + Offset(at[k].offset);
-    return s + " in " + Count(bytes, "byte", "bytes");
+    return s;
 }
 
 void CompareInfo(const Side& A, const Side& B, Collector& col) {
@@ -331,7 +331,7 @@ void CompareInfo(const Side& A, const Side& B, Collector& col) {
             return Span{from, i.end2 - from};
         };
         const Span sa = span(ia), sb = span(ib);
-        col.field(key + "layout", label + " layout", heldA, LayoutText(atA, sa.length), heldB, LayoutText(atB, sb.length),
+        col.field(key + "layout", label + " layout", heldA, LayoutText(atA), heldB, LayoutText(atB),
                   {sa}, {sb});
         if (area == 2) {
             const Span ma{ia.end2, 4}, mb{ib.end2, 4};
