@@ -1,7 +1,7 @@
 #include "ops/save.h"
 
 #include "image/identify.h"
-#include "image/safe_file.h"
+#include "base/safe_file.h"
 
 namespace tarnell::ops {
 

@@ -13,7 +13,7 @@
 #include "image/decode.h"
 #include "image/identify.h"
 #include "image/info.h"
-#include "image/safe_file.h"
+#include "base/safe_file.h"
 #include "image/tables.h"
 #include "image/writeback.h"
 #include "ops/load.h"
