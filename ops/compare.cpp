@@ -517,15 +517,15 @@ void AddNotes(Comparison& c) {
     }
 }
 
-// "0–15", "0–3, 7".
-std::string NumbersText(const std::vector<int>& v) {
+// Ascending numbers as runs: "0–3, 7" (each number as name gives it).
+std::string RunsText(const std::vector<int>& v, const std::function<std::string(int)>& name) {
     std::string s;
     for (size_t i = 0; i < v.size();) {
         size_t j = i;
         while (j + 1 < v.size() && v[j + 1] == v[j] + 1) ++j;
         if (!s.empty()) s += ", ";
-        s += std::to_string(v[i]);
-        if (j > i) s += "–" + std::to_string(v[j]);
+        s += name(v[i]);
+        if (j > i) s += "–" + name(v[j]);
         i = j + 1;
     }
     return s;
@@ -630,15 +630,7 @@ std::string HexBytes(const std::vector<uint8_t>& bytes, int total) {
 }
 
 std::string CodesText(const std::vector<int>& codes) {
-    std::string s;
-    for (size_t i = 0; i < codes.size();) {
-        size_t j = i;
-        while (j + 1 < codes.size() && codes[j + 1] == codes[j] + 1) ++j;
-        if (!s.empty()) s += ", ";
-        s += Hex(static_cast<unsigned>(codes[i]), 2);
-        if (j > i) s += "–" + Hex(static_cast<unsigned>(codes[j]), 2);
-        i = j + 1;
-    }
+    const std::string s = RunsText(codes, [](int c) { return Hex(static_cast<unsigned>(c), 2); });
     return s + " (" + Count(static_cast<long long>(codes.size()), "code", "codes") + ")";
 }
 
@@ -707,7 +699,7 @@ std::vector<ShownField> ShownFields(const Comparison& c, bool all) {
         if (s.groups.empty()) continue;
         const FieldDifference& first = c.fields[s.members[0]];
         const std::string own = "group " + std::to_string(first.group) + " ";
-        s.label = "groups " + NumbersText(s.groups) + " " + first.label.substr(own.size());
+        s.label = "groups " + RunsText(s.groups, [](int g) { return std::to_string(g); }) + " " + first.label.substr(own.size());
         std::vector<std::string> a, b;
         for (size_t m : s.members) {
             a.push_back(c.fields[m].a);
