@@ -22,7 +22,7 @@
 #include "hw/simcard.h"
 #include "image/decode.h"
 #include "image/identify.h"
-#include "image/safe_file.h"
+#include "base/safe_file.h"
 
 namespace tarnell::cli {
 
@@ -42,10 +42,6 @@ struct CardArgs {
     bool pciGiven = false;
 };
 
-void Fail(int status, const std::string& text) {
-    std::fprintf(stderr, "tarnell-cli: %s\n", text.c_str());
-    SetExitStatus(status);
-}
 
 std::string Hex(uint32_t v, int digits) {
     char b[16];

@@ -180,7 +180,7 @@ int FileSelectPopupFilters(const char* directory, const char* fileSpec, const ch
 
 // Files, for reading only (VAL_READ_ONLY): a file opened must be a regular file (a folder,
 // FIFO or device cannot be opened). The program replaces a file it writes as a whole,
-// through SafeFileWriter (image/safe_file.h).
+// through SafeFileWriter (base/safe_file.h).
 int CVI_OpenFile(const char* path, int access, int action, int type);
 int CVI_ReadFile(int handle, void* buffer, int count);
 int CVI_CloseFile(int handle);
