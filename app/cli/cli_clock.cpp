@@ -43,10 +43,6 @@ struct CardArgs {
     bool pciGiven = false;
 };
 
-void Fail(int status, const std::string& text) {
-    std::fprintf(stderr, "tarnell-cli: %s\n", text.c_str());
-    SetExitStatus(status);
-}
 
 std::string Hex(uint32_t v, int digits) {
     char b[16];

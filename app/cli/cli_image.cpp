@@ -14,11 +14,12 @@
 #include "image/cp437.h"
 #include "image/decode.h"
 #include "image/identify.h"
-#include "image/imagefile.h"
 #include "image/info.h"
 #include "base/safe_file.h"
 #include "image/tables.h"
 #include "image/writeback.h"
+#include "ops/load.h"
+#include "ops/save.h"
 
 namespace tarnell::cli {
 
@@ -28,11 +29,6 @@ namespace {
 struct Refused {
     std::string message;
 };
-
-void Fail(int status, const std::string& message) {
-    std::fprintf(stderr, "tarnell-cli: %s%s", message.c_str(), message.empty() || message.back() != '\n' ? "\n" : "");
-    SetExitStatus(status);
-}
 
 }  // namespace
 
@@ -130,9 +126,10 @@ struct SetOptions {
 void RunSet(const SetOptions& o) {
     Image img;
     std::string why;
-    if (!LoadImageFile(o.file, img, &why)) return Fail(kUsage, o.file + ": " + why);
-    Decoded d;
-    if (!HasRomSignature(img) || DecodeImage(img, d) != 0) return Fail(kNotSupported, o.file + ": I think, this isn't GeForce BIOS");
+    const ops::ImageLoad load = ops::LoadImageFile(o.file, img);
+    if (!load.read) return Fail(load.outcome(), o.file + ": " + load.read_error);
+    if (!load.supported()) return Fail(load.outcome(), o.file + ": I think, this isn't GeForce BIOS");
+    const Decoded& d = load.decoded;
     Edits e = EditsFromDecoded(d);
     const TablesDecoded& t = d.tables;
     if (!o.edits.empty()) {
@@ -193,23 +190,13 @@ void RunSet(const SetOptions& o) {
             b.edits.lines = TextToBoxLines(text);
             b.edits.changed = true;
         }
-        // The checks the save command makes before it writes anything.
-        for (int area : {1, 2}) {
-            const InfoEdits& box = area == 1 ? e.info1 : e.info2;
-            if (!box.changed) continue;
-            const SizeCheck c = area == 1 ? CheckInfo1(img, box.lines) : CheckInfo2(img, box.lines);
-            if (c.result > 0 || c.result == kCheckLineRefused) throw Refused{FocusMessage(area, c)};
-        }
-        if (const std::string p = SaveSizeProblem(img.bufsize); !p.empty()) throw Refused{p};
     } catch (const Refused& r) {
         return Fail(kNotSupported, r.message);
     }
 
-    const WriteBackResult r = ApplyEdits(img, e);
-    if (r.status == WriteBackResult::InfoStopped) return Fail(kNotSupported, r.info.message);
-    CalcCheckSumm(img);
-    if (!WriteFileSafely(o.out, img.buff.data(), static_cast<size_t>(img.bufsize), &why))
-        return Fail(kUsage, "File write error! " + o.out + ": " + why);
+    const ops::SaveResult r = ops::SaveEditedImage(img, e, o.out);
+    if (r.outcome == ops::Outcome::CannotWrite) return Fail(r.outcome, "File write error! " + o.out + ": " + r.why);
+    if (!r.done()) return Fail(r.outcome, r.why);
     SetExitStatus(kOk);
 }
 
@@ -220,10 +207,10 @@ struct ChecksumOptions {
 
 void RunChecksum(const ChecksumOptions& o) {
     Image img;
-    std::string why;
-    if (!LoadImageFile(o.file, img, &why)) return Fail(kUsage, o.file + ": " + why);
+    const ops::ImageLoad load = ops::ReadImageFile(o.file, img);
+    if (!load.read) return Fail(load.outcome(), o.file + ": " + load.read_error);
     img.bufsize = ImageLength(img);
-    if (const std::string p = SaveSizeProblem(img.bufsize); !p.empty()) return Fail(kNotSupported, o.file + ": " + p);
+    if (const std::string p = ops::SaveSizeProblem(img.bufsize); !p.empty()) return Fail(kNotSupported, o.file + ": " + p);
     const uint8_t stored = img.buff[static_cast<size_t>(img.bufsize) - 1];
     Image fixed = img;
     CalcCheckSumm(fixed);
@@ -241,8 +228,10 @@ void RunChecksum(const ChecksumOptions& o) {
         std::printf("%s: %d bytes, last byte at 0x%04X: stored 0x%02X, needed 0x%02X (%s)\n", o.file.c_str(),
                     img.bufsize, img.bufsize - 1, stored, needed, stored == needed ? "ok" : "wrong");
     }
-    if (o.fix && !WriteFileSafely(o.out, fixed.buff.data(), static_cast<size_t>(fixed.bufsize), &why))
-        return Fail(kUsage, "File write error! " + o.out + ": " + why);
+    if (o.fix) {
+        const ops::SaveResult r = ops::WriteImageFile(fixed, o.out);
+        if (!r.done()) return Fail(r.outcome, "File write error! " + o.out + ": " + r.why);
+    }
     SetExitStatus(kOk);
 }
 
