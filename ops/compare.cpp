@@ -9,12 +9,13 @@
 #include <tuple>
 #include <utility>
 
+#include "base/text.h"
 #include "font/replace.h"
 #include "image/cp437.h"
 #include "image/decode.h"
 #include "image/identify.h"
 #include "ops/load.h"
-#include "base/safe_file.h"
+#include "base/files.h"
 
 namespace tarnell {
 
@@ -37,18 +38,9 @@ struct Side {
     ConstByteView bytes() const { return raw.bytes(); }
 };
 
-std::string Hex(unsigned v, int digits) {
-    char b[16];
-    std::snprintf(b, sizeof b, "0x%0*X", digits, v);
-    return b;
-}
 std::string Offset(int v) { return Hex(static_cast<unsigned>(v), 4); }
 
-std::string Mhz(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2f MHz", v);
-    return b;
-}
+std::string Mhz(double v) { return MhzText(v) + " MHz"; }
 
 std::string Quoted(const std::string& bytes) { return "\"" + Cp437ToUtf8(bytes) + "\""; }
 
