@@ -5,12 +5,13 @@
 #include <memory>
 #include <utility>
 
+#include "base/text.h"
 #include "font/replace.h"
 #include "image/cp437.h"
 #include "image/decode.h"
 #include "image/identify.h"
 #include "ops/load.h"
-#include "base/safe_file.h"
+#include "base/files.h"
 
 namespace tarnell {
 
@@ -26,17 +27,7 @@ struct Side {
     bool supported = false;
 };
 
-std::string Hex(unsigned v, int digits) {
-    char b[16];
-    std::snprintf(b, sizeof b, "0x%0*X", digits, v);
-    return b;
-}
-
-std::string Mhz(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2f MHz", v);
-    return b;
-}
+std::string Mhz(double v) { return MhzText(v) + " MHz"; }
 
 std::string Quoted(const std::string& bytes) { return "\"" + Cp437ToUtf8(bytes) + "\""; }
 

@@ -1,7 +1,6 @@
 #include "ops/fonts.h"
 
-#include <filesystem>
-
+#include "base/paths.h"
 #include "font/codepage.h"
 
 namespace tarnell::ops {
@@ -13,8 +12,6 @@ AltTablesFate FateOf(const font::AltTables& t, bool lookedAt) {
     if (!t.recognised) return AltTablesFate::NotRecognised;
     return t.unended ? AltTablesFate::Unended : AltTablesFate::Blanked;
 }
-
-std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 }  // namespace
 
@@ -88,7 +85,7 @@ FontReplacement ReplaceFromConsoleFonts(Image& img, const font::FontFamily& fami
             kept += (kept.empty() ? "" : ", ") + std::to_string(h);
             continue;
         }
-        replaced += "\n  " + std::to_string(h) + " rows from " + FileName(out.from[static_cast<size_t>(i)]) + ": " +
+        replaced += "\n  " + std::to_string(h) + " rows from " + FileNameOf(out.from[static_cast<size_t>(i)]) + ": " +
                     std::to_string(256 - r.kept[i]) + " codes, " + std::to_string(r.kept[i]) +
                     " kept the image's glyph";
     }

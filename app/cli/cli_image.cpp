@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/cli/cli.h"
+#include "base/text.h"
+#include "base/utf8.h"
 #include "image/cp437.h"
 #include "image/decode.h"
 #include "image/identify.h"
@@ -55,21 +57,11 @@ std::vector<BoxLine> TextToBoxLines(const std::string& text) {
             ++i;
             continue;
         }
-        char32_t cp = 0;
-        int extra = 0;
-        if (c < 0x80) cp = c;
-        else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, extra = 1;
-        else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, extra = 2;
-        else if ((c & 0xF8) == 0xF0) cp = c & 0x07, extra = 3;
-        else extra = -1;
-        bool ok = extra >= 0 && i + static_cast<size_t>(extra) < text.size();
-        for (int k = 1; ok && k <= extra; ++k) {
-            const unsigned char n = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-            if ((n & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (n & 0x3F);
-        }
-        i += ok ? static_cast<size_t>(extra) + 1 : 1;
-        const int b = ok ? UnicodeToCp437(cp) : -1;
+        const auto* p = reinterpret_cast<const uint8_t*>(text.data()) + i;
+        int len = 0;
+        const char32_t cp = DecodeUtf8(p, reinterpret_cast<const uint8_t*>(text.data()) + text.size(), &len);
+        i += len > 0 ? static_cast<size_t>(len) : 1;
+        const int b = len > 0 ? UnicodeToCp437(cp) : -1;
         if (b < 0) cur.unmappable = true;
         else cur.bytes += static_cast<char>(b);
     }
@@ -114,18 +106,12 @@ long ParseWord(const std::string& v, const char* what) {
     return n;
 }
 
-std::string Num(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2f", v);
-    return b;
-}
-
 // Sets a clock field as the window would accept it: usable, within its range.
 void SetClock(const ClockField& f, const char* name, int g, double mhz, double* into) {
     const std::string field = std::string(name) + " of group " + std::to_string(g);
     if (f.dimmed) throw Refused{field + " is dimmed for this image; refused"};
     if (mhz < 0 || mhz > f.max_mhz + 1e-9)
-        throw Refused{field + ": " + Num(mhz) + " MHz is outside 0 to " + Num(f.max_mhz) + " MHz"};
+        throw Refused{field + ": " + MhzText(mhz) + " MHz is outside 0 to " + MhzText(f.max_mhz) + " MHz"};
     *into = mhz;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/cli/cli.h"
+#include "base/text.h"
 #include "image/cp437.h"
 #include "image/decode.h"
 #include "image/identify.h"
@@ -19,11 +20,7 @@ namespace {
 
 int g_status = kOk;
 
-std::string Hex4(unsigned v) {
-    char b[8];
-    std::snprintf(b, sizeof b, "0x%04X", v & 0xFFFF);
-    return b;
-}
+std::string Hex4(unsigned v) { return Hex(v & 0xFFFF, 4); }
 
 nlohmann::ordered_json OrNull(bool present, double v) {
     return present ? nlohmann::ordered_json(v) : nlohmann::ordered_json(nullptr);
@@ -76,12 +73,7 @@ void AddEditorFields(nlohmann::ordered_json& j, const Decoded& d) {
     j["info"] = {{"area1", a1}, {"area2", a2}, {"status", i.status}};
 }
 
-std::string Mhz(const nlohmann::ordered_json& v) {
-    if (v.is_null()) return "-";
-    char b[16];
-    std::snprintf(b, sizeof b, "%.2f", v.get<double>());
-    return b;
-}
+std::string Mhz(const nlohmann::ordered_json& v) { return v.is_null() ? "-" : MhzText(v.get<double>()); }
 
 void PrintEditorFields(const nlohmann::ordered_json& j) {
     const auto& sel = j["memory_type_selector"];
