@@ -22,6 +22,7 @@
 #include "tests/fixtures/image_builder.h"
 #include "tests/fixtures/gui/menus.h"
 #include "tests/fixtures/gui/program.h"
+#include "tests/fixtures/psf_builder.h"
 #include "tests/fixtures/run.h"
 
 using namespace tarnell;
@@ -149,6 +150,25 @@ private slots:
         QVERIFY(Marked().isEmpty());
         QVERIFY2(Title().startsWith('*'), qPrintable(Title()));
         dialogs_.files = {dir_.file("fonts.rom")};
+        key(Qt::Key_S);
+        QVERIFY(!Title().startsWith('*'));
+    }
+
+    // The same for fonts from a console font as for a code page file's.
+    void aReplacedConsoleFontIsPending() {
+        dialogs_.files = {rom_};
+        key(Qt::Key_O);
+        QVERIFY(!Title().startsWith('*'));
+        const std::string font = dir_.file("f16.psf");
+        QVERIFY(fx::PsfBuilder(2, 16).writeFile(font));
+        dialogs_.files = {font};
+        key(Qt::Key_F);
+        qobject_cast<QAbstractButton*>(rte::CtrlWidget(fp, FONT_OK))->click();
+        QVERIFY2(dialogs_.lastMessage()->text.rfind("Font replaced!\nCode page 437", 0) == 0,
+                 dialogs_.lastMessage()->text.c_str());
+        QVERIFY(Marked().isEmpty());
+        QVERIFY2(Title().startsWith('*'), qPrintable(Title()));
+        dialogs_.files = {dir_.file("console-fonts.rom")};
         key(Qt::Key_S);
         QVERIFY(!Title().startsWith('*'));
     }
