@@ -204,10 +204,10 @@ public:
 
     // A structure read straight from the bytes: at sa in A, at sb in B.
     bool raw(const Side& A, const Side& B, const std::string& key, const std::string& label, Span sa, Span sb,
-             const Format& format, bool readA = true, bool readB = true) {
+             const Format& format, bool readA = true, bool readB = true, int group = -1) {
         const bool inA = readA && A.holds(sa), inB = readB && B.holds(sb);
         return field(key, label, inA, inA ? format(A.bytes(), sa) : "", inB, inB ? format(B.bytes(), sb) : "", {sa},
-                     {sb});
+                     {sb}, group);
     }
 
 private:
@@ -256,6 +256,10 @@ void CompareBlock(const Side& A, const Side& B, Collector& col) {
                 f.f.format, ReadBy(f.gens, A.d.ident.generation), ReadBy(f.gens, B.d.ident.generation));
 }
 
+std::string WordMhz(const ConstByteView& b, Span s) { return Mhz(WordToMHz(b.u16(s.offset))); }
+// A record's clock words that are not the group's clocks: those of the newer layout.
+bool RecordWords(const Side& s) { return s.decoded.GeForce < 3 && s.decoded.NewVersion == 1; }
+
 void CompareTables(const Side& A, const Side& B, Collector& col) {
     const TablesDecoded& ta = A.d.tables;
     const TablesDecoded& tb = B.d.tables;
@@ -276,6 +280,13 @@ void CompareTables(const Side& A, const Side& B, Collector& col) {
                   MemSpans(A.decoded, ta, g), MemSpans(B.decoded, tb, g), g);
         col.field(key + "mem_type", label + "memory type", held(a.type), Hex(a.type.value, 4), held(b.type),
                   Hex(b.type.value, 4), TypeSpans(A.decoded, g), TypeSpans(B.decoded, g), g);
+        // The newer layout's records keep clock words too: the window does not show them and a
+        // save leaves them as they are.
+        const int ra = A.decoded.bmp_MemInitTblPTR[g], rb = B.decoded.bmp_MemInitTblPTR[g];
+        col.raw(A, B, key + "record_mem_word", label + "record's memory clock word", {ra + 2, 2}, {rb + 2, 2}, WordMhz,
+                RecordWords(A), RecordWords(B), g);
+        col.raw(A, B, key + "record_core_word", label + "record's core clock word", {ra + 4, 2}, {rb + 4, 2}, WordMhz,
+                RecordWords(A), RecordWords(B), g);
     }
     // The headers the list search recognised: the lists follow them.
     auto header = [](int list, bool found) {
