@@ -1,6 +1,7 @@
 // Any bytes as an image compared with itself, with one byte changed, and with a
 // fixture image: every read stays inside the buffers, an image is the same as
-// itself, and a changed byte within both lengths is always told.
+// itself, a changed byte within both lengths is always told, and the bytes each part of a
+// comparison tells add up to the bytes that differ.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -9,6 +10,20 @@
 #include "tests/fixtures/image_builder.h"
 
 using namespace tarnell;
+
+namespace {
+
+void CheckTold(const Comparison& c) {
+    long long told = c.checksum_bytes;
+    for (const FieldDifference& f : c.fields) told += f.bytes;
+    for (const FontDifference& f : c.fonts) told += f.bytes;
+    for (const OtherRange& r : c.other) told += r.bytes();
+    if (told != c.totals.bytes_differ) std::abort();
+    (void)ComparisonText(c);
+    (void)ComparisonText(c, true);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CompareSource a{"a", std::vector<uint8_t>(data, data + size), static_cast<long long>(size)};
@@ -25,11 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (one.same_bytes) std::abort();
     if (at < 65536 && one.fields.empty() && one.other.empty() && one.fonts.empty() && !one.checksum_differs)
         std::abort();
-    (void)ComparisonText(one);
+    CheckTold(one);
 
     static const std::vector<uint8_t> fixture = tarnell::fixtures::ImageBuilder::GeForce2().bytes();
     const CompareSource f{"f", fixture, static_cast<long long>(fixture.size())};
-    (void)ComparisonText(CompareImages(a, f));
-    (void)ComparisonText(CompareImages(f, a));
+    CheckTold(CompareImages(a, f));
+    CheckTold(CompareImages(f, a));
     return 0;
 }
