@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "app/callbacks.h"
+#include "app/canvas_rows.h"
 #include "app/controls.h"
 #include "app/font_cmds.h"
 #include "app/globals.h"
 #include "app/rte/rte.h"
+#include "app/sign_on_text.h"
 #include "font/codepage.h"
 #include "font/console.h"
 #include "font/preview.h"
@@ -25,16 +27,11 @@ font::FontFamily family;
 
 // Draws 256 glyphs of height rows (glyph c at c x height of count bytes from glyphs) on a canvas.
 void DrawFontOn(int control, const uint8_t* bytes, int count, int64_t glyphs, int height) {
-    std::vector<BitRow> rows;
-    struct Sink : font::GlyphRowSink {
-        std::vector<BitRow>* rows;
-        void row(int x, int y, uint8_t bits) override { rows->push_back({x, y, bits}); }
-    } sink;
-    sink.rows = &rows;
+    CanvasRows rows(fp, control);
     CanvasStartBatchDraw(fp, control);
     CanvasClear(fp, control, VAL_ENTIRE_OBJECT);
-    if (bytes) font::DrawGlyphGrid(bytes, count, glyphs, height, 0, 256, sink);
-    CanvasDrawBitRows(fp, control, rows.data(), rows.size());
+    if (bytes) font::DrawGlyphGrid(bytes, count, glyphs, height, 0, 256, rows);
+    rows.draw();
     CanvasEndBatchDraw(fp, control);
 }
 
@@ -143,6 +140,9 @@ void ConsoleFontsOK(int codePage) {
                        replaced + "\n" + std::to_string(r.kept_total()) +
                        " codes kept the image's glyph: the fonts have no glyph for their characters.";
     if (!kept.empty()) text += "\nNo file gave the fonts of " + kept + " rows: they stay as the image had them.";
+    const std::string follow = FollowFontCodePage(codePage);
+    if (!follow.empty()) text += "\n" + follow;
+    RefreshSignOnText();
     MessagePopup(font::kReplacedTitle, text.c_str());
 }
 

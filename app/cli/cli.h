@@ -22,12 +22,22 @@ constexpr int kUsage = 2;         // usage error or a file that cannot be read
 // Returns false with why set when the file cannot be read (not a regular file, ...).
 bool LoadImageFile(const std::string& path, Image& img, std::string* why, long* fileSize = nullptr);
 
-// What info --json gives for the image file at path (false with why set when it cannot be read).
-bool InfoReport(const std::string& path, nlohmann::ordered_json* out, std::string* why);
+// What info --json gives for the image file at path (false with why set when it cannot be read), the
+// info lines decoded with codePage.
+bool InfoReport(const std::string& path, nlohmann::ordered_json* out, std::string* why, int codePage = 437);
 
-// UTF-8 text to code page 437 bytes, one box line per text line (ending in LF or CR LF); a line holding a
-// character without a code page 437 byte (or text that is not UTF-8) is marked.
-std::vector<BoxLine> TextToBoxLines(const std::string& text);
+// The option value of --codepage: a code page the sign-on text can be written in. Otherwise a usage
+// error naming the code pages there are, and false.
+bool TakeTextCodePage(int codePage);
+
+// UTF-8 text to bytes of codePage (one the program carries), one box line per text line (ending in LF
+// or CR LF); a line holding a character without a byte in the code page (or text that is not UTF-8) is
+// marked, with the first such character's column.
+std::vector<BoxLine> TextToBoxLines(const std::string& text, int codePage = 437);
+
+// The refusal of a size check of set: the message the window shows, and for an unmappable line the
+// column and the character.
+std::string RefusalText(int area, const SizeCheck& c, int codePage);
 
 // The text of an edits file; path "-" is standard input.
 bool ReadEditsText(const std::string& path, std::string* text, std::string* why);
@@ -36,7 +46,7 @@ bool ReadEditsText(const std::string& path, std::string* text, std::string* why)
 // the same image: a key it does not give is unknown. On a refusal e is unchanged and
 // refusal names the key and why.
 bool ApplyEditsFile(const std::string& text, const nlohmann::ordered_json& shape, const Image& img, const Decoded& d,
-                    Edits& e, std::string* refusal);
+                    Edits& e, std::string* refusal, int codePage = 437);
 
 // The exit status the verb that ran has set.
 int ExitStatus();
