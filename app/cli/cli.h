@@ -35,6 +35,10 @@ bool TakeTextCodePage(int codePage);
 // marked, with the first such character's column.
 std::vector<BoxLine> TextToBoxLines(const std::string& text, int codePage = 437);
 
+// A line whose text is the text of the image's line at its place keeps the image's bytes: where
+// a code page shows two codes alike (850's 0x14 and 0xF4), text taken back unchanged changes no byte.
+void KeepShownBytes(std::vector<BoxLine>& lines, const std::vector<std::string>& shown, int codePage);
+
 // The refusal of a size check of set: the message the window shows, and for an unmappable line the
 // column and the character.
 std::string RefusalText(int area, const SizeCheck& c, int codePage);

@@ -94,6 +94,7 @@ void TakeLines(const Json& v, const std::string& key, int area, const Image& img
         if (parts.size() > 1) Refuse(lineKey, "a line holds a line break");
         lines.push_back(parts.empty() ? BoxLine{} : parts[0]);
     }
+    KeepShownBytes(lines, shown, codePage);
     bool same = lines.size() == shown.size();
     for (size_t k = 0; same && k < lines.size(); ++k) same = !lines[k].unmappable && lines[k].bytes == shown[k];
     if (same) return;  // no edit: the area stays byte for byte as it is

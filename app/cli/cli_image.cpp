@@ -54,6 +54,13 @@ std::vector<BoxLine> TextToBoxLines(const std::string& text, int codePage) {
     return lines;
 }
 
+void KeepShownBytes(std::vector<BoxLine>& lines, const std::vector<std::string>& shown, int codePage) {
+    const font::CodePageChars& cp = *font::CodePageCharacters(codePage);
+    for (size_t k = 0; k < lines.size() && k < shown.size(); ++k)
+        if (!lines[k].unmappable && font::TextToUtf8(cp, lines[k].bytes) == font::TextToUtf8(cp, shown[k]))
+            lines[k].bytes = shown[k];
+}
+
 std::string RefusalText(int area, const SizeCheck& c, int codePage) {
     std::string text = FocusMessage(area, c, codePage);
     if (c.problem == LineProblem::Unmappable && c.column > 0) {
@@ -192,6 +199,7 @@ void RunSet(const SetOptions& o) {
                 return;
             }
             b.edits.lines = TextToBoxLines(text, o.code_page);
+            KeepShownBytes(b.edits.lines, b.area == 1 ? d.info.lines1 : d.info.lines2, o.code_page);
             b.edits.changed = true;
         }
         // The checks the save command makes before it writes anything.
