@@ -1,6 +1,5 @@
 // The font window with Linux console fonts: a family of 8-, 14- and 16-row fonts
 // mapped to a DOS code page, and the image's own font shown beside the selected one.
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "app/globals.h"
 #include "app/rte/rte.h"
 #include "app/sign_on_text.h"
+#include "base/paths.h"
 #include "font/codepage.h"
 #include "font/console.h"
 #include "font/preview.h"
@@ -41,7 +41,6 @@ int SelectedHeight() {
     return h;
 }
 
-std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 }  // namespace
 
@@ -132,7 +131,7 @@ void ConsoleFontsOK(int codePage) {
         const font::PsfFont* f = family.of(h);
         std::string file;
         for (size_t k = 0; k < family.fonts.size(); ++k)
-            if (&family.fonts[k] == f) file = FileName(family.paths[k]);
+            if (&family.fonts[k] == f) file = FileNameOf(family.paths[k]);
         replaced += "\n  " + std::to_string(h) + " rows from " + file + ": " + std::to_string(256 - r.kept[i]) +
                     " codes, " + std::to_string(r.kept[i]) + " kept the image's glyph";
     }

@@ -1,9 +1,10 @@
 #include "font/codepage.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 
+#include "base/text.h"
+#include "base/utf8.h"
 #include "image/cp437.h"
 
 namespace tarnell::font {
@@ -74,26 +75,6 @@ constexpr int kConsolePages[] = {437, 737, 775, 850, 852, 855, 857, 858, 860, 86
                                       862, 863, 864, 865, 866, 869, 1125};
 
 }  // namespace
-
-std::string Utf8Of(char32_t c) {
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
-}
 
 namespace {
 
@@ -170,41 +151,18 @@ std::string TextToUtf8(const CodePageChars& cp, const std::string& bytes) {
     return out;
 }
 
-bool NextUtf8(const std::string& text, size_t* i, char32_t* c) {
-    const unsigned char b = static_cast<unsigned char>(text[*i]);
-    int extra = 0;
-    char32_t v = 0, least = 0;
-    if (b < 0x80) v = b;
-    else if ((b & 0xE0) == 0xC0) v = b & 0x1F, extra = 1, least = 0x80;
-    else if ((b & 0xF0) == 0xE0) v = b & 0x0F, extra = 2, least = 0x800;
-    else if ((b & 0xF8) == 0xF0) v = b & 0x07, extra = 3, least = 0x10000;
-    else extra = -1;
-    bool ok = extra >= 0 && *i + static_cast<size_t>(extra) < text.size();
-    for (int k = 1; ok && k <= extra; ++k) {
-        const unsigned char n = static_cast<unsigned char>(text[*i + static_cast<size_t>(k)]);
-        if ((n & 0xC0) != 0x80) ok = false;
-        else v = (v << 6) | (n & 0x3F);
-    }
-    ok = ok && v >= least && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF);
-    *i += ok ? static_cast<size_t>(extra) + 1 : 1;
-    *c = ok ? v : 0;
-    return ok;
-}
-
-std::string CodePointName(char32_t c) {
-    char b[16];
-    std::snprintf(b, sizeof b, "U+%04X", static_cast<unsigned>(c));
-    return b;
-}
+std::string CodePointName(char32_t c) { return "U+" + HexDigits(c, 4); }
 
 EncodedLine EncodeUtf8Line(const CodePageChars& cp, const std::string& utf8) {
     EncodedLine r;
     int column = 0;
     for (size_t i = 0; i < utf8.size();) {
-        char32_t c = 0;
         ++column;
-        const bool ok = NextUtf8(utf8, &i, &c);
-        const int code = ok ? TextCode(cp, c) : -1;
+        int len = 0;
+        const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
+        const char32_t c = DecodeUtf8(p + i, p + utf8.size(), &len);
+        i += len > 0 ? static_cast<size_t>(len) : 1;  // a byte that is no character: one refused column
+        const int code = len > 0 ? TextCode(cp, c) : -1;
         if (code < 0) {
             if (r.column == 0) {
                 r.column = column;

@@ -55,10 +55,6 @@ struct EncodedLine {
 };
 EncodedLine EncodeUtf8Line(const CodePageChars& cp, const std::string& utf8);
 
-// The next character of UTF-8 text at i, moving i past it; false (i moved past one
-// byte) where the bytes are not UTF-8 (a bad or overlong sequence, a surrogate, a
-// value beyond U+10FFFF).
-bool NextUtf8(const std::string& text, size_t* i, char32_t* c);
 // "U+20AC"
 std::string CodePointName(char32_t c);
 
@@ -67,7 +63,5 @@ const char* CodePageName(int codePage);
 // "866 — Cyrillic Russian", or the bare number when the name is unknown.
 std::string CodePageLabel(int codePage);
 
-// A character as UTF-8 text.
-std::string Utf8Of(char32_t c);
 
 }  // namespace tarnell::font

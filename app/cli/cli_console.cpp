@@ -19,13 +19,9 @@
 #include "image/decode.h"
 #include "image/identify.h"
 #include "base/safe_file.h"
+#include "ops/load.h"
 
 namespace tarnell::cli {
-
-void Fail(int status, const std::string& text) {
-    std::fprintf(stderr, "tarnell-cli: %s\n", text.c_str());
-    SetExitStatus(status);
-}
 
 bool WriteBitmapPng(const font::GridBitmap& bm, int scale, const std::string& out, uint32_t ink, uint32_t paper) {
     QImage img(bm.width() * scale, bm.height() * scale, QImage::Format_RGB32);
@@ -49,17 +45,10 @@ bool WriteBitmapPng(const font::GridBitmap& bm, int scale, const std::string& ou
 }
 
 bool LoadSupportedImage(const std::string& path, Image& img) {
-    std::string why;
-    if (!LoadImageFile(path, img, &why)) {
-        Fail(kUsage, why);
-        return false;
-    }
-    Decoded d;
-    if (img.bytes().u16(0) != 0xAA55 || DecodeImage(img, d) != 0) {
-        Fail(kNotSupported, path + ": not a supported GeForce 256, GeForce2 or GeForce3 image");
-        return false;
-    }
-    return true;
+    const ops::ImageLoad load = ops::LoadImageFile(path, img);
+    if (!load.read) Fail(load.outcome(), load.read_error);
+    else if (!load.supported()) Fail(load.outcome(), path + ": " + ops::kNotSupportedImage);
+    return load.supported();
 }
 
 bool LooksLikeConsoleFont(const std::string& path) {
@@ -297,11 +286,10 @@ void PreviewImageFont(const std::string& imagePath, int height, const std::strin
 void PreviewBootScreen(const std::string& imagePath, int height, const std::string& out, int scale) {
     if (height != 14 && height != 16) return Fail(kUsage, "--boot-screen: the screen is drawn with the font of 14 or 16 rows");
     Image img;
-    std::string why;
-    if (!LoadImageFile(imagePath, img, &why)) return Fail(kUsage, why);
-    Decoded d;
-    if (img.bytes().u16(0) != 0xAA55 || DecodeImage(img, d) != 0)
-        return Fail(kNotSupported, imagePath + ": not a supported GeForce 256, GeForce2 or GeForce3 image");
+    const ops::ImageLoad load = ops::LoadImageFile(imagePath, img);
+    if (!load.read) return Fail(load.outcome(), load.read_error);
+    if (!load.supported()) return Fail(load.outcome(), imagePath + ": " + ops::kNotSupportedImage);
+    const Decoded& d = load.decoded;
     const uint8_t* glyphs = font::ImageFont(img, height);
     if (!glyphs) return Fail(kNotSupported, imagePath + ": " + font::kNoFontBlockMessage);
     std::vector<std::string> lines = d.info.lines1;

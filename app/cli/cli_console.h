@@ -10,9 +10,6 @@
 
 namespace tarnell::cli {
 
-// Tells the reason on the error output and sets the exit status.
-void Fail(int status, const std::string& text);
-
 // Encodes the bitmap (points in ink on paper, each enlarged scale times; black on white
 // unless told) as PNG and writes it to out. False (exit status set, reason told) when
 // that fails. Colours are 0xRRGGBB.

@@ -9,14 +9,16 @@
 #include <vector>
 
 #include "app/cli/cli.h"
+#include "base/text.h"
 #include "font/codepage.h"
 #include "image/decode.h"
 #include "image/identify.h"
-#include "image/imagefile.h"
 #include "image/info.h"
 #include "base/safe_file.h"
 #include "image/tables.h"
 #include "image/writeback.h"
+#include "ops/load.h"
+#include "ops/save.h"
 
 namespace tarnell::cli {
 
@@ -26,11 +28,6 @@ namespace {
 struct Refused {
     std::string message;
 };
-
-void Fail(int status, const std::string& message) {
-    std::fprintf(stderr, "tarnell-cli: %s%s", message.c_str(), message.empty() || message.back() != '\n' ? "\n" : "");
-    SetExitStatus(status);
-}
 
 }  // namespace
 
@@ -61,16 +58,6 @@ void KeepShownBytes(std::vector<BoxLine>& lines, const std::vector<std::string>&
             lines[k].bytes = shown[k];
 }
 
-std::string RefusalText(int area, const SizeCheck& c, int codePage) {
-    std::string text = FocusMessage(area, c, codePage);
-    if (c.problem == LineProblem::Unmappable && c.column > 0) {
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        text += c.refused ? " (column " + std::to_string(c.column) + ": \"" + font::Utf8Of(c.refused) + "\", " +
-                                font::CodePointName(c.refused) + ")"
-                          : " (column " + std::to_string(c.column) + ": bytes that are not UTF-8)";
-    }
-    return text;
-}
 
 namespace {
 
@@ -109,18 +96,12 @@ long ParseWord(const std::string& v, const char* what) {
     return n;
 }
 
-std::string Num(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2f", v);
-    return b;
-}
-
 // Sets a clock field as the window would accept it: usable, within its range.
 void SetClock(const ClockField& f, const char* name, int g, double mhz, double* into) {
     const std::string field = std::string(name) + " of group " + std::to_string(g);
     if (f.dimmed) throw Refused{field + " is dimmed for this image; refused"};
     if (mhz < 0 || mhz > f.max_mhz + 1e-9)
-        throw Refused{field + ": " + Num(mhz) + " MHz is outside 0 to " + Num(f.max_mhz) + " MHz"};
+        throw Refused{field + ": " + MhzText(mhz) + " MHz is outside 0 to " + MhzText(f.max_mhz) + " MHz"};
     *into = mhz;
 }
 
@@ -137,9 +118,10 @@ void RunSet(const SetOptions& o) {
     if (!TakeTextCodePage(o.code_page)) return;
     Image img;
     std::string why;
-    if (!LoadImageFile(o.file, img, &why)) return Fail(kUsage, o.file + ": " + why);
-    Decoded d;
-    if (!HasRomSignature(img) || DecodeImage(img, d) != 0) return Fail(kNotSupported, o.file + ": I think, this isn't GeForce BIOS");
+    const ops::ImageLoad load = ops::LoadImageFile(o.file, img);
+    if (!load.read) return Fail(load.outcome(), o.file + ": " + load.read_error);
+    if (!load.supported()) return Fail(load.outcome(), o.file + ": I think, this isn't GeForce BIOS");
+    const Decoded& d = load.decoded;
     Edits e = EditsFromDecoded(d);
     e.info1.code_page = e.info2.code_page = o.code_page;
     const TablesDecoded& t = d.tables;
@@ -202,23 +184,13 @@ void RunSet(const SetOptions& o) {
             KeepShownBytes(b.edits.lines, b.area == 1 ? d.info.lines1 : d.info.lines2, o.code_page);
             b.edits.changed = true;
         }
-        // The checks the save command makes before it writes anything.
-        for (int area : {1, 2}) {
-            const InfoEdits& box = area == 1 ? e.info1 : e.info2;
-            if (!box.changed) continue;
-            const SizeCheck c = area == 1 ? CheckInfo1(img, box.lines) : CheckInfo2(img, box.lines);
-            if (c.result > 0 || c.result == kCheckLineRefused) throw Refused{RefusalText(area, c, o.code_page)};
-        }
-        if (const std::string p = SaveSizeProblem(img.bufsize); !p.empty()) throw Refused{p};
     } catch (const Refused& r) {
         return Fail(kNotSupported, r.message);
     }
 
-    const WriteBackResult r = ApplyEdits(img, e);
-    if (r.status == WriteBackResult::InfoStopped) return Fail(kNotSupported, r.info.message);
-    CalcCheckSumm(img);
-    if (!WriteFileSafely(o.out, img.buff.data(), static_cast<size_t>(img.bufsize), &why))
-        return Fail(kUsage, "File write error! " + o.out + ": " + why);
+    const ops::SaveResult r = ops::SaveEditedImage(img, e, o.out);
+    if (r.outcome == ops::Outcome::CannotWrite) return Fail(r.outcome, "File write error! " + o.out + ": " + r.why);
+    if (!r.done()) return Fail(r.outcome, r.why);
     SetExitStatus(kOk);
 }
 
@@ -229,10 +201,10 @@ struct ChecksumOptions {
 
 void RunChecksum(const ChecksumOptions& o) {
     Image img;
-    std::string why;
-    if (!LoadImageFile(o.file, img, &why)) return Fail(kUsage, o.file + ": " + why);
+    const ops::ImageLoad load = ops::ReadImageFile(o.file, img);
+    if (!load.read) return Fail(load.outcome(), o.file + ": " + load.read_error);
     img.bufsize = ImageLength(img);
-    if (const std::string p = SaveSizeProblem(img.bufsize); !p.empty()) return Fail(kNotSupported, o.file + ": " + p);
+    if (const std::string p = ops::SaveSizeProblem(img.bufsize); !p.empty()) return Fail(kNotSupported, o.file + ": " + p);
     const uint8_t stored = img.buff[static_cast<size_t>(img.bufsize) - 1];
     Image fixed = img;
     CalcCheckSumm(fixed);
@@ -250,8 +222,10 @@ void RunChecksum(const ChecksumOptions& o) {
         std::printf("%s: %d bytes, last byte at 0x%04X: stored 0x%02X, needed 0x%02X (%s)\n", o.file.c_str(),
                     img.bufsize, img.bufsize - 1, stored, needed, stored == needed ? "ok" : "wrong");
     }
-    if (o.fix && !WriteFileSafely(o.out, fixed.buff.data(), static_cast<size_t>(fixed.bufsize), &why))
-        return Fail(kUsage, "File write error! " + o.out + ": " + why);
+    if (o.fix) {
+        const ops::SaveResult r = ops::WriteImageFile(fixed, o.out);
+        if (!r.done()) return Fail(r.outcome, "File write error! " + o.out + ": " + r.why);
+    }
     SetExitStatus(kOk);
 }
 

@@ -1,0 +1,43 @@
+// Saving an image: the checks made before anything changes, the write-back of the edits, the
+// checksum, and the file replaced safely with exactly the image's bufsize bytes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+#include "image/info.h"
+#include "image/writeback.h"
+#include "ops/outcome.h"
+
+namespace tarnell::ops {
+
+// Why the image cannot be saved as it stands: empty when bufsize lies in 1 .. 65,536, else
+// the message telling the user.
+std::string SaveSizeProblem(int bufsize);
+
+// A size check's refusal as the command line tells it: the message the box's focus check
+// shows (naming codePage, the code page the text is written in) and, for a line holding a
+// character the code page cannot show, its column and the character.
+std::string InfoCheckRefusal(int area, const SizeCheck& c, int codePage);
+
+// Why an info box's lines cannot be saved into area 1 or 2 (InfoCheckRefusal); empty when
+// they fit.
+std::string InfoBoxRefusal(const Image& img, int area, const std::vector<BoxLine>& lines, int codePage = 437);
+
+struct SaveResult {
+    Outcome outcome = Outcome::Done;
+    std::string why;  // Refused: the message; CannotWrite: "PATH: reason"
+    bool done() const { return outcome == Outcome::Done; }
+};
+
+// Writes the image as the save command does: the target is prepared (a file that cannot be
+// written is refused before anything changes), the checksum byte is fixed, and bufsize bytes
+// replace the file. Any failure leaves the old file as it was.
+SaveResult WriteImageFile(Image& img, const std::string& path);
+
+// The whole save of edits taken without a window: the changed info boxes' checks, the image
+// length, the write-back (an info area it cannot write refuses the save), then the write.
+SaveResult SaveEditedImage(Image& img, const Edits& edits, const std::string& path);
+
+}  // namespace tarnell::ops
