@@ -24,6 +24,7 @@
 #include "font/preview.h"
 #include "font/replace.h"
 #include "font/screen_font.h"
+#include "ops/fonts.h"
 
 namespace tarnell::app {
 
@@ -159,21 +160,24 @@ TARNELL_CALLBACK(fp_OK) {
         MessagePopup("ERROR!", kNoCodePageMessage);
         return 0;
     }
+    ops::FontReplacement r;
     if (fontSource == FontSource::Console) {
-        ConsoleFontsOK(h);
-        return 0;
+        if (!font::CodePageCharacters(h) || ConsoleFamily().fonts.empty()) {
+            MessagePopup("ERROR!", kNoCodePageMessage);
+            return 0;
+        }
+        r = ops::ReplaceFromConsoleFonts(image, ConsoleFamily(), h);
+    } else {
+        r = ops::ReplaceFromCodePage(image, fntbuff.data(), fntcount, h);
     }
-    const font::ReplaceResult r = font::ReplaceFonts(image, fntbuff.data(), fntcount, h);
-    if (r.font_block < 0) {
-        MessagePopup(font::kNoFontBlockTitle, font::kNoFontBlockMessage);
-        return 0;
+    // A font block found: whatever was copied now differs from what the image held.
+    if (r.font_block >= 0) {
+        RefreshEditMarks();
+        // The sign-on text follows the fonts' code page; the note beside the selector says so.
+        FollowFontCodePage(fontSource == FontSource::Console ? h : CpiCodePageOf(h));
+        RefreshSignOnText();
     }
-    const font::ReplaceReport report = font::DescribeReplace(r);
-    RefreshEditMarks();
-    // The window's note beside the selector tells of a move; the message stays as it is.
-    FollowFontCodePage(CpiCodePageOf(h));
-    RefreshSignOnText();
-    MessagePopup(report.title.c_str(), report.text.c_str());
+    MessagePopup(r.title.c_str(), r.text.c_str());
     return 0;
 }
 
