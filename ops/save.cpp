@@ -18,6 +18,18 @@ std::string InfoBoxRefusal(const Image& img, int area, const std::vector<BoxLine
     return {};
 }
 
+ChecksumState ChecksumOf(const Image& img) {
+    ChecksumState c;
+    c.length = ImageLength(img);
+    if (!SaveSizeProblem(c.length).empty()) return c;
+    Image sized = img;
+    sized.bufsize = c.length;
+    c.offset = c.length - 1;
+    c.stored = img.buff[static_cast<size_t>(c.offset)];
+    c.needed = static_cast<uint8_t>(c.stored - ByteSum(sized));
+    return c;
+}
+
 SaveResult WriteImageFile(Image& img, const std::string& path) {
     SaveResult r;
     SafeFileWriter file;

@@ -20,6 +20,18 @@ std::string SaveSizeProblem(int bufsize);
 // check shows); empty when they fit.
 std::string InfoBoxRefusal(const Image& img, int area, const std::vector<BoxLine>& lines);
 
+// The checksum byte of an image: its last byte (length byte x 512 - 1), which a save sets so
+// that all bytes sum to 0.
+struct ChecksumState {
+    int length = 0;       // the image's length from its length byte
+    int offset = -1;      // -1: no last byte (length 0, or more than the 65,536-byte buffer)
+    uint8_t stored = 0;   // the byte there now
+    uint8_t needed = 0;   // the byte a save writes there
+    bool ok() const { return offset >= 0 && stored == needed; }
+};
+// The checksum of img's bytes as they are, over the length its length byte gives.
+ChecksumState ChecksumOf(const Image& img);
+
 struct SaveResult {
     Outcome outcome = Outcome::Done;
     std::string why;  // Refused: the message; CannotWrite: "PATH: reason"
