@@ -29,10 +29,6 @@ namespace {
 // control lose it; that second loss is not checked while the first one runs.
 bool g_checkingFocus = false;
 
-SizeCheck CheckBox(int area) {
-    return area == 1 ? CheckInfo1(image, ReadBoxLines(MAIN_INFO1)) : CheckInfo2(image, ReadBoxLines(MAIN_INFO2));
-}
-
 bool BoxEditable(int control) {
     int mode = VAL_INDICATOR;
     return GetCtrlAttribute(mp, control, ATTR_CTRL_MODE, &mode) == 0 && mode == VAL_HOT;
@@ -51,18 +47,6 @@ std::vector<BoxLine> ReadBoxLines(int control) {
         lines.push_back(std::move(line));
     }
     return lines;
-}
-
-int CheckInfo1size(SizeCheck* detail) {
-    const SizeCheck c = CheckBox(1);
-    if (detail) *detail = c;
-    return c.result;
-}
-
-int CheckInfo2size(SizeCheck* detail) {
-    const SizeCheck c = CheckBox(2);
-    if (detail) *detail = c;
-    return c.result;
 }
 
 Edits ReadWindowEdits() {
@@ -116,12 +100,11 @@ TARNELL_CALLBACK(ChangeInfo) {
     if (event != EVENT_LOST_FOCUS || g_checkingFocus) return 0;
     LOSTED = 0;
     if (!(area == 1 ? Info1changed : Info2changed)) return 0;
-    SizeCheck c;
-    const int r = area == 1 ? CheckInfo1size(&c) : CheckInfo2size(&c);
-    if (r > 0 || r == kCheckLineRefused) {
+    const std::string refusal = ops::InfoBoxRefusal(image, area, ReadBoxLines(area == 1 ? MAIN_INFO1 : MAIN_INFO2));
+    if (!refusal.empty()) {
         LOSTED = 1;
         g_checkingFocus = true;
-        MessagePopup("Get back!", FocusMessage(area, c).c_str());
+        MessagePopup("Get back!", refusal.c_str());
         SetActiveCtrl(mp, area == 1 ? MAIN_INFO1 : MAIN_INFO2);
         ProcessSystemEvents();
         g_checkingFocus = false;
