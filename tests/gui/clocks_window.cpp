@@ -315,7 +315,9 @@ private slots:
         QCOMPARE(dialogs_.count("confirm"), 0);
         QCOMPARE(dialogs_.count("message"), 1);
         QCOMPARE(dialogs_.lastMessage()->title, std::string("ERROR!"));
-        QCOMPARE(dialogs_.lastMessage()->text, std::string(kRangeText));
+        QCOMPARE(dialogs_.lastMessage()->text,
+                 std::string("The core clock must lie between 80 and 400 MHz and the memory clock between 80 and "
+                             "800 MHz.\nThe card's clocks were not changed."));
         QVERIFY(card_->ops().empty());
         QCOMPARE(Text(outside), QString("75.000"));  // the typed value stays to be corrected
 
@@ -368,7 +370,8 @@ private slots:
         ClickSetClocks();
         QCOMPARE(dialogs_.count("confirm"), 1);
         QCOMPARE(dialogs_.count("message"), 1);
-        QCOMPARE(dialogs_.lastMessage()->text, std::string(kNotSetText));
+        QCOMPARE(dialogs_.lastMessage()->text,
+                 std::string("No synthesizer setting gives these clocks.\nThe card's clocks were not changed."));
         QVERIFY(card_->registerWrites().empty());
         QCOMPARE(card_->bracketsOpened(), 0);
     }
