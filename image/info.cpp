@@ -294,10 +294,19 @@ void DecodeInfo(Image& img, InfoDecoded& out) {
     if (!out.editable2 && out.reason2.empty()) out.reason2 = "Area 2's strings cannot be written back as they stand.";
 }
 
+InfoPlace InfoPlaceOf(const Image& img) {
+    const ConstByteView b = img.bytes();
+    return {b.u16(kFirstTextOffsetWord), b.u16(kFirstTextSizeWord)};
+}
+
 InfoWriteResult WriteInfo(Image& img, const InfoEdits& box1, const InfoEdits& box2) {
+    return WriteInfo(img, box1, box2, InfoPlaceOf(img));
+}
+
+InfoWriteResult WriteInfo(Image& img, const InfoEdits& box1, const InfoEdits& box2, const InfoPlace& at) {
     InfoWriteResult r;
     ByteView b = img.bytes();
-    const int64_t off = b.u16(kFirstTextOffsetWord);
+    const int64_t off = at.offset;
 
     auto refuse = [&r](int area, const SizeCheck& c) {
         r.ok = false;
@@ -308,9 +317,9 @@ InfoWriteResult WriteInfo(Image& img, const InfoEdits& box1, const InfoEdits& bo
     };
 
     if (box1.editable && box1.changed) {
-        const SizeCheck c = CheckInfo1(img, box1.lines);
+        const SizeCheck c = img.GeForce == 0 ? SizeCheck{kCheckNothing} : CheckAll(box1.lines, at.size);
         if (c.result != 0) return refuse(1, c);
-        const int size = b.u16(kFirstTextSizeWord);
+        const int size = at.size;
         if (!InsideImage(img, off, size)) return refuse(1, {kCheckNothing});
         b.fill(off, size, 0x00);
         LayOut(b, off, box1.lines);
