@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -19,9 +20,13 @@ namespace {
 using Spans = std::vector<std::pair<int, int>>;  // (offset, length) of a field's bytes
 
 // One side: the bytes as read (raw) and the image as the open command leaves it.
+// (Each image in a block of its own: blocks of this size are kept for reuse by the allocator,
+// where one block of both would be mapped and unmapped anew for every comparison.)
 struct Side {
-    Image raw;      // the file's bytes behind the 0xFF fill, never decoded
-    Image decoded;  // the same, after the decode (which may enlarge area 1's size word)
+    std::unique_ptr<Image> raw_block = std::make_unique<Image>();
+    std::unique_ptr<Image> decoded_block = std::make_unique<Image>();
+    Image& raw = *raw_block;          // the file's bytes behind the 0xFF fill, never decoded
+    Image& decoded = *decoded_block;  // the same, after the decode (which may enlarge area 1's size word)
     Decoded d;
     bool supported = false;
 };
@@ -203,7 +208,10 @@ void CompareFonts(const Side& A, const Side& B, Comparison& c, Collector& col) {
             const int ga = c.font_block_a + f.offset + code * f.height;
             const int gb = c.font_block_b + f.offset + code * f.height;
             bool differs = false;
-            for (int k = 0; k < f.height && !differs; ++k) differs = a.u8(ga + k) != b.u8(gb + k);
+            if (a.inside(ga, f.height) && b.inside(gb, f.height))
+                differs = std::memcmp(a.data() + ga, b.data() + gb, static_cast<size_t>(f.height)) != 0;
+            else
+                for (int k = 0; k < f.height && !differs; ++k) differs = a.u8(ga + k) != b.u8(gb + k);
             if (!differs) continue;
             d.codes.push_back(code);
             col.cover({{ga, f.height}, {gb, f.height}});
@@ -320,7 +328,13 @@ Comparison CompareImages(const CompareSource& sa, const CompareSource& sb) {
     if (c.checksum_differs) col.cover({{c.checksum_a.offset, 1}, {c.checksum_b.offset, 1}});
 
     const int common = std::min(c.a.length, c.b.length);
+    constexpr int kRun = 64;  // equal runs are passed over this many bytes at a time
     for (int i = 0; i < common; ++i) {
+        if (i % kRun == 0 && common - i >= kRun &&
+            std::memcmp(sa.bytes.data() + i, sb.bytes.data() + i, kRun) == 0) {
+            i += kRun - 1;
+            continue;
+        }
         if (sa.bytes[static_cast<size_t>(i)] == sb.bytes[static_cast<size_t>(i)] || col.covered(i)) continue;
         if (!c.other.empty() && c.other.back().last == i - 1) c.other.back().last = i;
         else c.other.push_back({i, i});

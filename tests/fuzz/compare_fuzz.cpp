@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     static const std::vector<uint8_t> fixture = fixtures::ImageBuilder::GeForce2().bytes();
     const CompareSource f{"f", fixture, static_cast<long long>(fixture.size())};
-    (void)ComparisonText(CompareImages(a, f));
-    (void)ComparisonText(CompareImages(f, a));
+    // The fixture on one side or the other (the high bit of the input's second byte).
+    (void)ComparisonText((laid.in.flags & 0x80) ? CompareImages(f, a) : CompareImages(a, f));
     return 0;
 }

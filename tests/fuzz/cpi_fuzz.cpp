@@ -101,12 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               e.device_pos < static_cast<int>(bytes.size()) - font::kCodePageFontBytes);
         if (last >= 0) Check(e.device_pos - last >= font::kCodePageFontBytes);
         last = e.device_pos;
-        UseEntry(bytes, e.header);
     }
-    // Headers anywhere, not only where entries point: the first 4 bytes of the rest of the input.
-    if (laid.in.rest_size >= 4 && !bytes.empty()) {
+    // One listed entry per run (the first byte of the rest of the input picks it), previewed and
+    // copied; then a header anywhere, not only where entries point (the next 4 bytes).
+    const uint8_t* rest = laid.in.rest;
+    if (!s.entries.empty()) UseEntry(bytes, s.entries[(laid.in.rest_size > 0 ? rest[0] : 0) % s.entries.size()].header);
+    if (laid.in.rest_size >= 5 && !bytes.empty()) {
         uint32_t pos;
-        std::memcpy(&pos, laid.in.rest, 4);
+        std::memcpy(&pos, rest + 1, 4);
         UseEntry(bytes, pos % (bytes.size() + 16));
     }
     return 0;

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
         for (uint8_t k = 1; k <= 3; ++k) {
             s.add(Head(k, 0));
             Bytes at = Head(k, 0);
-            at.insert(at.end(), {0x17, 0, 0, 0});
+            at.insert(at.end(), {k, 0x17, 0, 0, 0});
             s.add(at);
         }
     } else {

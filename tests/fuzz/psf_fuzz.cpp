@@ -4,6 +4,7 @@
 // only the bytes given and refuses with a reason or gives a font its fields describe;
 // the mapping to every code page and the replacement of an image's fonts write only
 // inside the font areas of that height and the alternate tables.
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -22,7 +23,8 @@ using tarnell::fuzz::FontImage;
 
 namespace {
 
-void UseFont(const font::PsfRead& r) {
+// pick: which of the console code pages the font is mapped to in this run.
+void UseFont(const font::PsfRead& r, size_t pick) {
     if (!r.ok) {
         Check(!r.error.empty());
         return;
@@ -32,11 +34,15 @@ void UseFont(const font::PsfRead& r) {
     Check(f.width > 0 && f.height > 0 && f.glyph_count > 0 && f.bytes_per_glyph == f.height * f.row_bytes());
     Check(f.glyphs.size() == static_cast<size_t>(f.glyph_count) * f.bytes_per_glyph);
     Check(f.has_table ? f.chars.size() == static_cast<size_t>(f.glyph_count) : f.chars.empty());
-    for (const font::CodePageCoverage& c : font::CoverageByCodePage(f)) Check(c.covered > 0 && c.covered <= 256);
+    // One code page per run (all of them cost more than the rest of the run together): every code
+    // it maps lands on a glyph of the font; then the image's fonts are replaced from that page.
+    const std::vector<int>& pages = font::ConsoleCodePages();
+    const font::CodePageChars& page = *font::CodePageCharacters(pages[pick % pages.size()]);
+    for (int g : font::GlyphsForCodePage(f, page)) Check(g >= -1 && g < f.glyph_count);
     if (!font::FamilyFontProblem(f).empty()) return;
     static Image img;  // 64 KiB: kept off the stack
     img = FontImage();
-    const font::FamilyResult res = font::ReplaceFromConsoleFonts(img, {&f}, *font::CodePageCharacters(437));
+    const font::FamilyResult res = font::ReplaceFromConsoleFonts(img, {&f}, page);
     Check(res.font_block == fixtures::kFontBlock);
     const int slot = font::HeightSlot(f.height);
     Check(res.replaced[slot] && res.kept[slot] >= 0 && res.kept[slot] <= 256);
@@ -73,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::LayBytes(data, size, Files(), size_t{1} << 20, laid);
     const std::vector<uint8_t>& bytes = laid.bytes;
     const font::PsfRead plain = font::ReadPsf(bytes.data(), bytes.size());
-    UseFont(plain);
+    const size_t pick = laid.in.rest_size > 0 ? laid.in.rest[0] : 0;
+    UseFont(plain, pick);
     // The same bytes compressed: the gzip path with well-formed compressed data.
     if (laid.in.flags & 0x80) {
         const std::vector<uint8_t> gz = fixtures::Gzip(bytes);
@@ -83,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(packed.ok == plain.ok);
             if (packed.ok) Check(packed.font.gzipped && packed.font.glyphs == plain.font.glyphs && packed.font.chars == plain.font.chars);
         }
-        UseFont(packed);
+        UseFont(packed, pick);
     }
     return 0;
 }
