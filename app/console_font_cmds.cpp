@@ -1,6 +1,5 @@
 // The font window with Linux console fonts: a family of 8-, 14- and 16-row fonts
 // mapped to a DOS code page, and the image's own font shown beside the selected one.
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "app/font_cmds.h"
 #include "app/globals.h"
 #include "app/rte/rte.h"
+#include "base/paths.h"
 #include "font/codepage.h"
 #include "font/console.h"
 #include "font/preview.h"
@@ -44,7 +44,6 @@ int SelectedHeight() {
     return h;
 }
 
-std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 }  // namespace
 
@@ -135,7 +134,7 @@ void ConsoleFontsOK(int codePage) {
         const font::PsfFont* f = family.of(h);
         std::string file;
         for (size_t k = 0; k < family.fonts.size(); ++k)
-            if (&family.fonts[k] == f) file = FileName(family.paths[k]);
+            if (&family.fonts[k] == f) file = FileNameOf(family.paths[k]);
         replaced += "\n  " + std::to_string(h) + " rows from " + file + ": " + std::to_string(256 - r.kept[i]) +
                     " codes, " + std::to_string(r.kept[i]) + " kept the image's glyph";
     }

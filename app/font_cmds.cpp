@@ -16,6 +16,7 @@
 #include "app/image_cmds.h"
 #include "app/rte/rte.h"
 #include "app/rte/dialogs.h"
+#include "base/paths.h"
 #include "font/codepage.h"
 #include "font/cpi.h"
 #include "font/preview.h"
@@ -50,12 +51,6 @@ bool DefaultSpecExists() {
 
 // The folder of the last code page file chosen in this run ("" until one is chosen).
 std::string g_chosenFolder;
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return "";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 void ClearPreview() {
     CanvasStartBatchDraw(fp, FONT_CANVAS);
@@ -97,7 +92,7 @@ TARNELL_CALLBACK(ChangeFntDlg) {
                                               VAL_LOAD_BUTTON, 0, 1, 1, 0, path, sizeof path);
     if (chosen == UIE_PATH_TOO_LONG) PathTooLong(0);
     if (chosen != VAL_EXISTING_FILE_SELECTED) return 0;
-    g_chosenFolder = FolderOf(path);
+    g_chosenFolder = FolderOf(path, "");
     const int fh = CVI_OpenFile(path, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_BINARY);
     if (fh <= 0) return 0;
     // The file is read beside the code page buffer: a rejected file leaves the buffer,

@@ -1,5 +1,6 @@
 #include "image/identify.h"
 
+#include "base/text.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,25 +24,6 @@ const char* GenerationName(int g) {
     }
     return "unknown";
 }
-
-namespace {
-
-// "%x.%02x.%02x.%02x" of the four version bytes, without the cost of a formatted print.
-std::string VersionText(uint8_t major, uint8_t b2, uint8_t b3, uint8_t b4) {
-    static const char kHex[] = "0123456789abcdef";
-    char t[12];
-    int n = 0;
-    if (major >= 0x10) t[n++] = kHex[major >> 4];
-    t[n++] = kHex[major & 0xF];
-    for (const uint8_t v : {b2, b3, b4}) {
-        t[n++] = '.';
-        t[n++] = kHex[v >> 4];
-        t[n++] = kHex[v & 0xF];
-    }
-    return std::string(t, static_cast<size_t>(n));
-}
-
-}  // namespace
 
 int LayoutFlag(uint8_t major, uint8_t minor) { return (major >= 5 && minor >= 11) ? 1 : 0; }
 
@@ -67,7 +49,9 @@ int IdentifyImage(Image& img, Identification& out) {
     f.date.assign(reinterpret_cast<const char*>(b.data() + 0x38), 8);
     // The date is 8 raw bytes: keep them, but a 0 among them ends the text as it would on screen.
     if (auto z = f.date.find('\0'); z != std::string::npos) f.date.resize(z);
-    f.version = VersionText(b.u8(0x7F), b.u8(0x7E), b.u8(0x7D), b.u8(0x7C));
+    // "%x.%02x.%02x.%02x"
+    f.version = HexDigits(b.u8(0x7F), 1, false) + "." + HexDigits(b.u8(0x7E), 2, false) + "." +
+                HexDigits(b.u8(0x7D), 2, false) + "." + HexDigits(b.u8(0x7C), 2, false);
     out.fields_shown = true;
 
     // 3. Device id.

@@ -16,14 +16,10 @@
 #include "font/replace.h"
 #include "image/decode.h"
 #include "image/identify.h"
-#include "image/safe_file.h"
+#include "base/safe_file.h"
+#include "ops/load.h"
 
 namespace tarnell::cli {
-
-void Fail(int status, const std::string& text) {
-    std::fprintf(stderr, "tarnell-cli: %s\n", text.c_str());
-    SetExitStatus(status);
-}
 
 bool WriteBitmapPng(const font::GridBitmap& bm, int scale, const std::string& out) {
     QImage img(bm.width() * scale, bm.height() * scale, QImage::Format_RGB32);
@@ -47,17 +43,10 @@ bool WriteBitmapPng(const font::GridBitmap& bm, int scale, const std::string& ou
 }
 
 bool LoadSupportedImage(const std::string& path, Image& img) {
-    std::string why;
-    if (!LoadImageFile(path, img, &why)) {
-        Fail(kUsage, why);
-        return false;
-    }
-    Decoded d;
-    if (img.bytes().u16(0) != 0xAA55 || DecodeImage(img, d) != 0) {
-        Fail(kNotSupported, path + ": not a supported GeForce 256, GeForce2 or GeForce3 image");
-        return false;
-    }
-    return true;
+    const ops::ImageLoad load = ops::LoadImageFile(path, img);
+    if (!load.read) Fail(load.outcome(), load.read_error);
+    else if (!load.supported()) Fail(load.outcome(), path + ": " + ops::kNotSupportedImage);
+    return load.supported();
 }
 
 bool LooksLikeConsoleFont(const std::string& path) {

@@ -20,29 +20,21 @@
 #include "hw/physmem.h"
 #include "hw/ports.h"
 #include "tests/fixtures/image_builder.h"
-#include "tests/fixtures/main_window.h"
-#include "tests/fixtures/menus.h"
+#include "tests/fixtures/gui/menus.h"
+#include "tests/fixtures/gui/program.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
 using tarnell::fixtures::ImageBuilder;
 using tarnell::fixtures::TempDir;
 namespace fx = tarnell::fixtures;
+using tarnell::fixtures::TypeInto;
 
 namespace {
 
 QWidget* W(int id) { return rte::CtrlWidget(mp, id); }
 bool Bold(int id) { return W(id)->font().bold(); }
 QString Title() { return rte::PanelWidget(mp)->windowTitle(); }
-
-void TypeInto(int id, const QString& text) {
-    auto* box = qobject_cast<QAbstractSpinBox*>(W(id));
-    QVERIFY(box);
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClicks(box, text);
-    QTest::keyClick(box, Qt::Key_Return);
-}
 
 // The fields marked bold, by control id.
 QList<int> Marked() {
@@ -69,9 +61,8 @@ class EditMarksTest : public QObject {
 
 private slots:
     void initTestCase() {
-        SetUpApplication();  // the program's own style sheet, which sets font weights too
-        std::string why;
-        QVERIFY2(fx::StartMainWindow(&dialogs_, &why), why.c_str());
+        // Started as the program starts: with its own style sheet, which sets font weights too.
+        QVERIFY2(program_.start(), program_.why());
         rom_ = dir_.file("g2.rom");
         QVERIFY(ImageBuilder::GeForce2().writeFile(rom_));
     }
@@ -222,7 +213,8 @@ private slots:
 private:
     TempDir dir_;
     std::string rom_;
-    rte::ScriptedDialogs dialogs_;
+    fx::Program program_;
+    rte::ScriptedDialogs& dialogs_ = program_.dialogs;
 };
 
 QTEST_MAIN(EditMarksTest)
