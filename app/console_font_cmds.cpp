@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/callbacks.h"
+#include "app/canvas_rows.h"
 #include "app/controls.h"
 #include "app/font_cmds.h"
 #include "app/globals.h"
@@ -25,16 +26,11 @@ font::FontFamily family;
 
 // Draws 256 glyphs of height rows (glyph c at c x height of count bytes from glyphs) on a canvas.
 void DrawFontOn(int control, const uint8_t* bytes, int count, int64_t glyphs, int height) {
-    std::vector<BitRow> rows;
-    struct Sink : font::GlyphRowSink {
-        std::vector<BitRow>* rows;
-        void row(int x, int y, uint8_t bits) override { rows->push_back({x, y, bits}); }
-    } sink;
-    sink.rows = &rows;
+    CanvasRows rows(fp, control);
     CanvasStartBatchDraw(fp, control);
     CanvasClear(fp, control, VAL_ENTIRE_OBJECT);
-    if (bytes) font::DrawGlyphGrid(bytes, count, glyphs, height, 0, 256, sink);
-    CanvasDrawBitRows(fp, control, rows.data(), rows.size());
+    if (bytes) font::DrawGlyphGrid(bytes, count, glyphs, height, 0, 256, rows);
+    rows.draw();
     CanvasEndBatchDraw(fp, control);
 }
 
@@ -43,7 +39,6 @@ int SelectedHeight() {
     if (GetCtrlVal(fp, FONT_HEIGHT, &h) < 0) h = 16;
     return h;
 }
-
 
 }  // namespace
 
@@ -113,37 +108,7 @@ void ChgConsoleCodePage() {
     DrawImageFont();
 }
 
-void ConsoleFontsOK(int codePage) {
-    const font::CodePageChars* chars = font::CodePageCharacters(codePage);
-    if (!chars || family.fonts.empty()) {
-        MessagePopup("ERROR!", kNoCodePageMessage);
-        return;
-    }
-    const font::FamilyResult r = font::ReplaceFromConsoleFonts(image, family.all(), *chars);
-    if (r.font_block < 0) {
-        MessagePopup(font::kNoFontBlockTitle, font::kNoFontBlockMessage);
-        return;
-    }
-    std::string replaced, kept;
-    for (int i = 0; i < 3; ++i) {
-        const int h = font::kFamilyHeights[i];
-        if (!r.replaced[i]) {
-            kept += (kept.empty() ? "" : ", ") + std::to_string(h);
-            continue;
-        }
-        const font::PsfFont* f = family.of(h);
-        std::string file;
-        for (size_t k = 0; k < family.fonts.size(); ++k)
-            if (&family.fonts[k] == f) file = FileNameOf(family.paths[k]);
-        replaced += "\n  " + std::to_string(h) + " rows from " + file + ": " + std::to_string(256 - r.kept[i]) +
-                    " codes, " + std::to_string(r.kept[i]) + " kept the image's glyph";
-    }
-    std::string text = std::string(font::kReplacedMessage) + "\nCode page " + font::CodePageLabel(codePage) + "." +
-                       replaced + "\n" + std::to_string(r.kept_total()) +
-                       " codes kept the image's glyph: the fonts have no glyph for their characters.";
-    if (!kept.empty()) text += "\nNo file gave the fonts of " + kept + " rows: they stay as the image had them.";
-    MessagePopup(font::kReplacedTitle, text.c_str());
-}
+const font::FontFamily& ConsoleFamily() { return family; }
 
 TARNELL_CALLBACK(ChgFontHeight) {
     if (event != EVENT_VAL_CHANGED) return 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/callbacks.h"
+#include "app/canvas_rows.h"
 #include "app/controls.h"
 #include "app/data_files.h"
 #include "app/edit_marks.h"
@@ -16,27 +17,18 @@
 #include "app/image_cmds.h"
 #include "app/rte/rte.h"
 #include "app/rte/dialogs.h"
+#include "app/sign_on_text.h"
 #include "base/paths.h"
 #include "font/codepage.h"
 #include "font/cpi.h"
 #include "font/preview.h"
 #include "font/replace.h"
 #include "font/screen_font.h"
+#include "ops/fonts.h"
 
 namespace tarnell::app {
 
 namespace {
-
-// Gathers the glyph rows of the preview and hands them all to the canvas in one call.
-class CanvasRows : public font::GlyphRowSink {
-public:
-    CanvasRows() { rows_.reserve(font::kGridCells * font::kGridCells * 16); }
-    void row(int x, int y, uint8_t bits) override { rows_.push_back({x, y, bits}); }
-    void draw() const { CanvasDrawBitRows(fp, FONT_CANVAS, rows_.data(), rows_.size()); }
-
-private:
-    std::vector<BitRow> rows_;
-};
 
 // The default file specification is a path of the system the code page files came from;
 // it is looked for as the file dialog reads it, with its backslashes as folder
@@ -73,7 +65,7 @@ void DontKnowFntFile() { MessagePopup(font::kUnknownCpiTitle, font::kUnknownCpiM
 void DrawGP(int64_t glyphs, int16_t height, int16_t aspect, int16_t chars) {
     CanvasStartBatchDraw(fp, FONT_CANVAS);
     CanvasClear(fp, FONT_CANVAS, MakeRect(0, 0, -1, -1));
-    CanvasRows rows;
+    CanvasRows rows(fp, FONT_CANVAS);
     font::DrawGlyphGrid(fntbuff.data(), fntcount, glyphs, height, aspect, chars, rows);
     rows.draw();
     CanvasEndBatchDraw(fp, FONT_CANVAS);
@@ -127,6 +119,7 @@ TARNELL_CALLBACK(ChangeFntDlg) {
     }
     for (const font::CpiEntry& e : scan.entries)
         InsertListItem(fp, FONT_LIST, -1, font::CodePageLabel(e.code_page).c_str(), e.list_value());
+    RememberCpiCodePages(scan.entries);
     ChgCPage(panel, control, EVENT_VAL_CHANGED, nullptr, 0, 0);
     DisplayPanel(fp);
     return 0;
@@ -167,18 +160,24 @@ TARNELL_CALLBACK(fp_OK) {
         MessagePopup("ERROR!", kNoCodePageMessage);
         return 0;
     }
+    ops::FontReplacement r;
     if (fontSource == FontSource::Console) {
-        ConsoleFontsOK(h);
-        return 0;
+        if (!font::CodePageCharacters(h) || ConsoleFamily().fonts.empty()) {
+            MessagePopup("ERROR!", kNoCodePageMessage);
+            return 0;
+        }
+        r = ops::ReplaceFromConsoleFonts(image, ConsoleFamily(), h);
+    } else {
+        r = ops::ReplaceFromCodePage(image, fntbuff.data(), fntcount, h);
     }
-    const font::ReplaceResult r = font::ReplaceFonts(image, fntbuff.data(), fntcount, h);
-    if (r.font_block < 0) {
-        MessagePopup(font::kNoFontBlockTitle, font::kNoFontBlockMessage);
-        return 0;
+    // A font block found: whatever was copied now differs from what the image held.
+    if (r.font_block >= 0) {
+        RefreshEditMarks();
+        // The sign-on text follows the fonts' code page; the note beside the selector says so.
+        FollowFontCodePage(fontSource == FontSource::Console ? h : CpiCodePageOf(h));
+        RefreshSignOnText();
     }
-    const font::ReplaceReport report = font::DescribeReplace(r);
-    RefreshEditMarks();
-    MessagePopup(report.title.c_str(), report.text.c_str());
+    MessagePopup(r.title.c_str(), r.text.c_str());
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "app/globals.h"
 #include "app/image_window.h"
 #include "app/recent_folder.h"
+#include "app/sign_on_text.h"
 #include "app/rte/rte.h"
 #include "app/window_title.h"
 #include "image/identify.h"
@@ -81,8 +82,8 @@ Edits ReadWindowEdits() {
     GetCtrlAttribute(mp, MAIN_MEM_SELECTOR, ATTR_VISIBLE, &visible);
     t.selector_visible = visible != 0;
     if (t.selector_visible) GetCtrlVal(mp, MAIN_MEM_SELECTOR, &t.selector);
-    e.info1 = {BoxEditable(MAIN_INFO1), Info1changed != 0, ReadBoxLines(MAIN_INFO1)};
-    e.info2 = {BoxEditable(MAIN_INFO2), Info2changed != 0, ReadBoxLines(MAIN_INFO2)};
+    e.info1 = {BoxEditable(MAIN_INFO1), Info1changed != 0, ReadBoxLines(MAIN_INFO1), TextCodePage()};
+    e.info2 = {BoxEditable(MAIN_INFO2), Info2changed != 0, ReadBoxLines(MAIN_INFO2), TextCodePage()};
     return e;
 }
 
@@ -111,6 +112,7 @@ TARNELL_CALLBACK(ChangeInfo) {
     const int area = control == MAIN_INFO1 ? 1 : 2;
     if (event == EVENT_VAL_CHANGED) {
         (area == 1 ? Info1changed : Info2changed) = 1;
+        RefreshSignOnText();
         return 0;
     }
     if (event != EVENT_LOST_FOCUS || g_checkingFocus) return 0;
@@ -121,7 +123,7 @@ TARNELL_CALLBACK(ChangeInfo) {
     if (r > 0 || r == kCheckLineRefused) {
         LOSTED = 1;
         g_checkingFocus = true;
-        MessagePopup("Get back!", FocusMessage(area, c).c_str());
+        MessagePopup("Get back!", FocusMessage(area, c, TextCodePage()).c_str());
         SetActiveCtrl(mp, area == 1 ? MAIN_INFO1 : MAIN_INFO2);
         ProcessSystemEvents();
         g_checkingFocus = false;

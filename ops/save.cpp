@@ -2,6 +2,8 @@
 
 #include "image/identify.h"
 #include "base/safe_file.h"
+#include "base/text.h"
+#include "base/utf8.h"
 
 namespace tarnell::ops {
 
@@ -12,9 +14,20 @@ std::string SaveSizeProblem(int bufsize) {
            " bytes, more than the 65536-byte buffer holds!\nNothing was written.";
 }
 
-std::string InfoBoxRefusal(const Image& img, int area, const std::vector<BoxLine>& lines) {
+std::string InfoCheckRefusal(int area, const SizeCheck& c, int codePage) {
+    std::string text = FocusMessage(area, c, codePage);
+    if (c.problem == LineProblem::Unmappable && c.column > 0) {
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        text += " (column " + std::to_string(c.column) + ": " +
+                (c.refused ? "\"" + Utf8Of(c.refused) + "\", U+" + HexDigits(c.refused, 4) : "bytes that are not UTF-8") +
+                ")";
+    }
+    return text;
+}
+
+std::string InfoBoxRefusal(const Image& img, int area, const std::vector<BoxLine>& lines, int codePage) {
     const SizeCheck c = area == 1 ? CheckInfo1(img, lines) : CheckInfo2(img, lines);
-    if (c.result > 0 || c.result == kCheckLineRefused) return FocusMessage(area, c);
+    if (c.result > 0 || c.result == kCheckLineRefused) return InfoCheckRefusal(area, c, codePage);
     return {};
 }
 
@@ -43,7 +56,7 @@ SaveResult SaveEditedImage(Image& img, const Edits& edits, const std::string& pa
     for (int area : {1, 2}) {
         const InfoEdits& box = area == 1 ? edits.info1 : edits.info2;
         if (!box.changed) continue;
-        if (std::string why = InfoBoxRefusal(img, area, box.lines); !why.empty()) return refuse(why);
+        if (std::string why = InfoBoxRefusal(img, area, box.lines, box.code_page); !why.empty()) return refuse(why);
     }
     if (std::string why = SaveSizeProblem(img.bufsize); !why.empty()) return refuse(why);
     const WriteBackResult w = ApplyEdits(img, edits);

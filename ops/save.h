@@ -16,9 +16,14 @@ namespace tarnell::ops {
 // the message telling the user.
 std::string SaveSizeProblem(int bufsize);
 
-// Why an info box's lines cannot be saved into area 1 or 2 (the message the box's focus
-// check shows); empty when they fit.
-std::string InfoBoxRefusal(const Image& img, int area, const std::vector<BoxLine>& lines);
+// A size check's refusal as the command line tells it: the message the box's focus check
+// shows (naming codePage, the code page the text is written in) and, for a line holding a
+// character the code page cannot show, its column and the character.
+std::string InfoCheckRefusal(int area, const SizeCheck& c, int codePage);
+
+// Why an info box's lines cannot be saved into area 1 or 2 (InfoCheckRefusal); empty when
+// they fit.
+std::string InfoBoxRefusal(const Image& img, int area, const std::vector<BoxLine>& lines, int codePage = 437);
 
 struct SaveResult {
     Outcome outcome = Outcome::Done;

@@ -5,10 +5,12 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
 #include "app/cli/cli.h"
+#include "font/boot_screen.h"
 #include "font/codepage.h"
 #include "font/console.h"
 #include "font/export.h"
@@ -17,16 +19,18 @@
 #include "image/decode.h"
 #include "image/identify.h"
 #include "base/safe_file.h"
+#include "ops/fonts.h"
 #include "ops/load.h"
+#include "ops/save.h"
 
 namespace tarnell::cli {
 
-bool WriteBitmapPng(const font::GridBitmap& bm, int scale, const std::string& out) {
+bool WriteBitmapPng(const font::GridBitmap& bm, int scale, const std::string& out, uint32_t ink, uint32_t paper) {
     QImage img(bm.width() * scale, bm.height() * scale, QImage::Format_RGB32);
-    img.fill(qRgb(255, 255, 255));
+    img.fill(static_cast<QRgb>(0xFF000000u | paper));
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            if (bm.at(x / scale, y / scale)) img.setPixel(x, y, qRgb(0, 0, 0));
+            if (bm.at(x / scale, y / scale)) img.setPixel(x, y, static_cast<QRgb>(0xFF000000u | ink));
     QByteArray png;
     QBuffer buf(&png);
     buf.open(QIODevice::WriteOnly);
@@ -137,8 +141,8 @@ void RegisterPsf(CLI::App& app) {
         for (const std::string& path : files) {
             const font::PsfRead r = font::ReadPsfFile(path);
             if (!r.ok) {
-                std::fprintf(stderr, "tarnell-cli: %s: %s\n", path.c_str(), r.error.c_str());
-                status = kNotSupported;
+                Fail(ops::OutcomeOf(r), path + ": " + r.error);
+                status = std::max(status, ExitStatus());
                 continue;
             }
             const nlohmann::ordered_json j = Describe(path, r.font);
@@ -226,13 +230,12 @@ void ReplaceWithConsoleFonts(const std::string& imagePath, const std::vector<std
     if (!LoadSupportedImage(imagePath, img)) return;
     const font::CodePageChars* cp = CodePageOrFail(codePage);
     if (!cp) return;
-    font::FontFamily family;
-    std::string why;
-    if (!font::ReadFamily(fonts, &family, &why)) return Fail(kNotSupported, why);
-    const font::FamilyResult r = font::ReplaceFromConsoleFonts(img, family.all(), *cp);
+    const ops::ConsoleFontsRead read = ops::ReadConsoleFonts(fonts);
+    if (read.outcome != ops::Outcome::Done) return Fail(read.outcome, read.why);
+    const ops::FontReplacement r = ops::ReplaceFromConsoleFonts(img, read.family, codePage);
     if (r.font_block < 0) return Fail(kNotSupported, imagePath + ": " + font::kNoFontBlockMessage);
-    CalcCheckSumm(img);
-    if (!WriteFileSafely(out, img.buff.data(), static_cast<size_t>(img.bufsize), &why)) return Fail(kUsage, why);
+    const ops::SaveResult saved = ops::WriteImageFile(img, out);
+    if (!saved.done()) return Fail(saved.outcome, saved.why);
     std::printf("%s\n", font::kReplacedMessage);
     std::printf("  font block at 0x%04X; code page %s\n", r.font_block, font::CodePageLabel(codePage).c_str());
     std::printf("  heights replaced: %s; kept as the image had them: %s\n", HeightsText(r.replaced, true).c_str(),
@@ -244,9 +247,7 @@ void ReplaceWithConsoleFonts(const std::string& imagePath, const std::vector<std
                          std::to_string(font::kFamilyHeights[i]) + "-row font";
     std::printf("  codes that kept the image's glyph (the font lacks their character): %d (%s)\n", r.kept_total(),
                 perHeight.c_str());
-    std::printf("  alternate tables %s\n", !(r.replaced[1] || r.replaced[2]) ? "left as they were (no 14- or 16-row font)"
-                                          : r.tables.recognised               ? "blanked"
-                                                                              : "not recognised, left as they were");
+    std::printf("  alternate tables %s\n", ops::AltTablesText(r).c_str());
     std::printf("  wrote %d bytes to %s\n", img.bufsize, out.c_str());
     SetExitStatus(kOk);
 }
@@ -255,7 +256,7 @@ void PreviewConsoleFont(const std::string& fontPath, int codePage, const std::st
     const font::CodePageChars* cp = CodePageOrFail(codePage);
     if (!cp) return;
     const font::PsfRead r = font::ReadPsfFile(fontPath);
-    if (!r.ok) return Fail(kNotSupported, fontPath + ": " + r.error);
+    if (!r.ok) return Fail(ops::OutcomeOf(r), fontPath + ": " + r.error);
     const std::string problem = font::FamilyFontProblem(r.font);
     if (!problem.empty()) return Fail(kNotSupported, fontPath + ": " + problem);
     const std::vector<uint8_t> glyphs = font::ArrangedFont(r.font, *cp);
@@ -278,6 +279,27 @@ void PreviewImageFont(const std::string& imagePath, int height, const std::strin
     if (!WriteBitmapPng(bm, scale, out)) return;
     std::printf("%s: the image's %d-row font, %lld points, %dx%d pixels\n", out.c_str(), height,
                 static_cast<long long>(bm.points()), bm.width() * scale, bm.height() * scale);
+    SetExitStatus(kOk);
+}
+
+void PreviewBootScreen(const std::string& imagePath, int height, const std::string& out, int scale) {
+    if (height != 14 && height != 16) return Fail(kUsage, "--boot-screen: the screen is drawn with the font of 14 or 16 rows");
+    Image img;
+    const ops::ImageLoad load = ops::LoadImageFile(imagePath, img);
+    if (!load.read) return Fail(load.outcome(), load.read_error);
+    if (!load.supported()) return Fail(load.outcome(), imagePath + ": " + ops::kNotSupportedImage);
+    const Decoded& d = load.decoded;
+    const uint8_t* glyphs = font::ImageFont(img, height);
+    if (!glyphs) return Fail(kNotSupported, imagePath + ": " + font::kNoFontBlockMessage);
+    std::vector<std::string> lines = d.info.lines1;
+    lines.insert(lines.end(), d.info.lines2.begin(), d.info.lines2.end());
+    font::GridBitmap bm(font::BootScreenWidth(), font::BootScreenHeight(height));
+    const int cells = font::DrawBootScreen(lines, glyphs, height, bm);
+    if (!WriteBitmapPng(bm, scale, out, font::kBootScreenInk, font::kBootScreenPaper)) return;
+    std::printf("%s: the boot screen's text in the image's %d-row font, %zu lines, %d characters, %dx%d pixels "
+                "(the text and the font; where a card's own code prints it is not known)\n",
+                out.c_str(), height, std::min(lines.size(), static_cast<size_t>(font::kScreenRows)), cells,
+                bm.width() * scale, bm.height() * scale);
     SetExitStatus(kOk);
 }
 

@@ -12,6 +12,8 @@
 #include "font/preview.h"
 #include "font/replace.h"
 #include "font/screen_font.h"
+#include "ops/fonts.h"
+#include "ops/save.h"
 #include "image/decode.h"
 #include "image/identify.h"
 #include "base/safe_file.h"
@@ -133,21 +135,15 @@ void ReplaceWithCpi(const std::string& imagePath, const std::string& cpiPath, in
     if (!LoadCpi(cpiPath, &bytes, &scan)) return;
     const font::CpiEntry* e = FindCodePage(scan, cp);
     if (!e) return Fail(kNotSupported, cpiPath + ": code page " + std::to_string(cp) + " is not listed");
-    const font::ReplaceResult r = font::ReplaceFonts(img, bytes.data(), static_cast<int>(bytes.size()), e->header);
+    const ops::FontReplacement r = ops::ReplaceFromCodePage(img, bytes.data(), static_cast<int>(bytes.size()), e->header);
     if (r.font_block < 0) return Fail(kNotSupported, imagePath + ": " + font::kNoFontBlockMessage);
-    const font::ReplaceReport report = font::DescribeReplace(r);
     // Nothing copied: the image is as it was, so there is nothing to write.
-    if (!report.copied) return Fail(kNotSupported, cpiPath + ": " + report.text + " " + out + " was not written.");
-    CalcCheckSumm(img);
-    std::string why;
-    if (!WriteFileSafely(out, img.buff.data(), static_cast<size_t>(img.bufsize), &why)) return Fail(kUsage, why);
-    std::printf("%s\n", report.text.c_str());
-    const std::string tables = !r.tables.recognised ? "not recognised, left as they were"
-                               : r.tables.unended   ? "left as they were: the " + std::to_string(r.tables.unended) +
-                                                        "-row table has no 0 end within 255 entries"
-                                                    : "blanked";
+    if (!r.changed()) return Fail(r.outcome, cpiPath + ": " + r.text + " " + out + " was not written.");
+    const ops::SaveResult saved = ops::WriteImageFile(img, out);
+    if (!saved.done()) return Fail(saved.outcome, saved.why);
+    std::printf("%s\n", r.text.c_str());
     std::printf("  font block at 0x%04X; fonts copied: %s; alternate tables %s\n", r.font_block,
-                Join(report.heights, ", ").c_str(), tables.c_str());
+                Join(r.heights, ", ").c_str(), ops::AltTablesText(r).c_str());
     std::printf("  wrote %d bytes to %s\n", img.bufsize, out.c_str());
     SetExitStatus(kOk);
 }
@@ -197,22 +193,29 @@ void RegisterPreview(CLI::App& app) {
         "preview", "Draw a font as the font window's 16 x 16 grid, to a PNG file (black glyphs on white): "
                    "'preview FILE.cpi CODE_PAGE -o PNG' a code page's first font; 'preview FONT.psf[.gz] --codepage "
                    "N -o PNG' a console font mapped to code page N (codes the font lacks stay blank); 'preview "
-                   "--image IMAGE -o PNG [--height H]' the image's own font");
+                   "--image IMAGE -o PNG [--height H]' the image's own font; 'preview --image IMAGE --boot-screen -o "
+                   "PNG [--height 14|16]' the sign-on text in the image's font on an 80 x 25 text screen");
     static std::vector<std::string> sources;
     static std::string out, imagePath;
     static int cp = -1, scale = 1, height = 16;
+    static bool bootScreen = false;
     cmd->add_option("SOURCES", sources, "FILE.cpi CODE_PAGE, or FONT.psf[.gz] with --codepage");
     cmd->add_option("--codepage", cp, "DOS code page a console font is mapped to")->check(CLI::Range(0, 65535));
     cmd->add_option("--image", imagePath, "Draw this image file's own font");
     cmd->add_option("--height", height, "With --image: the font of 8, 14 or 16 rows (default 16)")
         ->check(CLI::IsMember({8, 14, 16}));
+    cmd->add_flag("--boot-screen", bootScreen,
+                  "With --image: the sign-on lines (area 1, then area 2) one per row from the top left of an 80 x 25 "
+                  "text screen, light grey on black, in the image's 16-row font (or 14 with --height 14)");
     cmd->add_option("-o,--output", out, "PNG file to write")->required();
     cmd->add_option("--scale", scale, "Whole factor to enlarge the grid by")->check(CLI::Range(1, 8));
     cmd->callback([] {
         if (!imagePath.empty()) {
             if (!sources.empty()) return Fail(kUsage, "--image takes no other font");
+            if (bootScreen) return PreviewBootScreen(imagePath, height, out, scale);
             return PreviewImageFont(imagePath, height, out, scale);
         }
+        if (bootScreen) return Fail(kUsage, "--boot-screen draws an image's sign-on text: give --image IMAGE");
         if (cp >= 0) {
             if (sources.size() != 1) return Fail(kUsage, "give one console font with --codepage N");
             return PreviewConsoleFont(sources[0], cp, out, scale);
