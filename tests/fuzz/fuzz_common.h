@@ -1,4 +1,4 @@
-// What the fuzz targets share: the check that stops a run, the fixed valid files that small
+// What the fuzz targets share: the check that stops a run (tests/fixtures/check.h), the fixed valid files that small
 // inputs are laid into, and the check that a buffer changed only inside given ranges.
 //
 // An input of the byte-level targets is a few patches over one of a fixed set of files (for
@@ -24,16 +24,12 @@
 #include <vector>
 
 #include "image/image.h"
+#include "tests/fixtures/check.h"
 #include "tests/fixtures/image_builder.h"
 
 namespace tarnell::fuzz {
 
-// Stops the run at a check that fails, naming its line.
-inline void Check(bool ok, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
-    if (ok) return;
-    std::fprintf(stderr, "check failed at %s:%d\n", file, line);
-    std::abort();
-}
+using fixtures::Check;
 
 struct Patch {
     size_t offset = 0;

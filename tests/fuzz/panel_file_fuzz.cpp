@@ -24,12 +24,7 @@ using namespace tarnell::app;
 
 namespace {
 
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "panel_file_fuzz: %s\n", what);
-        std::abort();
-    }
-}
+using tarnell::fixtures::Check;
 
 QApplication& App() {
     static int argc = 1;
