@@ -154,10 +154,9 @@ extern const Rect VAL_ENTIRE_OBJECT;
 int CanvasStartBatchDraw(int panel, int control);
 int CanvasEndBatchDraw(int panel, int control);
 int CanvasClear(int panel, int control, Rect rect);
-// Draws one row of up to 8 points: bit 7 of bits at x, bit 0 at x + 7 (one call per glyph row).
-int CanvasDrawBits(int panel, int control, int x, int y, uint8_t bits);
-// Many such rows in one call, in order, each drawn as CanvasDrawBits draws it; the
-// canvas is looked up once for all of them.
+// Draws rows of up to 8 points each, in order: bit 7 of a row's bits at x, bit 0 at x + 7
+// (one row per glyph row), in the canvas's pen colour; points outside the canvas are left
+// out. The canvas is looked up once for all of them.
 struct BitRow { int x, y; uint8_t bits; };
 int CanvasDrawBitRows(int panel, int control, const BitRow* rows, size_t count);
 
