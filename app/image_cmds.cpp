@@ -30,10 +30,6 @@ namespace {
 // control lose it; that second loss is not checked while the first one runs.
 bool g_checkingFocus = false;
 
-SizeCheck CheckBox(int area) {
-    return area == 1 ? CheckInfo1(image, ReadBoxLines(MAIN_INFO1)) : CheckInfo2(image, ReadBoxLines(MAIN_INFO2));
-}
-
 bool BoxEditable(int control) {
     int mode = VAL_INDICATOR;
     return GetCtrlAttribute(mp, control, ATTR_CTRL_MODE, &mode) == 0 && mode == VAL_HOT;
@@ -52,18 +48,6 @@ std::vector<BoxLine> ReadBoxLines(int control) {
         lines.push_back(std::move(line));
     }
     return lines;
-}
-
-int CheckInfo1size(SizeCheck* detail) {
-    const SizeCheck c = CheckBox(1);
-    if (detail) *detail = c;
-    return c.result;
-}
-
-int CheckInfo2size(SizeCheck* detail) {
-    const SizeCheck c = CheckBox(2);
-    if (detail) *detail = c;
-    return c.result;
 }
 
 Edits ReadWindowEdits() {
@@ -118,9 +102,9 @@ TARNELL_CALLBACK(ChangeInfo) {
     if (event != EVENT_LOST_FOCUS || g_checkingFocus) return 0;
     LOSTED = 0;
     if (!(area == 1 ? Info1changed : Info2changed)) return 0;
-    SizeCheck c;
-    const int r = area == 1 ? CheckInfo1size(&c) : CheckInfo2size(&c);
-    if (r > 0 || r == kCheckLineRefused) {
+    const std::vector<BoxLine> lines = ReadBoxLines(area == 1 ? MAIN_INFO1 : MAIN_INFO2);
+    const SizeCheck c = area == 1 ? CheckInfo1(image, lines) : CheckInfo2(image, lines);
+    if (ops::RefusesSave(c)) {
         LOSTED = 1;
         g_checkingFocus = true;
         MessagePopup("Get back!", FocusMessage(area, c, TextCodePage()).c_str());

@@ -14,6 +14,8 @@ std::string SaveSizeProblem(int bufsize) {
            " bytes, more than the 65536-byte buffer holds!\nNothing was written.";
 }
 
+bool RefusesSave(const SizeCheck& c) { return c.result > 0 || c.result == kCheckLineRefused; }
+
 std::string InfoCheckRefusal(int area, const SizeCheck& c, int codePage) {
     std::string text = FocusMessage(area, c, codePage);
     if (c.problem == LineProblem::Unmappable && c.column > 0) {
@@ -27,8 +29,20 @@ std::string InfoCheckRefusal(int area, const SizeCheck& c, int codePage) {
 
 std::string InfoBoxRefusal(const Image& img, int area, const std::vector<BoxLine>& lines, int codePage) {
     const SizeCheck c = area == 1 ? CheckInfo1(img, lines) : CheckInfo2(img, lines);
-    if (c.result > 0 || c.result == kCheckLineRefused) return InfoCheckRefusal(area, c, codePage);
+    if (RefusesSave(c)) return InfoCheckRefusal(area, c, codePage);
     return {};
+}
+
+ChecksumState ChecksumOf(const Image& img) {
+    ChecksumState c;
+    c.length = ImageLength(img);
+    if (!SaveSizeProblem(c.length).empty()) return c;
+    Image sized = img;
+    sized.bufsize = c.length;
+    c.offset = c.length - 1;
+    c.stored = img.buff[static_cast<size_t>(c.offset)];
+    c.needed = static_cast<uint8_t>(c.stored - ByteSum(sized));
+    return c;
 }
 
 SaveResult WriteImageFile(Image& img, const std::string& path) {

@@ -203,12 +203,10 @@ void RunChecksum(const ChecksumOptions& o) {
     Image img;
     const ops::ImageLoad load = ops::ReadImageFile(o.file, img);
     if (!load.read) return Fail(load.outcome(), o.file + ": " + load.read_error);
-    img.bufsize = ImageLength(img);
-    if (const std::string p = ops::SaveSizeProblem(img.bufsize); !p.empty()) return Fail(kNotSupported, o.file + ": " + p);
-    const uint8_t stored = img.buff[static_cast<size_t>(img.bufsize) - 1];
-    Image fixed = img;
-    CalcCheckSumm(fixed);
-    const uint8_t needed = fixed.buff[static_cast<size_t>(img.bufsize) - 1];
+    const ops::ChecksumState sum = ops::ChecksumOf(img);
+    if (const std::string p = ops::SaveSizeProblem(sum.length); !p.empty()) return Fail(kNotSupported, o.file + ": " + p);
+    img.bufsize = sum.length;
+    const uint8_t stored = sum.stored, needed = sum.needed;
     if (o.json) {
         nlohmann::ordered_json j;
         j["file"] = o.file;
@@ -223,7 +221,7 @@ void RunChecksum(const ChecksumOptions& o) {
                     img.bufsize, img.bufsize - 1, stored, needed, stored == needed ? "ok" : "wrong");
     }
     if (o.fix) {
-        const ops::SaveResult r = ops::WriteImageFile(fixed, o.out);
+        const ops::SaveResult r = ops::WriteImageFile(img, o.out);
         if (!r.done()) return Fail(r.outcome, "File write error! " + o.out + ": " + r.why);
     }
     SetExitStatus(kOk);

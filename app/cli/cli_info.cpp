@@ -14,6 +14,7 @@
 #include "image/tables.h"
 #include "font/replace.h"
 #include "ops/load.h"
+#include "ops/save.h"
 
 namespace tarnell::cli {
 
@@ -122,11 +123,10 @@ bool Report(const std::string& path, nlohmann::ordered_json* out, std::string* w
     const Identification& id = d.ident;
     j["supported"] = load.supported();
     j["reason"] = load.supported() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(load.reason());
-    Image sum = img;
-    sum.bufsize = ImageLength(img);
-    j["size"] = sum.bufsize;
+    const ops::ChecksumState sum = ops::ChecksumOf(img);
+    j["size"] = sum.length;
     j["file_size"] = load.file_size;
-    j["checksum_ok"] = sum.bufsize > 0 && sum.bufsize <= kImageBufSize && ByteSum(sum) == 0;
+    j["checksum_ok"] = sum.ok();
     j["device_id"] = id.fields.device_id;
     j["generation"] = id.generation;
     j["newer_layout"] = id.new_version == 1;
@@ -136,7 +136,8 @@ bool Report(const std::string& path, nlohmann::ordered_json* out, std::string* w
     j["ident"] = Cp437ToUtf8(id.fields.ident);
     if (load.supported()) AddEditorFields(j, d, *cp);
     // Where the font window's OK would find the text-mode fonts (searched within the image's length).
-    const int fontBlock = font::FindFontBlock(sum);
+    img.bufsize = sum.length;
+    const int fontBlock = font::FindFontBlock(img);
     if (fontBlock >= 0) j["font_block"] = fontBlock;
     else j["font_block"] = nullptr;
     *out = j;
