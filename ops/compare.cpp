@@ -10,6 +10,7 @@
 #include "image/cp437.h"
 #include "image/decode.h"
 #include "image/identify.h"
+#include "image/layout.h"
 #include "ops/load.h"
 #include "base/files.h"
 
@@ -55,18 +56,18 @@ void Prepare(const CompareSource& s, Side& side, CompareSide& out) {
 Spans CoreSpans(const Image& img, const TablesDecoded& t, int g) {
     Spans s;
     if (t.lists_found) s.push_back({img.COREptr + 2 * g, 2});
-    if (img.GeForce < 3 && img.NewVersion == 0) s.push_back({img.bmp_MemInitTblPTR[g] + 4, 2});
+    if (img.GeForce < 3 && img.NewVersion == 0) s.push_back({img.bmp_MemInitTblPTR[g] + kRecordCoreClock, 2});
     return s;
 }
 Spans MemSpans(const Image& img, const TablesDecoded& t, int g) {
     Spans s;
     if (t.lists_found && img.GeForce == 2) s.push_back({img.MEMptr + 2 * g, 2});
     if (t.lists_found && img.GeForce == 3 && g == 0) s.push_back({img.MEMptr, 2});
-    if (img.GeForce < 3 && img.NewVersion == 0) s.push_back({img.bmp_MemInitTblPTR[g] + 2, 2});
+    if (img.GeForce < 3 && img.NewVersion == 0) s.push_back({img.bmp_MemInitTblPTR[g] + kRecordMemClock, 2});
     return s;
 }
 Spans TypeSpans(const Image& img, int g) {
-    if (img.GeForce < 3) return {{img.bmp_MemInitTblPTR[g], 2}};
+    if (img.GeForce < 3) return {{img.bmp_MemInitTblPTR[g] + kRecordMemType, 2}};
     return {};
 }
 
@@ -74,7 +75,7 @@ Spans TypeSpans(const Image& img, int g) {
 Spans IdentSpans(const Image& img) {
     Spans s;
     const ConstByteView b = img.bytes();
-    for (int word : {0x2C, 0x2E, 0x30, 0x32}) {
+    for (int word : {kBlockOemString, kBlockVendorString, kBlockProductString, kBlockFourthString}) {
         const int at = b.u16(kConfigBlock + word);
         s.push_back({at, static_cast<int>(b.str_at(at, 255).size()) + 1});
     }
@@ -120,16 +121,18 @@ void CompareIdentification(const Side& A, const Side& B, Collector& col) {
     if (!ia.fields_shown || !ib.fields_shown) return;
     const IdentFields& fa = ia.fields;
     const IdentFields& fb = ib.fields;
-    col.field("version", "version", true, fa.version, true, fb.version, {{0x7C, 4}}, {{0x7C, 4}});
-    col.field("date", "date", true, Quoted(fa.date), true, Quoted(fb.date), {{0x38, 8}}, {{0x38, 8}});
+    col.field("version", "version", true, fa.version, true, fb.version, {{kVersionAt, kVersionBytes}},
+              {{kVersionAt, kVersionBytes}});
+    col.field("date", "date", true, Quoted(fa.date), true, Quoted(fb.date), {{kDateBytesAt, kDateBytes}},
+              {{kDateBytesAt, kDateBytes}});
     if (ia.ident_shown && ib.ident_shown)
         col.field("ident", "identification", true, Quoted(fa.ident), true, Quoted(fb.ident), IdentSpans(A.decoded),
                   IdentSpans(B.decoded));
-    col.field("id_words[0]", "first identification word", true, Hex(fa.id1, 4), true, Hex(fb.id1, 4), {{0x54, 2}},
-              {{0x54, 2}});
-    col.field("id_words[1]", "second identification word", true, Hex(fa.id2, 4), true, Hex(fb.id2, 4), {{0x56, 2}},
-              {{0x56, 2}});
-    const int pa = A.raw.bytes().u16(0x18) + 6, pb = B.raw.bytes().u16(0x18) + 6;
+    col.field("id_words[0]", "first identification word", true, Hex(fa.id1, 4), true, Hex(fb.id1, 4), {{kIdWord1, 2}},
+              {{kIdWord1, 2}});
+    col.field("id_words[1]", "second identification word", true, Hex(fa.id2, 4), true, Hex(fb.id2, 4), {{kIdWord2, 2}},
+              {{kIdWord2, 2}});
+    const int pa = static_cast<int>(DeviceIdAt(A.raw.bytes())), pb = static_cast<int>(DeviceIdAt(B.raw.bytes()));
     col.field("device_id", "device id", true, Hex(fa.device_id, 4), true, Hex(fb.device_id, 4), {{pa, 2}}, {{pb, 2}});
 }
 
@@ -139,8 +142,8 @@ void CompareTables(const Side& A, const Side& B, Collector& col) {
     col.field("image_flag", "image flag", true, std::to_string(ta.image_flag), true, std::to_string(tb.image_flag),
               {{kImageFlagByte, 1}}, {{kImageFlagByte, 1}});
     col.field("memory_type_selector", "memory type selector", ta.selector_visible, std::to_string(ta.selector),
-              tb.selector_visible, std::to_string(tb.selector), {{A.decoded.bmp_GenInitTblPTR + 0x12, 4}},
-              {{B.decoded.bmp_GenInitTblPTR + 0x12, 4}});
+              tb.selector_visible, std::to_string(tb.selector), {{A.decoded.bmp_GenInitTblPTR + kSelectorWord, kSelectorBytes}},
+              {{B.decoded.bmp_GenInitTblPTR + kSelectorWord, kSelectorBytes}});
     auto held = [](const auto& f) { return f.set && !f.dimmed; };
     for (int g = 0; g < kGroups; ++g) {
         const GroupFields& a = ta.groups[g];
@@ -185,12 +188,9 @@ void CompareFonts(const Side& A, const Side& B, Comparison& c, Collector& col) {
     c.font_block_b = font::FindFontBlock(B.raw);
     if (c.font_block_a < 0 || c.font_block_b < 0) return;
     const ConstByteView a = A.raw.bytes(), b = B.raw.bytes();
-    struct Font {
-        int height, offset;
-    };
-    for (Font f : {Font{8, 0}, Font{14, 0x800}, Font{16, 0x1600}}) {
+    for (const FontArea& f : kFontAreas) {
         FontDifference d{f.height, {}};
-        for (int code = 0; code < 256; ++code) {
+        for (int code = 0; code < kFontGlyphs; ++code) {
             const int ga = c.font_block_a + f.offset + code * f.height;
             const int gb = c.font_block_b + f.offset + code * f.height;
             bool differs = false;
@@ -205,7 +205,7 @@ void CompareFonts(const Side& A, const Side& B, Comparison& c, Collector& col) {
 
 ChecksumByte ChecksumOf(const Image& raw) {
     ChecksumByte s;
-    if (raw.bufsize <= 0 || raw.bufsize > kImageBufSize) return s;
+    if (!LengthFitsBuffer(raw.bufsize)) return s;
     s.offset = raw.bufsize - 1;
     s.value = raw.buff[static_cast<size_t>(s.offset)];
     s.right = ByteSum(raw) == 0;

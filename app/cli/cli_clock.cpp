@@ -23,6 +23,7 @@
 #include "hw/simcard.h"
 #include "image/decode.h"
 #include "image/identify.h"
+#include "image/layout.h"
 #include "base/safe_file.h"
 
 namespace tarnell::cli {
@@ -42,13 +43,6 @@ struct CardArgs {
     std::string pci;
     bool pciGiven = false;
 };
-
-
-std::string Hex(uint32_t v, int digits) {
-    char b[16];
-    std::snprintf(b, sizeof b, "0x%0*X", digits, v);
-    return b;
-}
 
 void RunPll(const PllArgs& a) {
     // The whole argument must be a number (MHz).
@@ -179,7 +173,7 @@ void RunCardDump(const CardArgs& a) {
     if (!c.supported) return Fail(kNotSupported, std::string(kNotSupportedText) + "; nothing was saved");
     // The card's bytes untouched (the decode may have enlarged info area 1's size word in
     // its copy): the image's own length from its header, else the whole 64 KiB area.
-    const size_t headerLength = static_cast<size_t>(c.read[2]) * 512;
+    const size_t headerLength = static_cast<size_t>(c.read[kLengthByte]) * kLengthUnit;
     const size_t length = headerLength == 0 || headerLength > c.read.size() ? c.read.size() : headerLength;
     std::string why;
     if (!WriteFileSafely(a.out, c.read.data(), length, &why)) return Fail(kUsage, why);

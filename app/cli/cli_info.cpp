@@ -120,7 +120,7 @@ bool Report(const std::string& path, nlohmann::ordered_json* out, std::string* w
     sum.bufsize = ImageLength(img);
     j["size"] = sum.bufsize;
     j["file_size"] = load.file_size;
-    j["checksum_ok"] = sum.bufsize > 0 && sum.bufsize <= kImageBufSize && ByteSum(sum) == 0;
+    j["checksum_ok"] = LengthFitsBuffer(sum.bufsize) && ByteSum(sum) == 0;
     j["device_id"] = id.fields.device_id;
     j["generation"] = id.generation;
     j["newer_layout"] = id.new_version == 1;

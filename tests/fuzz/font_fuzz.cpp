@@ -25,12 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto before = img.buff;
     const font::ReplaceResult r =
         font::ReplaceFonts(img, cpi.bytes().data(), static_cast<int>(cpi.size()), cpi.lastHeader());
-    const int extent = font::ImageExtent(img);
+    const int extent = tarnell::ImageExtent(img);
     if (r.font_block < 0) {
         if (img.buff != before) std::abort();
         return 0;
     }
-    if (r.font_block < font::kFontSearchStart - 8 || r.font_block + 8 >= extent - font::kFontBlockBytes) std::abort();
+    if (r.font_block < tarnell::kFontSearchStart - 8 || r.font_block + 8 >= extent - tarnell::kFontBlockBytes) std::abort();
     if (img.buff != before)
         for (int i = 0; i < kImageBufSize; ++i)
             if (img.buff[i] != before[i] && (i < r.font_block || i >= extent)) std::abort();

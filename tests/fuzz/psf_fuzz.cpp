@@ -40,7 +40,7 @@ void UseFont(const font::PsfRead& r) {
     int off = 0, size = 0;
     font::FontAreaFor(f.height, &off, &size);
     const int64_t areaBegin = res.font_block + off, areaEnd = areaBegin + size;
-    const int64_t tablesBegin = res.font_block + font::kAltTable14;
+    const int64_t tablesBegin = res.font_block + tarnell::kAltTable14;
     const int64_t tablesEnd = tablesBegin + 15LL * res.tables.entries14 + 1 + 17LL * res.tables.entries16;
     for (int i = 0; i < kImageBufSize; ++i)
         if (img.buff[i] != BaseImage().buff[i]) Check((i >= areaBegin && i < areaEnd) || (i >= tablesBegin && i < tablesEnd));
