@@ -22,6 +22,7 @@
 #include "font/preview.h"
 #include "font/replace.h"
 #include "font/screen_font.h"
+#include "ops/fonts.h"
 
 namespace tarnell::app {
 
@@ -167,18 +168,19 @@ TARNELL_CALLBACK(fp_OK) {
         MessagePopup("ERROR!", kNoCodePageMessage);
         return 0;
     }
+    ops::FontReplacement r;
     if (fontSource == FontSource::Console) {
-        ConsoleFontsOK(h);
-        return 0;
+        if (!font::CodePageCharacters(h) || ConsoleFamily().fonts.empty()) {
+            MessagePopup("ERROR!", kNoCodePageMessage);
+            return 0;
+        }
+        r = ops::ReplaceFromConsoleFonts(image, ConsoleFamily(), h);
+    } else {
+        r = ops::ReplaceFromCodePage(image, fntbuff.data(), fntcount, h);
     }
-    const font::ReplaceResult r = font::ReplaceFonts(image, fntbuff.data(), fntcount, h);
-    if (r.font_block < 0) {
-        MessagePopup(font::kNoFontBlockTitle, font::kNoFontBlockMessage);
-        return 0;
-    }
-    const font::ReplaceReport report = font::DescribeReplace(r);
-    RefreshEditMarks();
-    MessagePopup(report.title.c_str(), report.text.c_str());
+    // A font block found: whatever was copied now differs from what the image held.
+    if (r.font_block >= 0) RefreshEditMarks();
+    MessagePopup(r.title.c_str(), r.text.c_str());
     return 0;
 }
 

@@ -223,7 +223,11 @@ PsfRead ReadPsfFile(const std::string& path) {
     std::vector<uint8_t> bytes;
     std::string why;
     long long fileSize = 0;
-    if (!ReadFileBytes(path, kPsfMaxFile + 1, &bytes, &why, &fileSize)) return Refuse(why);
+    if (!ReadFileBytes(path, kPsfMaxFile + 1, &bytes, &why, &fileSize)) {
+        PsfRead r = Refuse(why);
+        r.unreadable = true;
+        return r;
+    }
     if (bytes.size() > kPsfMaxFile)
         return Refuse("the file has more than " + std::to_string(kPsfMaxFile) + " bytes, more than a console font has");
     return ReadPsf(bytes.data(), bytes.size());
