@@ -118,14 +118,18 @@ void DecodeTables(Image& img, TablesDecoded& out) {
     }
 }
 
-void WriteTables(Image& img, const TableEdits& e) {
+int64_t DeviceIdPlace(const Image& img) { return DeviceIdAt(img.bytes()); }
+
+void WriteTables(Image& img, const TableEdits& e) { WriteTables(img, e, DeviceIdPlace(img)); }
+
+void WriteTables(Image& img, const TableEdits& e, int64_t deviceIdAt) {
     const int gen = img.GeForce;
     if (gen == 0) return;
     ByteView b = img.bytes();
 
     b.put16(kIdWord1, e.id1);
     b.put16(kIdWord2, e.id2);
-    b.put16(DeviceIdAt(b), e.device_id);
+    b.put16(deviceIdAt, e.device_id);
 
     const bool lists = img.COREptr != kNone && img.MEMptr != kNone;
     for (int g = 0; g < kGroups; ++g) {
