@@ -223,7 +223,7 @@ void RunSet(const SetOptions& o) {
     if (r.status == WriteBackResult::InfoStopped) return Fail(kNotSupported, r.info.message);
     CalcCheckSumm(img);
     if (!WriteFileSafely(o.out, img.buff.data(), static_cast<size_t>(img.bufsize), &why))
-        return Fail(kUsage, "File write error! " + o.out + ": " + why);
+        return Fail(kUsage, "File write error! " + why);
     SetExitStatus(kOk);
 }
 
@@ -256,7 +256,7 @@ void RunChecksum(const ChecksumOptions& o) {
                     img.bufsize, img.bufsize - 1, stored, needed, stored == needed ? "ok" : "wrong");
     }
     if (o.fix && !WriteFileSafely(o.out, fixed.buff.data(), static_cast<size_t>(fixed.bufsize), &why))
-        return Fail(kUsage, "File write error! " + o.out + ": " + why);
+        return Fail(kUsage, "File write error! " + why);
     SetExitStatus(kOk);
 }
 
