@@ -14,11 +14,13 @@
 #include "app/controls.h"
 #include "app/globals.h"
 #include "app/rte/rte.h"
+#include "base/text.h"
 #include "hw/clockplan.h"
 #include "hw/physmem.h"
 #include "hw/ports.h"
 #include "hw/regwin.h"
 #include "hw/simcard.h"
+#include "ops/card.h"
 
 namespace tarnell::app {
 
@@ -53,16 +55,9 @@ std::string GrantHint() {
 }  // namespace
 
 void AcquireClockHardware() {
-    if (const char* sim = std::getenv("TARNELL_SIMULATE"); sim && *sim) {
-        std::string warnings;
-        auto card = hw::MakeSimCardFromEnvironment(&warnings);
-        if (!warnings.empty()) std::fprintf(stderr, "tarnell: %s", warnings.c_str());
-        hw::InstallPorts(std::move(card));
-        return;
-    }
-    // Without the ports (no privilege, or no port I/O) live clock control stays off.
-    auto ports = hw::MakeLinuxPorts(&g_portsWhy);
-    hw::InstallPorts(ports ? std::move(ports) : hw::MakeNoPorts());
+    const ops::CardPortsChoice ports = ops::InstallCardPorts();
+    if (!ports.warnings.empty()) std::fprintf(stderr, "tarnell: %s", ports.warnings.c_str());
+    g_portsWhy = ports.why;
 }
 
 namespace {
@@ -82,12 +77,6 @@ void ReportClocksNotSet(const std::string& why) {
     }
     std::fprintf(stderr, "tarnell: the clocks were not set. %s\n", line.c_str());
     g_clocksNotSet = true;
-}
-
-std::string MhzText(uint32_t khz) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", khz / 1000.0);
-    return buf;
 }
 
 }  // namespace
@@ -143,9 +132,9 @@ bool ClockStartupSupported() {
         // Nothing was written: a search found no synthesizer setting for its clock.
         std::string why;
         if (!hw::PlanCoreClock(prog.core_khz, liveClocks.base_freq).found)
-            why += "No synthesizer setting gives a core clock of " + MhzText(prog.core_khz) + " MHz. ";
+            why += "No synthesizer setting gives a core clock of " + MhzFromKhz(prog.core_khz) + " MHz. ";
         if (!hw::PlanMemClock(prog.mem_khz, liveClocks.base_freq).found)
-            why += "No synthesizer setting gives a memory clock of " + MhzText(prog.mem_khz) + " MHz. ";
+            why += "No synthesizer setting gives a memory clock of " + MhzFromKhz(prog.mem_khz) + " MHz. ";
         ReportClocksNotSet(why + "The card's clocks were not changed.");
         return false;
     }

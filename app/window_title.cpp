@@ -1,9 +1,10 @@
 #include "app/window_title.h"
 
-#include <cstdlib>
 
 #include "app/globals.h"
 #include "app/rte/rte.h"
+#include "ops/card.h"
+#include "base/paths.h"
 
 namespace tarnell::app {
 
@@ -16,10 +17,7 @@ void Apply() { SetPanelAttribute(mp, ATTR_TITLE, MainWindowTitle().c_str()); }
 
 }  // namespace
 
-bool CardIsSimulated() {
-    const char* s = std::getenv("TARNELL_SIMULATE");
-    return s && *s;
-}
+bool CardIsSimulated() { return ops::CardIsSimulated(); }
 
 std::string MainWindowTitle() {
     std::string t = std::string(g_editPending ? "*" : "") + "Tarnell \u2014 " + g_subject;
@@ -39,8 +37,7 @@ void TitleForCardImage(bool supported) {
 }
 
 void TitleForFile(const std::string& path, bool supported) {
-    const auto slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string name = FileNameOf(path);
     g_subject = supported ? name : name + " (not a GeForce BIOS)";
     Apply();
 }

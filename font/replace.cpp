@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "image/bytes.h"
+#include "base/bytes.h"
 
 namespace tarnell::font {
 
@@ -87,13 +87,18 @@ std::string WhyNotCopied(const CopyRound& r, bool first) {
 
 }  // namespace
 
+bool AltTablesRecognised(const Image& img, int F) {
+    const ConstByteView in(img.buff.data(), static_cast<size_t>(ImageExtent(img)));
+    const int64_t q0 = static_cast<int64_t>(F) + kAltTable14;
+    return in.inside(q0, 32) && in.u16(q0) == 0x001D && in.u16(q0 + 15) == 0x0022 && in.u16(q0 + 30) == 0x002B;
+}
+
 AltTables BlankAlternateTables(Image& img, int F) {
     AltTables t;
     const int64_t extent = ImageExtent(img);
     ByteView out(img.buff.data(), static_cast<size_t>(extent));
     const int64_t q0 = static_cast<int64_t>(F) + kAltTable14;
-    t.recognised = out.inside(q0, 32) && out.u16(q0) == 0x001D && out.u16(q0 + 15) == 0x0022 &&
-                   out.u16(q0 + 30) == 0x002B;
+    t.recognised = AltTablesRecognised(img, F);
     if (!t.recognised) return t;
     // Both ends are found before anything changes: a table without its end leaves both.
     const int64_t end14 = TableEnd(out, q0, 15, extent);
@@ -146,10 +151,14 @@ ReplaceReport DescribeReplace(const ReplaceResult& r) {
         rep.text += "\nCopied: " + Rows(rep.heights) + ".";
         if (missed >= 0) rep.text += " Not copied: " + WhyNotCopied(r.rounds[missed], missed == 0) + ".";
     }
-    if (r.tables.recognised && r.tables.unended)
-        rep.text += "\nThe alternate 9-pixel tables were left as they were: the " + std::to_string(r.tables.unended) +
-                    "-row table has no 0 end within " + std::to_string(kAltTableMaxEntries) + " entries.";
+    rep.text += TablesLeftNote(r.tables);
     return rep;
+}
+
+std::string TablesLeftNote(const AltTables& t) {
+    if (!t.recognised || !t.unended) return {};
+    return "\nThe alternate 9-pixel tables were left as they were: the " + std::to_string(t.unended) +
+           "-row table has no 0 end within " + std::to_string(kAltTableMaxEntries) + " entries.";
 }
 
 }  // namespace tarnell::font

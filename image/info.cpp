@@ -219,6 +219,7 @@ void DecodeInfo(Image& img, InfoDecoded& out) {
         if (s.overlong) out.overlong1 = true;
         NoteString(problem1, s, out.lines1.size());
         out.lines1.push_back(std::move(s.line));
+        out.at1.push_back({static_cast<int>(off + k), static_cast<int>(s.length) + 1});
         k += static_cast<int64_t>(s.length) + 1;
     }
     out.outside1 = !InsideImage(img, off, size);
@@ -233,10 +234,13 @@ void DecodeInfo(Image& img, InfoDecoded& out) {
         if (s.overlong) out.overlong2 = true;
         NoteString(problem2, s, out.lines2.size());
         out.lines2.push_back(std::move(s.line));
+        out.at2.push_back({static_cast<int>(off + k), static_cast<int>(s.length) + 1});
         k += static_cast<int64_t>(s.length) + 1;
         out.produced2 = true;
     }
     const bool marker = EndMarkerAt(b, off + k);
+    out.end2 = static_cast<int>(off + k);
+    out.marker = marker;
     if (marker)
         img.SecondTextSize = static_cast<int>(k - img.SecondTextIdx);
     else

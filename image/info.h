@@ -61,6 +61,13 @@ struct InfoDecoded {
     int first_size_found = 0;   // FirstTextSize as the image had it
     int first_size = 0;         // FirstTextSize after the decode (may be enlarged)
     std::vector<std::string> lines1, lines2;
+    // Where each line's string lies: its offset in the image and its bytes with the 0 behind them.
+    struct StringAt {
+        int offset = 0, length = 0;
+    };
+    std::vector<StringAt> at1, at2;
+    int end2 = 0;               // where the search of area 2 stopped (the end marker's place when found)
+    bool marker = false;        // the end marker stands at end2
     bool produced2 = false;     // area 2 gave at least one line
     int second_idx = 0;         // SecondTextIdx
     int second_size = 0;        // SecondTextSize

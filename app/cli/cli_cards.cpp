@@ -8,16 +8,11 @@
 #include "app/cli/cli.h"
 #include "hw/pcicards.h"
 #include "hw/privileges.h"
-#include "image/safe_file.h"
+#include "base/safe_file.h"
 
 namespace tarnell::cli {
 
 namespace {
-
-void Fail(int status, const std::string& text) {
-    std::fprintf(stderr, "tarnell-cli: %s\n", text.c_str());
-    SetExitStatus(status);
-}
 
 void RunCardList(bool json) {
     const std::string root = hw::SysfsRoot();

@@ -20,29 +20,23 @@
 #include "hw/physmem.h"
 #include "hw/ports.h"
 #include "tests/fixtures/image_builder.h"
-#include "tests/fixtures/main_window.h"
-#include "tests/fixtures/menus.h"
+#include "tests/fixtures/gui/menus.h"
+#include "tests/fixtures/gui/program.h"
+#include "tests/fixtures/psf_builder.h"
+#include "tests/fixtures/run.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
 using tarnell::fixtures::ImageBuilder;
 using tarnell::fixtures::TempDir;
 namespace fx = tarnell::fixtures;
+using tarnell::fixtures::TypeInto;
 
 namespace {
 
 QWidget* W(int id) { return rte::CtrlWidget(mp, id); }
 bool Bold(int id) { return W(id)->font().bold(); }
 QString Title() { return rte::PanelWidget(mp)->windowTitle(); }
-
-void TypeInto(int id, const QString& text) {
-    auto* box = qobject_cast<QAbstractSpinBox*>(W(id));
-    QVERIFY(box);
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClicks(box, text);
-    QTest::keyClick(box, Qt::Key_Return);
-}
 
 // The fields marked bold, by control id.
 QList<int> Marked() {
@@ -69,9 +63,8 @@ class EditMarksTest : public QObject {
 
 private slots:
     void initTestCase() {
-        SetUpApplication();  // the program's own style sheet, which sets font weights too
-        std::string why;
-        QVERIFY2(fx::StartMainWindow(&dialogs_, &why), why.c_str());
+        // Started as the program starts: with its own style sheet, which sets font weights too.
+        QVERIFY2(program_.start(), program_.why());
         rom_ = dir_.file("g2.rom");
         QVERIFY(ImageBuilder::GeForce2().writeFile(rom_));
     }
@@ -161,6 +154,25 @@ private slots:
         QVERIFY(!Title().startsWith('*'));
     }
 
+    // The same for fonts from a console font as for a code page file's.
+    void aReplacedConsoleFontIsPending() {
+        dialogs_.files = {rom_};
+        key(Qt::Key_O);
+        QVERIFY(!Title().startsWith('*'));
+        const std::string font = dir_.file("f16.psf");
+        QVERIFY(fx::PsfBuilder(2, 16).writeFile(font));
+        dialogs_.files = {font};
+        key(Qt::Key_F);
+        qobject_cast<QAbstractButton*>(rte::CtrlWidget(fp, FONT_OK))->click();
+        QVERIFY2(dialogs_.lastMessage()->text.rfind("Font replaced!\nCode page 437", 0) == 0,
+                 dialogs_.lastMessage()->text.c_str());
+        QVERIFY(Marked().isEmpty());
+        QVERIFY2(Title().startsWith('*'), qPrintable(Title()));
+        dialogs_.files = {dir_.file("console-fonts.rom")};
+        key(Qt::Key_S);
+        QVERIFY(!Title().startsWith('*'));
+    }
+
     void compareListsTheUnsavedEdits() {
         dialogs_.files = {rom_};
         key(Qt::Key_O);
@@ -175,7 +187,7 @@ private slots:
         QCOMPARE(QString::fromStdString(shown.title), QString("Compare with file"));
         const QString text = QString::fromStdString(shown.text);
         QVERIFY2(text.contains("A: the image being edited, with its unsaved edits (GeForce2"), qPrintable(text));
-        QVERIFY2(text.contains("group 1 core clock: A 210.00 MHz, B 200.01 MHz\n"), qPrintable(text));
+        QVERIFY2(text.contains("group 1 core clock: A 210.00 MHz, B 200.01 MHz (at 0x070E, 2 bytes)\n"), qPrintable(text));
         // What a save would write: the checksum fixed, nothing else.
         QVERIFY2(text.contains("checksum byte: A 0x"), qPrintable(text));
         QVERIFY2(!text.contains("other bytes"), qPrintable(text));
@@ -183,6 +195,44 @@ private slots:
         // Comparing changed nothing: the edit is still pending.
         QVERIFY(Bold(CoreClkCtl[1]));
         QCOMPARE(QString::fromStdString(filename), QString::fromStdString(rom_));
+    }
+
+    // The window's comparison is the text tarnell-cli diff prints for the same two images (only
+    // A's name differs): the image with its unsaved edit is what set writes with that edit.
+    // Folded groups, named structures, bytes of other ranges, the first 50 of them and the
+    // count of the rest, the totals.
+    void compareShowsWhatTheCommandLinePrints() {
+        QVERIFY(Bold(CoreClkCtl[1]));  // group 1's core clock at 210, not saved
+        const std::string edited = dir_.file("edited.rom"), other = dir_.file("other.rom");
+        QCOMPARE(fx::RunProgram(TARNELL_CLI, {"set", rom_, "--core", "1=210", "-o", edited}).status, 0);
+        ImageBuilder b = ImageBuilder::GeForce2();
+        for (int g = 0; g < 16; ++g) b.put16(fx::kCoreListHdr + 12 + 2 * g, 23000);
+        b.put8(fx::kPciData + 0x15, 0x80).put8(fx::kFontBlock + 0x2600 + 20, 0x7E);
+        for (int k = 0; k < 60; ++k) b.put8(0x6000 + 3 * k, static_cast<uint8_t>(k + 1));
+        QVERIFY(b.fixChecksum().writeFile(other));
+        dialogs_.shown.clear();
+        dialogs_.files = {other};
+        // A click on the drop-down beside Open this time; C chooses "Compare with file…".
+        QVERIFY(fixtures::AnswerMenu([] { QTest::mouseClick(W(MAIN_OPEN_MORE), Qt::LeftButton); },
+                                     [](QMenu* menu) { QTest::keyClick(menu, Qt::Key_C); }));
+        QVERIFY(QTest::qWaitFor([this] { return dialogs_.count("text") == 1; }, 5000));
+        const std::string shown = dialogs_.shown.back().text;
+        const fx::RunResult cli = fx::RunProgram(TARNELL_CLI, {"diff", edited, other});
+        QCOMPARE(cli.status, 1);
+        // Past A's line, the same text.
+        const size_t w = shown.find('\n'), c = cli.out.find('\n');
+        QVERIFY(w != std::string::npos && c != std::string::npos);
+        QCOMPARE(QString::fromStdString(shown.substr(w)), QString::fromStdString(cli.out.substr(c)));
+        QVERIFY2(shown.rfind("A: the image being edited, with its unsaved edits (GeForce2, newer layout, 32,768 "
+                             "bytes)\n",
+                             0) == 0,
+                 shown.c_str());
+        // Group 1's unsaved 210 MHz is the greatest of A's values.
+        QVERIFY2(shown.find("groups 0–15 core clock: A 200.00–210.00 MHz, B 230.00 MHz") != std::string::npos,
+                 shown.c_str());
+        QVERIFY2(shown.find("PCI indicator: A 0x00, B 0x80") != std::string::npos, shown.c_str());
+        QVERIFY2(shown.find("… and 10 more ranges of other bytes (10 bytes) left out") != std::string::npos,
+                 shown.c_str());
     }
 
     // The real text window: read-only, selectable, and its Copy button puts the text on the clipboard.
@@ -222,7 +272,8 @@ private slots:
 private:
     TempDir dir_;
     std::string rom_;
-    rte::ScriptedDialogs dialogs_;
+    fx::Program program_;
+    rte::ScriptedDialogs& dialogs_ = program_.dialogs;
 };
 
 QTEST_MAIN(EditMarksTest)

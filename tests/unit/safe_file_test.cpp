@@ -15,7 +15,7 @@
 #include <optional>
 #include <grp.h>
 
-#include "image/safe_file.h"
+#include "base/safe_file.h"
 #include "tests/fixtures/image_builder.h"
 
 using namespace tarnell;

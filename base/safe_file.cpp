@@ -1,4 +1,4 @@
-#include "image/safe_file.h"
+#include "base/safe_file.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hw/signal_hold.h"
+#include "base/signal_hold.h"
 
 namespace tarnell {
 
@@ -253,52 +253,8 @@ void AllowUnnamedTemporaryFiles(bool allow) { g_allowUnnamed.store(allow); }
 
 // The signals that end a program wait while a named temporary file exists.
 struct SafeFileWriter::Hold {
-    hw::SignalHold hold;
+    SignalHold hold;
 };
-
-int OpenRegularForRead(const std::string& path, std::string* why) {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (why) *why = Err(path, errno);
-        return -1;
-    }
-    struct stat st{};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (why) *why = path + (S_ISDIR(st.st_mode) ? ": is a folder" : ": not a regular file");
-        ::close(fd);
-        return -1;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
-}
-
-bool ReadFileBytes(const std::string& path, size_t max, std::vector<uint8_t>* out, std::string* why,
-                   long long* fileSize) {
-    const int fd = OpenRegularForRead(path, why);
-    if (fd < 0) return false;
-    struct stat st{};
-    fstat(fd, &st);
-    if (fileSize) *fileSize = static_cast<long long>(st.st_size);
-    out->assign(max, 0);
-    size_t got = 0;
-    while (got < max) {
-        const ssize_t n = ::read(fd, out->data() + got, max - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            if (why) *why = Err(path, errno);
-            ::close(fd);
-            out->clear();
-            return false;
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    out->resize(got);
-    return true;
-}
 
 SafeFileWriter::~SafeFileWriter() { abort(); }
 

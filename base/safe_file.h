@@ -1,7 +1,6 @@
-// Reading and replacing files without losing what was there.
+// Replacing files without losing what was there (reading them: base/files.h).
 //
-// Reading accepts only regular files (a folder, FIFO or device is refused at once,
-// never waited on). A target the user may not write is refused before anything
+// A target the user may not write is refused before anything
 // changes. Writing goes to a temporary file in the target's folder, which replaces
 // the target only when every byte was written and flushed to disk; a symbolic link
 // as the target stays a link and the file it points to is replaced; the replaced
@@ -18,7 +17,7 @@
 // such a file, as ext4, xfs, btrfs and tmpfs can): a save ended by any signal, SIGKILL
 // included, leaves nothing behind. The name it gets for the last step, and the named
 // temporary file of other file systems, exist only while the signals that end a program
-// are held (hw/signal_hold.h), so SIGINT, SIGTERM or SIGHUP then act once it is gone.
+// are held (base/signal_hold.h), so SIGINT, SIGTERM or SIGHUP then act once it is gone.
 //
 // Where replacing would lose what a plain write keeps (the folder takes no new file, the
 // target has other hard links, its owner, group, permissions or an extended attribute
@@ -34,15 +33,9 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"  // the reading side: OpenRegularForRead, ReadFileBytes
+
 namespace tarnell {
-
-// Opens path for reading. Returns a descriptor, or -1 with why set.
-int OpenRegularForRead(const std::string& path, std::string* why);
-
-// Reads up to max bytes of a regular file. Returns false with why set when the
-// file cannot be opened or read.
-bool ReadFileBytes(const std::string& path, size_t max, std::vector<uint8_t>* out, std::string* why,
-                   long long* fileSize = nullptr);
 
 class SafeFileWriter {
 public:
