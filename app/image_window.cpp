@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "app/rte/rte.h"
 #include "image/cp437.h"
+#include "app/sign_on_text.h"
 
 namespace tarnell::app {
 
@@ -81,6 +82,7 @@ int GetBIOSinfo() {
     const int r = DecodeImage(image, d);
     ShowDecoded(d);
     LastDecodeResult = r;
+    RefreshSignOnText();
     return r;
 }
 

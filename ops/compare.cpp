@@ -15,6 +15,7 @@
 #include "image/decode.h"
 #include "image/identify.h"
 #include "ops/load.h"
+#include "ops/save.h"
 #include "base/files.h"
 
 namespace tarnell {
@@ -422,12 +423,12 @@ void CompareFonts(const Side& A, const Side& B, Comparison& c) {
     }
 }
 
-ChecksumByte ChecksumOf(const Image& raw) {
+ChecksumByte ChecksumByteOf(const Image& raw) {
+    const ops::ChecksumState c = ops::ChecksumOf(raw);
     ChecksumByte s;
-    if (raw.bufsize <= 0 || raw.bufsize > kImageBufSize) return s;
-    s.offset = raw.bufsize - 1;
-    s.value = raw.buff[static_cast<size_t>(s.offset)];
-    s.right = ByteSum(raw) == 0;
+    s.offset = c.offset;
+    s.value = c.stored;
+    s.right = c.ok();
     return s;
 }
 
@@ -654,8 +655,8 @@ Comparison CompareImages(const CompareSource& sa, const CompareSource& sb) {
     CompareAltTables(*A, *B, col);
     CompareFonts(*A, *B, c);
 
-    c.checksum_a = ChecksumOf(A->raw);
-    c.checksum_b = ChecksumOf(B->raw);
+    c.checksum_a = ChecksumByteOf(A->raw);
+    c.checksum_b = ChecksumByteOf(B->raw);
     c.checksum_differs = (c.checksum_a.offset >= 0 || c.checksum_b.offset >= 0) &&
                          (c.checksum_a.offset != c.checksum_b.offset || c.checksum_a.value != c.checksum_b.value);
     Account(sa, sb, c);

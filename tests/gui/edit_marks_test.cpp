@@ -74,7 +74,7 @@ private slots:
         dialogs_.files = {rom_};
         key(Qt::Key_O);
         QCOMPARE(GeForce, 2);
-        QCOMPARE(Title(), QString::fromStdString(MainWindowTitle()));
+        QCOMPARE(Title(), QString("Tarnell — g2.rom"));
         QVERIFY2(!Title().startsWith('*'), qPrintable(Title()));
         QVERIFY(Marked().isEmpty());
 
