@@ -87,9 +87,11 @@ int GetBIOSinfo() {
 }
 
 void ShowLoad(const ops::ImageLoad& load) {
-    if (!load.decoded_run) return;
-    ShowDecoded(load.decoded);
-    LastDecodeResult = load.decoded.result;
+    if (load.decoded_run) {
+        ShowDecoded(load.decoded);
+        LastDecodeResult = load.decoded.result;
+    }
+    RefreshSignOnText();
 }
 
 void DimImageCommands(int dimmed) {

@@ -79,6 +79,8 @@ void RememberCpiCodePages(const std::vector<font::CpiEntry>& entries) {
     FillTextCodePages();
 }
 
+void ForgetCpiCodePages() { g_cpiPages.clear(); }
+
 int CpiCodePageOf(int listValue) {
     for (const auto& [value, cp] : g_cpiPages)
         if (value == listValue) return cp;

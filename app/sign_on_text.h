@@ -18,6 +18,8 @@ void FillTextCodePages();
 // The code pages of the CPI file read last (its list entries), for the selector and for
 // the replacement from one of them.
 void RememberCpiCodePages(const std::vector<font::CpiEntry>& entries);
+// As at the start of a run: no CPI file read.
+void ForgetCpiCodePages();
 // The code page of the CPI list entry with this list value, or -1.
 int CpiCodePageOf(int listValue);
 // After the fonts were replaced from code page codePage: the selector moves to it and the
