@@ -12,6 +12,7 @@
 
 #include <map>
 
+#include "app/rte/focus_ring.h"
 #include "app/rte/rte.h"
 #include "app/rte/rte_qt.h"
 
@@ -53,6 +54,7 @@ void SetApplicationLook(const std::string& name, const std::string& version,
     QApplication::setApplicationVersion(QString::fromStdString(version));
     QApplication::setDesktopFileName(QString::fromStdString(desktopFile));
     qApp->setStyleSheet(QString::fromStdString(styleSheet));
+    ShowFocusRing();
 }
 
 void QuitOnClose(int panel) {

@@ -14,7 +14,8 @@ namespace tarnell::rte {
 int WithApplication(int argc, char** argv, const std::function<int()>& body);
 
 // Names the application (name, version, desktop file name) and gives it its look: a style
-// sheet over the platform style. Needs the application object.
+// sheet over the platform style, and a ring around the control that has the keyboard focus.
+// Needs the application object.
 void SetApplicationLook(const std::string& name, const std::string& version,
                         const std::string& desktopFile, const std::string& styleSheet);
 

@@ -137,6 +137,7 @@ QWidget* WithReadOnly(QWidget* w, bool* readOnly, const bool* set) {
 
 const char* kTipText = "tarnellTipText";
 const char* kTipNote = "tarnellTipNote";
+const char* kTipFile = "tarnellTipFile";  // the panel file's tooltip, kept when another is set
 
 }  // namespace
 
@@ -279,7 +280,10 @@ int SetCtrlAttribute(int panel, int control, int attribute, const char* text) {
     const QString t = QString::fromUtf8(text ? text : "");
     if (attribute == ATTR_TOOLTIP_TEXT || attribute == ATTR_TOOLTIP_NOTE) {
         // The tooltip is its text (the panel file's until one is set) with the note below it.
-        if (!w->property(kTipText).isValid()) w->setProperty(kTipText, w->toolTip());
+        if (!w->property(kTipText).isValid()) {
+            w->setProperty(kTipText, w->toolTip());
+            w->setProperty(kTipFile, w->toolTip());
+        }
         w->setProperty(attribute == ATTR_TOOLTIP_TEXT ? kTipText : kTipNote, t);
         const QString text = w->property(kTipText).toString(), note = w->property(kTipNote).toString();
         w->setToolTip(note.isEmpty() ? text : text.isEmpty() ? note : text + "\n\n" + note);
@@ -321,6 +325,14 @@ int GetCtrlAttribute(int panel, int control, int attribute, double* value) {
     const int r = GetCtrlAttribute(panel, control, attribute, &iv);
     if (r == 0) *value = iv;
     return r;
+}
+
+int GetCtrlAttribute(int panel, int control, int attribute, std::string* text) {
+    CTRL_OR_RETURN(w, panel, control);
+    if (attribute != ATTR_TOOLTIP_FILE_TEXT) return UIE_ERROR;
+    const QVariant file = w->property(kTipFile);
+    *text = (file.isValid() ? file.toString() : w->toolTip()).toStdString();
+    return 0;
 }
 
 int SetActiveCtrl(int panel, int control) {
