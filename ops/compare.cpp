@@ -455,8 +455,23 @@ ChecksumByte ChecksumByteOf(const Image& raw) {
 void Account(const CompareSource& sa, const CompareSource& sb, Comparison& c) {
     const int common = std::min(c.a.length, c.b.length);
     std::vector<char> open(static_cast<size_t>(common), 0);  // differs and not yet told
-    for (int i = 0; i < common; ++i) open[static_cast<size_t>(i)] = sa.bytes[static_cast<size_t>(i)] != sb.bytes[static_cast<size_t>(i)];
-    c.totals.bytes_differ = std::count(open.begin(), open.end(), 1);
+    // Runs of equal bytes (most of two images) are passed over a block at a time.
+    constexpr int kRun = 64;
+    const uint8_t* pa = sa.bytes.data();
+    const uint8_t* pb = sb.bytes.data();
+    long long differ = 0;
+    for (int i = 0; i < common;) {
+        if (common - i >= kRun && std::memcmp(pa + i, pb + i, kRun) == 0) {
+            i += kRun;
+            continue;
+        }
+        for (const int end = std::min(common, i + kRun); i < end; ++i) {
+            const bool d = pa[i] != pb[i];
+            open[static_cast<size_t>(i)] = d;
+            differ += d;
+        }
+    }
+    c.totals.bytes_differ = differ;
     auto take = [&](Span s) {
         int n = 0;
         for (int i = std::max(s.offset, 0); i < s.offset + s.length && i < common; ++i)
@@ -474,7 +489,10 @@ void Account(const CompareSource& sa, const CompareSource& sb, Comparison& c) {
         for (int code : f.codes) f.bytes += take({f.at_a + code * f.height, f.height}) + take({f.at_b + code * f.height, f.height});
     if (c.checksum_differs) c.checksum_bytes = take({c.checksum_a.offset, 1}) + take({c.checksum_b.offset, 1});
     for (int i = 0; i < common; ++i) {
-        if (!open[static_cast<size_t>(i)]) continue;
+        // The next byte still open, straight away.
+        const void* next = std::memchr(open.data() + i, 1, static_cast<size_t>(common - i));
+        if (!next) break;
+        i = static_cast<int>(static_cast<const char*>(next) - open.data());
         if (!c.other.empty() && c.other.back().last == i - 1) c.other.back().last = i;
         else c.other.push_back({{i, i}, {}, {}});
         OtherRange& r = c.other.back();
