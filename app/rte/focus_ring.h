@@ -7,7 +7,8 @@ class QWidget;
 
 namespace tarnell::rte {
 
-// Follows the focus from now on (once per application object; later calls do nothing).
+// Follows the focus from now on (once per application object; later calls do nothing). Panels
+// call it as they load.
 void ShowFocusRing();
 // The ring's widget while it is shown around a control (nullptr otherwise), for tests.
 QWidget* FocusRingWidget();

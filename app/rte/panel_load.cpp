@@ -14,6 +14,7 @@
 #include "app/rte/canvas_widget.h"
 #include "app/rte/control_kind.h"
 #include "app/rte/focus_ring.h"
+#include "app/rte/look.h"
 #include "app/rte/panel_check.h"
 #include "app/rte/panel_events.h"
 #include "app/rte/panel_registry.h"
@@ -239,6 +240,7 @@ int LoadPanels(int parent, const char* file, const std::vector<int>& resourceIds
         w->hide();
         const QVariant title = w->property("panelTitle");
         if (title.isValid()) w->setWindowTitle(title.toString());
+        ApplyLook(w);
         w->adjustSize();
         if (w == root.get()) (void)root.release();
         entry.window = w;
@@ -246,6 +248,7 @@ int LoadPanels(int parent, const char* file, const std::vector<int>& resourceIds
         for (auto& [ctrl, c] : FindPanel(handle)->controls) Bind(handle, ctrl, c.widget);
         handles->push_back(handle);
     }
+    ShowFocusRing();
     return 0;
 }
 
