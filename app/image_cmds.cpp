@@ -251,6 +251,12 @@ TARNELL_CALLBACK(SaveBiosFile) {
         return 0;
     }
 
+    // A device id of another generation would leave tables the card cannot use.
+    if (const std::string why = ops::DeviceIdRefusal(image, ReadWindowEdits().tables.device_id); !why.empty()) {
+        MessagePopup("ERROR", why.c_str());
+        return 0;
+    }
+
     // 2. The window's edits go into the image (not without a decoded image).
     if (GeForce == 0)
         MessagePopup("ERROR!", "It is not a GeForce BIOS !\nSave as is, without modification.");
