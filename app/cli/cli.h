@@ -60,6 +60,14 @@ ops::Outcome ReadEditsText(const std::string& path, std::string* text, std::stri
 bool ApplyEditsFile(const std::string& text, const nlohmann::ordered_json& shape, const Image& img, const Decoded& d,
                     Edits& e, std::string* refusal, int codePage = 437, std::vector<std::string>* skipped = nullptr);
 
+// Puts a file name into j under key. A name that is not UTF-8 is given with U+FFFD in place of
+// each byte that is not, and beside it KEY_hex: the name's bytes in hexadecimal, so that a reader
+// can tell and can rebuild the name.
+void PutName(nlohmann::ordered_json& j, const std::string& key, const std::string& name);
+// The text of a --json output, indented by 2; a string that is not UTF-8 is written with U+FFFD
+// in place of the bytes that are not, never refused.
+std::string JsonText(const nlohmann::ordered_json& j);
+
 // The exit status the verb that ran has set.
 int ExitStatus();
 void SetExitStatus(int status);

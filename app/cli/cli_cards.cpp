@@ -33,7 +33,7 @@ void RunCardList(bool json) {
             j["rom_problem"] = c.rom_readable ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(c.rom_problem);
             all.push_back(std::move(j));
         }
-        std::cout << all.dump(2) << "\n";
+        std::cout << JsonText(all) << "\n";
     } else if (cards.empty()) {
         std::printf("no display device of vendor 0x10DE in %s/bus/pci/devices\n", root.c_str());
     } else {

@@ -94,7 +94,7 @@ void DrawFont(const uint8_t* glyphs, int height, font::GlyphRowSink& sink) {
 
 nlohmann::ordered_json Describe(const std::string& path, const font::PsfFont& f) {
     nlohmann::ordered_json j;
-    j["file"] = path;
+    PutName(j, "file", path);
     j["format"] = f.version == 1 ? "PSF1" : "PSF2";
     j["gzip"] = f.gzipped;
     j["height"] = f.height;
@@ -151,7 +151,7 @@ void RegisterPsf(CLI::App& app) {
                 std::printf("  %-5d %-32s %3d of 256\n", p["code_page"].get<int>(),
                             p["name"].is_null() ? "" : p["name"].get<std::string>().c_str(), p["covered"].get<int>());
         }
-        if (json) std::cout << (all.size() == 1 && files.size() == 1 ? all[0].dump(2) : all.dump(2)) << "\n";
+        if (json) std::cout << (all.size() == 1 && files.size() == 1 ? JsonText(all[0]) : JsonText(all)) << "\n";
         SetExitStatus(status);
     });
 }

@@ -86,7 +86,7 @@ void RegisterCpi(CLI::App& app) {
                 j["heights"] = Heights(bytes, e);
                 all.push_back(j);
             }
-            std::cout << all.dump(2) << "\n";
+            std::cout << JsonText(all) << "\n";
         } else {
             std::printf("%s: %zu EGA code page%s\n", file.c_str(), scan.entries.size(),
                         scan.entries.size() == 1 ? "" : "s");

@@ -213,13 +213,13 @@ void RunChecksum(const ChecksumOptions& o) {
     const uint8_t stored = sum.stored, needed = sum.needed;
     if (o.json) {
         nlohmann::ordered_json j;
-        j["file"] = o.file;
+        PutName(j, "file", o.file);
         j["size"] = img.bufsize;
         j["offset"] = img.bufsize - 1;
         j["stored"] = stored;
         j["needed"] = needed;
         j["ok"] = stored == needed;
-        std::cout << j.dump(2) << "\n";
+        std::cout << JsonText(j) << "\n";
     } else {
         std::printf("%s: %d bytes, last byte at 0x%04X: stored 0x%02X, needed 0x%02X (%s)\n", o.file.c_str(),
                     img.bufsize, img.bufsize - 1, stored, needed, stored == needed ? "ok" : "wrong");

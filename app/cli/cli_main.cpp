@@ -3,6 +3,8 @@
 #include <string>
 
 #include "app/cli/cli.h"
+#include "base/text.h"
+#include "base/utf8.h"
 #include "hw/privileges.h"
 
 namespace tarnell::cli {
@@ -23,6 +25,19 @@ void Fail(int status, const std::string& text) {
 }
 
 void Fail(ops::Outcome outcome, const std::string& text) { Fail(ExitStatusOf(outcome), text); }
+
+void PutName(nlohmann::ordered_json& j, const std::string& key, const std::string& name) {
+    bool utf8 = true;
+    j[key] = ValidUtf8(name, &utf8);
+    if (utf8) return;
+    std::string hex;
+    for (unsigned char c : name) hex += HexDigits(c, 2, false);
+    j[key + "_hex"] = hex;
+}
+
+std::string JsonText(const nlohmann::ordered_json& j) {
+    return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
 
 }  // namespace tarnell::cli
 

@@ -3,6 +3,7 @@
 // is printed, and checks that no file that was there is damaged or gone. (The windows' side of
 // the table: tests/gui/bad_input_table.cpp.)
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -370,4 +371,59 @@ TEST_F(CliBadInput, LongPaths) {
         EXPECT_TRUE(Contains(run->err, "File name too long")) << run->err;
     }
     EXPECT_TRUE(Take(d.path()) == before);
+}
+
+TEST_F(CliBadInput, FileNamesThatAreNotUtf8InJson) {
+    // A name that is not UTF-8 (here Latin-1 "café") gives valid JSON: U+FFFD in place of the
+    // byte, and beside it KEY_hex with the name's bytes, so that a reader can tell and rebuild it.
+    const std::string raw = std::string("caf\xE9");
+    const std::string img = d.file(raw + ".rom"), psf = d.file(raw + ".psf"), plain = d.file("plain.rom");
+    ASSERT_TRUE(ImageBuilder::GeForce2().writeFile(img));
+    ASSERT_TRUE(ImageBuilder::GeForce2().writeFile(plain));
+    ASSERT_TRUE(PsfBuilder(2, 16).writeFile(psf));
+    auto hexOf = [](const std::string& s) {
+        std::string h;
+        char b[3];
+        for (unsigned char c : s) std::snprintf(b, sizeof b, "%02x", c), h += b;
+        return h;
+    };
+    struct Row {
+        std::vector<std::string> args;
+        int status;
+        std::string where;  // a JSON pointer to the name
+        std::string name;   // the file named there
+    };
+    const Row rows[] = {
+        {{"info", "--json", img}, 0, "/file", img},
+        {{"info", "--json", img, plain}, 0, "/0/file", img},
+        {{"checksum", "--json", img}, 0, "/file", img},
+        {{"diff", "--json", img, plain}, 0, "/a/file", img},
+        {{"diff", "--json", plain, img}, 0, "/b/file", img},
+        {{"diff", "--brief", "--json", plain, img}, 0, "/b", img},
+        {{"psf", "--json", psf}, 0, "/file", psf},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.args[0] + " " + r.args[1] + " " + r.where);
+        const auto run = Cli(As::Caller, r.args);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->status, r.status) << run->err;
+        nlohmann::json j;
+        ASSERT_NO_THROW(j = nlohmann::json::parse(run->out)) << run->out;
+        const nlohmann::json::json_pointer at(r.where), hexAt(r.where + "_hex");
+        ASSERT_TRUE(j.contains(at) && j.contains(hexAt)) << run->out;
+        const std::string shown = j[at].get<std::string>();
+        EXPECT_NE(shown.find("caf\xEF\xBF\xBD"), std::string::npos) << shown;  // U+FFFD for the byte
+        EXPECT_EQ(j[hexAt], hexOf(r.name));
+    }
+    // A UTF-8 name has no _hex key; an edits file written by info --json of the odd name is taken.
+    auto run = Cli(As::Caller, {"info", "--json", plain});
+    ASSERT_TRUE(run);
+    EXPECT_FALSE(nlohmann::json::parse(run->out).contains("file_hex"));
+    run = Cli(As::Caller, {"info", "--json", img});
+    ASSERT_TRUE(run);
+    const std::string edits = d.file("edits.json");
+    ASSERT_TRUE(WriteBytes(edits, Bytes(run->out.begin(), run->out.end())));
+    run = Cli(As::Caller, {"set", plain, "--edits", edits, "-o", d.file("out.rom")});
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->status, 0) << run->err;
 }
