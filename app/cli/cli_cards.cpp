@@ -73,7 +73,7 @@ void RunCardDumpPci(const std::string& addressText, const std::string& out) {
                                        "); run as root; nothing was saved");
     std::vector<uint8_t> bytes;
     if (!rom.read(&bytes, &why)) return Fail(kNotSupported, why + "; nothing was saved");
-    if (!WriteFileSafely(out, bytes.data(), bytes.size(), &why)) return Fail(kUsage, why);
+    if (!WriteOutput(out, bytes.data(), bytes.size())) return;
     std::printf("saved %zu bytes of the ROM of card %s (%s) to %s\n", bytes.size(), address.c_str(),
                 hw::CardGenerationName(card->generation).c_str(), out.c_str());
     SetExitStatus(kOk);

@@ -158,7 +158,7 @@ void RunCardDump(const CardArgs& a) {
     const size_t headerLength = static_cast<size_t>(read[kLengthByte]) * kLengthUnit;
     const size_t length = headerLength == 0 || headerLength > read.size() ? read.size() : headerLength;
     std::string why;
-    if (!WriteFileSafely(a.out, read.data(), length, &why)) return Fail(kUsage, why);
+    if (!WriteOutput(a.out, read.data(), length)) return;
     std::printf("saved %zu bytes of the video BIOS at 0xC0000 to %s\n", length, a.out.c_str());
     SetExitStatus(kOk);
 }

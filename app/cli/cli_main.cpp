@@ -1,8 +1,11 @@
 // tarnell-cli: the image editor's decode, write-back, fonts and clocks without a window.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
 #include "app/cli/cli.h"
+#include "base/safe_file.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "hw/privileges.h"
@@ -33,6 +36,39 @@ void PutName(nlohmann::ordered_json& j, const std::string& key, const std::strin
     std::string hex;
     for (unsigned char c : name) hex += HexDigits(c, 2, false);
     j[key + "_hex"] = hex;
+}
+
+bool OutputTarget(const std::string& out, ops::SaveTarget* target) {
+    if (out != "-") {
+        *target = ops::SaveTarget(out);
+        return true;
+    }
+    static int descriptor = -1;
+    if (descriptor < 0) {
+        if (isatty(STDOUT_FILENO)) {
+            Fail(kUsage, "-o -: standard output is a terminal; send it to a file or a pipe (> FILE, | ...)");
+            return false;
+        }
+        // What was standard output takes only the bytes; the report printed there goes to the error output.
+        std::fflush(stdout);
+        descriptor = dup(STDOUT_FILENO);
+        if (descriptor < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+            Fail(kUsage, "-o -: standard output cannot be taken");
+            return false;
+        }
+    }
+    *target = ops::SaveTarget("standard output", descriptor);
+    return true;
+}
+
+bool WriteOutput(const std::string& out, const uint8_t* data, size_t count) {
+    ops::SaveTarget target(out);
+    if (!OutputTarget(out, &target)) return false;
+    std::string why;
+    const bool written = target.fd >= 0 ? WriteFully(target.fd, data, count, target.path, &why)
+                                        : WriteFileSafely(out, data, count, &why);
+    if (!written) Fail(kUsage, why);
+    return written;
 }
 
 std::string JsonText(const nlohmann::ordered_json& j) {

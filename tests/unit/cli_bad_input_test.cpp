@@ -427,3 +427,60 @@ TEST_F(CliBadInput, FileNamesThatAreNotUtf8InJson) {
     ASSERT_TRUE(run);
     EXPECT_EQ(run->status, 0) << run->err;
 }
+
+TEST_F(CliBadInput, OutputToStandardOutput) {
+    // -o - writes to standard output exactly the bytes -o FILE writes to the file, and nothing
+    // else there: the report goes to the error output, and no file named "-" is made.
+    const std::string img = d.file("in.rom"), cpi = d.file("fonts.cpi"), psf = d.file("f16.psf");
+    ASSERT_TRUE(ImageBuilder::GeForce2().writeFile(img));
+    ASSERT_TRUE(WriteBytes(cpi, CpiBuilder().codePage(850).bytes()));
+    ASSERT_TRUE(PsfBuilder(2, 16).writeFile(psf));
+    const std::string work = d.file("work");
+    fs::create_directory(work);
+    struct Row {
+        std::string args;  // before -o
+        std::string file;  // the -o FILE the bytes are compared with
+    };
+    const Row rows[] = {
+        {"set '" + img + "' --id1 0x1234", "a.rom"},
+        {"set '" + img + "' --edits - < /dev/null", ""},  // refused: no file and no bytes
+        {"checksum --fix '" + img + "'", "a.rom"},
+        {"font '" + img + "' '" + cpi + "' 850", "a.rom"},
+        {"font '" + img + "' '" + psf + "' --codepage 437", "a.rom"},
+        {"export-fonts '" + img + "' --format cpi", "a.cpi"},
+        {"export-fonts '" + img + "' --format psf", "a.psf"},
+        {"export-fonts '" + img + "' --format png", "a.png"},
+        {"preview '" + cpi + "' 850", "a.png"},
+        {"preview --image '" + img + "'", "a.png"},
+        {"card dump", "a.rom"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.args);
+        const std::string env = "TARNELL_SIMULATE='" + img + "' ";
+        const std::string cli = env + "'" + TARNELL_CLI + "' ";
+        const std::string toFile = "cd '" + work + "' && " + cli + r.args + " -o '" + r.file + "' > file.out 2>file.err";
+        const std::string toOut = "cd '" + work + "' && " + cli + r.args + " -o - > std.out 2>std.err";
+        const int st = std::system(toOut.c_str());
+        ASSERT_TRUE(WIFEXITED(st));
+        const Bytes out = ReadBytes(work + "/std.out");
+        const Bytes errBytes = ReadBytes(work + "/std.err");
+        const std::string err(errBytes.begin(), errBytes.end());
+        EXPECT_FALSE(fs::exists(work + "/-")) << "a file named - was made";
+        if (r.file.empty()) {
+            EXPECT_EQ(WEXITSTATUS(st), 1) << err;
+            EXPECT_TRUE(out.empty());
+            continue;
+        }
+        EXPECT_EQ(WEXITSTATUS(st), 0) << err;
+        const int sf = std::system(toFile.c_str());
+        ASSERT_TRUE(WIFEXITED(sf));
+        ASSERT_EQ(WEXITSTATUS(sf), 0);
+        const Bytes file = ReadBytes(work + "/" + r.file);
+        ASSERT_FALSE(file.empty());
+        EXPECT_TRUE(out == file) << out.size() << " bytes on standard output, " << file.size() << " in the file";
+        // What -o FILE prints on standard output goes to the error output with -o -.
+        const Bytes report = ReadBytes(work + "/file.out");
+        if (!report.empty()) EXPECT_FALSE(err.empty());
+        fs::remove(work + "/" + r.file);
+    }
+}
