@@ -48,7 +48,8 @@ void InstallCallbackTable() {
     SetRequiredControls(kFontPanelResource, {{FONT_CANVAS, "canvas"}, {FONT_LIST, "list"},
                                              {FONT_OK, "command"}, {FONT_CANCEL, "command"},
                                              {FONT_IMAGE_CANVAS, "canvas"}, {FONT_HEIGHT, "ring"},
-                                             {FONT_IMAGE_NOTE, "text"}});
+                                             {FONT_IMAGE_NOTE, "text"}, {FONT_FILES_NOTE, "text"},
+                                             {FONT_OTHER_FILE, "command"}});
     SetRequiredControls(kBootPanelResource, {{BOOT_CANVAS, "canvas"}, {BOOT_HEIGHT, "ring"}, {BOOT_NOTE, "text"},
                                              {BOOT_CLOSE, "command"}});
 }

@@ -40,6 +40,26 @@ int SelectedHeight() {
     return h;
 }
 
+// What OK takes from which file: each height's file and how many of the code page's 256
+// codes it has a glyph for, and what becomes of the others.
+std::string FamilyNote(const font::CodePageChars* chars) {
+    if (!chars) return {};
+    std::string note = "OK takes code page " + std::to_string(chars->code_page) + " from:";
+    for (int h : {16, 14, 8}) {
+        note += "\n" + std::to_string(h) + " rows: ";
+        const font::PsfFont* f = family.of(h);
+        if (!f) {
+            note += "no file; the image keeps its font";
+            continue;
+        }
+        std::string path;
+        for (size_t i = 0; i < family.fonts.size() && i < family.paths.size(); ++i)
+            if (&family.fonts[i] == f) path = family.paths[i];
+        note += FileNameOf(path) + ", " + std::to_string(font::Coverage(*f, *chars)) + " of 256 codes";
+    }
+    return note + "\nBlank cells keep the image's glyph.";
+}
+
 }  // namespace
 
 bool LooksLikeConsoleFont(const uint8_t* bytes, int count) {
@@ -99,6 +119,7 @@ void ChgConsoleCodePage() {
         f = &family.fonts.front();
         ShowHeight(f->height);
     }
+    SetCtrlVal(fp, FONT_FILES_NOTE, FamilyNote(chars).c_str());
     if (chars && f) {
         const std::vector<uint8_t> glyphs = font::ArrangedFont(*f, *chars);
         DrawFontOn(FONT_CANVAS, glyphs.data(), static_cast<int>(glyphs.size()), 0, f->height);

@@ -66,6 +66,8 @@ enum FontCtrl {
     FONT_IMAGE_CANVAS = 6,  // the image's own font
     FONT_HEIGHT = 7,        // rows both previews show: 16, 14, 8
     FONT_IMAGE_NOTE = 8,    // caption of the image's font
+    FONT_FILES_NOTE = 9,    // the files OK takes each height from, their coverage
+    FONT_OTHER_FILE = 10,   // command: choose another file with the window open
 };
 
 // Boot screen window.

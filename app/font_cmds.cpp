@@ -60,6 +60,10 @@ std::string CpiDialogFolder() {
 
 void ForgetChosenCpiFolder() { g_chosenFolder.clear(); }
 
+namespace {
+std::string g_cpiName;  // the CPI file the list's code pages are from
+}  // namespace
+
 void DontKnowFntFile() { MessagePopup(font::kUnknownCpiTitle, font::kUnknownCpiMessage); }
 
 void DrawGP(int64_t glyphs, int16_t height, int16_t aspect, int16_t chars) {
@@ -111,6 +115,7 @@ TARNELL_CALLBACK(ChangeFntDlg) {
     std::copy(incoming.begin(), incoming.begin() + count, fntbuff.begin());
     fntcount = count;
     fontSource = FontSource::Cpi;
+    g_cpiName = FileNameOf(path);
     ClearListCtrl(fp, FONT_LIST);
     if (scan.entries.empty()) {
         ClearPreview();
@@ -139,6 +144,7 @@ TARNELL_CALLBACK(ChgCPage) {
     }
     // A header outside the bytes read reads as all zeros: the grid stays empty.
     const font::ScreenFont f = font::ReadScreenFont(fntbuff.data(), fntcount, h);
+    SetCtrlVal(fp, FONT_FILES_NOTE, ("OK takes this code page's fonts from " + g_cpiName + ".").c_str());
     DrawGP(f.glyphs(), static_cast<int16_t>(f.height), f.aspect, f.count);
     // The image's font beside it, of the same height.
     ShowHeight(f.height);
