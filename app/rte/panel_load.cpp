@@ -37,6 +37,7 @@ std::string g_lastError;
 class ContentsScrollArea : public QScrollArea {
 public:
     explicit ContentsScrollArea(QWidget* parent) : QScrollArea(parent) {
+        setFocusPolicy(Qt::NoFocus);  // no stop of its own between the controls on Tab
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
             if (!now || !widget() || !widget()->isAncestorOf(now)) return;
             const QRect r(now->mapTo(widget(), QPoint(0, 0)), now->size());

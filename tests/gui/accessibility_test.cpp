@@ -91,12 +91,14 @@ private slots:
         QWidget* focused = QApplication::focusWidget();
         QVERIFY(focused);
         QCOMPARE(focused->window(), program_.mainWindow());
+        QVERIFY2(focused->property("ctrlId").isValid(), qPrintable(focused->objectName()));  // a control
         QVERIFY(program_.openImage(ImageBuilder::GeForce2().bytes()));
         program_.chooseFile(TARNELL_CPI_DIR "/EGA.CPI");
         QVERIFY(program_.click(MAIN_FONT));
         QVERIFY(program_.fontWindow()->isVisible());
         QVERIFY(program_.fontWindow()->focusWidget());
         QVERIFY(program_.fontWindow()->isAncestorOf(program_.fontWindow()->focusWidget()));
+        QVERIFY(program_.fontWindow()->focusWidget()->property("ctrlId").isValid());
     }
 
     // Whichever control has the focus, a ring around it shows it: the pixels around the
