@@ -5,12 +5,25 @@
 #include "app/rte/rte.h"
 #include "image/cp437.h"
 #include "app/sign_on_text.h"
+#include "base/paths.h"
 
 namespace tarnell::app {
 
 namespace {
 
-void ShowClockField(int control, const ClockField& f) {
+// Why a group's field holds nothing of this image (the tooltip of a dimmed field).
+std::string NotHeldWhy(const TablesDecoded& t, int group, char which) {
+    if (GeForce == 3) {
+        if (which == 't') return "A GeForce3 image keeps no memory type for its groups.";
+        if (!t.lists_found) return "No clock list was found in this GeForce3 image.";
+        if (which == 'm' && group != 0)
+            return "A GeForce3 image keeps one memory clock: the memory clock of group 0 applies to every group.";
+        return "";
+    }
+    return "This image's newer layout keeps no clock list Tarnell can find: it shows no clocks.";
+}
+
+void ShowClockField(int control, const ClockField& f, const std::string& why) {
     // A field this image gives no value keeps the one it holds: its range must not cut that
     // value down (a GeForce3 memory clock above 655.35 MHz kept in a GeForce2 image's field).
     double max = f.max_mhz, kept = 0;
@@ -22,6 +35,64 @@ void ShowClockField(int control, const ClockField& f) {
     SetCtrlAttribute(mp, control, ATTR_STEPS_ONLY, 1);
     if (f.set) SetCtrlVal(mp, control, f.mhz);
     SetCtrlAttribute(mp, control, ATTR_DIMMED, f.dimmed ? 1 : 0);
+    // A field the image does not hold shows no number (not one of an image opened before);
+    // its value stays, so that a save writes the bytes it always wrote.
+    SetCtrlAttribute(mp, control, ATTR_SHOWS_NO_VALUE, f.dimmed ? 1 : 0);
+    SetCtrlAttribute(mp, control, ATTR_TOOLTIP_NOTE, f.dimmed ? why.c_str() : "");
+}
+
+// The image's fields, as a failed open leaves them: no number, no text, dimmed.
+constexpr int kNumericIdentFields[] = {MAIN_ID1, MAIN_ID2, MAIN_DEVICE_ID};
+constexpr int kTextIdentFields[] = {MAIN_DATE, MAIN_VERSION, MAIN_IDENT};
+
+void ShowNoImage(const std::string& why) {
+    const std::string note = "No image is shown: " + why + ".";
+    for (int id : kNumericIdentFields) {
+        SetCtrlAttribute(mp, id, ATTR_SHOWS_NO_VALUE, 1);
+        SetCtrlAttribute(mp, id, ATTR_DIMMED, 1);
+    }
+    for (int id : kTextIdentFields) {
+        SetCtrlVal(mp, id, "");
+        SetCtrlAttribute(mp, id, ATTR_DIMMED, 1);
+    }
+    SetCtrlAttribute(mp, MAIN_IDENT, ATTR_TOOLTIP_NOTE, "");
+    for (int g = 0; g < kGroups; ++g)
+        for (int id : {CoreClkCtl[g], MemClkCtl[g], MemTypeCtl[g]}) {
+            SetCtrlAttribute(mp, id, ATTR_SHOWS_NO_VALUE, 1);
+            SetCtrlAttribute(mp, id, ATTR_DIMMED, 1);
+            SetCtrlAttribute(mp, id, ATTR_TOOLTIP_NOTE, note.c_str());
+        }
+    SetCtrlVal(mp, MAIN_IMAGE_FLAG, 0);
+    SetCtrlAttribute(mp, MAIN_IMAGE_FLAG, ATTR_DIMMED, 1);
+    SetCtrlAttribute(mp, MAIN_MEM_SELECTOR, ATTR_VISIBLE, 0);
+    for (int box : {MAIN_INFO1, MAIN_INFO2}) {
+        SetCtrlAttribute(mp, box, ATTR_CTRL_MODE, VAL_INDICATOR);
+        ResetTextBox(mp, box, "");
+        SetCtrlAttribute(mp, box, ATTR_DIMMED, 1);
+        SetCtrlAttribute(mp, box, ATTR_TOOLTIP_NOTE, "");
+    }
+    SetCtrlVal(mp, MAIN_STATUS, "");
+}
+
+// The fields a failed open dimmed, usable again for an image that decoded.
+void ShowImageFieldsUsable() {
+    for (int id : kNumericIdentFields) SetCtrlAttribute(mp, id, ATTR_DIMMED, 0);
+    for (int id : kTextIdentFields) SetCtrlAttribute(mp, id, ATTR_DIMMED, 0);
+    SetCtrlAttribute(mp, MAIN_IMAGE_FLAG, ATTR_DIMMED, 0);
+    for (int box : {MAIN_INFO1, MAIN_INFO2}) SetCtrlAttribute(mp, box, ATTR_DIMMED, 0);
+}
+
+std::string GenerationName(int gen) {
+    return gen == 1 ? "GeForce 256" : gen == 2 ? "GeForce2" : gen == 3 ? "GeForce3" : "unknown";
+}
+
+std::string SourceText(const ops::ImageLoad& load) {
+    switch (load.source) {
+        case ops::ImageSource::File: return "from the file " + FileNameOf(filename);
+        case ops::ImageSource::PciRom: return "from a card's ROM";
+        case ops::ImageSource::CardMemory: return "from the running card's memory at 0xC0000";
+    }
+    return "";
 }
 
 }  // namespace
@@ -36,12 +107,14 @@ void ShowTables(const TablesDecoded& t) {
     }
     for (int g = 0; g < kGroups; ++g) {
         const GroupFields& f = t.groups[g];
-        ShowClockField(CoreClkCtl[g], f.core);
-        ShowClockField(MemClkCtl[g], f.mem);
+        ShowClockField(CoreClkCtl[g], f.core, NotHeldWhy(t, g, 'c'));
+        ShowClockField(MemClkCtl[g], f.mem, NotHeldWhy(t, g, 'm'));
         SetCtrlAttribute(mp, MemTypeCtl[g], ATTR_MIN_VALUE, 0);
         SetCtrlAttribute(mp, MemTypeCtl[g], ATTR_MAX_VALUE, kMemTypeMax);
         if (f.type.set) SetCtrlVal(mp, MemTypeCtl[g], static_cast<unsigned int>(f.type.value));
         SetCtrlAttribute(mp, MemTypeCtl[g], ATTR_DIMMED, f.type.dimmed ? 1 : 0);
+        SetCtrlAttribute(mp, MemTypeCtl[g], ATTR_SHOWS_NO_VALUE, f.type.dimmed ? 1 : 0);
+        SetCtrlAttribute(mp, MemTypeCtl[g], ATTR_TOOLTIP_NOTE, f.type.dimmed ? NotHeldWhy(t, g, 't').c_str() : "");
     }
 }
 
@@ -88,9 +161,20 @@ int GetBIOSinfo() {
 }
 
 void ShowLoad(const ops::ImageLoad& load) {
+    if (load.supported()) ShowImageFieldsUsable();
     if (load.decoded_run) {
         ShowDecoded(load.decoded);
         LastDecodeResult = load.decoded.result;
+    }
+    if (load.supported()) {
+        SetCtrlVal(mp, MAIN_IMAGE_SUMMARY, GenerationName(GeForce) + ", " +
+                                               (image.NewVersion ? "newer" : "older") + " layout, " + SourceText(load));
+    } else {
+        // Nothing of an image shown before stays on screen: the window says why it shows none.
+        std::string why = load.read ? load.reasonText() : load.read_error;
+        if (why.empty()) why = load.read ? ops::kNotSupportedImage : "it could not be read";
+        ShowNoImage(why);
+        SetCtrlVal(mp, MAIN_IMAGE_SUMMARY, "No image is shown: " + why + ".");
     }
     RefreshSignOnText();
 }
