@@ -15,9 +15,11 @@
 #include "app/display.h"
 #include "app/font_window_fit.h"
 #include "app/edit_marks.h"
+#include "app/field_tip.h"
 #include "app/globals.h"
 #include "app/image_cmds.h"
 #include "app/image_window.h"
+#include "app/main_window_fit.h"
 #include "app/rte/application.h"
 #include "app/rte/rte.h"
 #include "app/sign_on_text.h"
@@ -61,8 +63,10 @@ int StartUp(int argc, char** argv) {
     mp = windows[0];
     fp = windows[1];
     bp = windows[2];
+    ForgetTips();  // of windows of an earlier start
     FillTextCodePages();
     FitFontWindowWhenShown();
+    FitMainWindowWhenShown();
 
     // An image file dropped on the main window opens as if the open dialog had chosen it.
     rte::SetFileDropHandler(mp, [](int, const std::string& path) { OpenDroppedFile(path); }, {".rom", ".bin"});

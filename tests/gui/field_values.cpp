@@ -149,7 +149,7 @@ private slots:
         // It shows no number of the image before, and says why; the value stays for a save.
         QCOMPARE(mem0->text(), QString());
         QCOMPARE(mem0->value(), 1310.70);
-        QVERIFY2(mem0->toolTip().contains("no clock list"), qPrintable(mem0->toolTip()));
+        QVERIFY2(mem0->toolTip().contains("no clock lists were found"), qPrintable(mem0->toolTip()));
         // An image that gives the field a value brings its own range again.
         open(ImageBuilder::GeForce2(true).bytes());
         QVERIFY(mem0->isEnabled());

@@ -52,10 +52,10 @@ private slots:
         for (int g = 1; g < 16; ++g) {
             QVERIFY(!Box(MemClkCtl[g])->isEnabled());
             QCOMPARE(Box(MemClkCtl[g])->text(), QString());
-            QVERIFY2(Box(MemClkCtl[g])->toolTip().contains("memory clock of group 0 applies to every group"),
+            QVERIFY2(Box(MemClkCtl[g])->toolTip().contains("holds one memory clock word, shown in group 0"),
                      qPrintable(Box(MemClkCtl[g])->toolTip()));
             QCOMPARE(Box(MemTypeCtl[g])->text(), QString());
-            QVERIFY(Box(MemTypeCtl[g])->toolTip().contains("no memory type"));
+            QVERIFY(Box(MemTypeCtl[g])->toolTip().contains("knows no memory type word"));
         }
         // The bytes a save writes are those of the file (and its checksum).
         const std::string out = program.file("out.rom");
