@@ -16,6 +16,7 @@
 #include "app/rte/rte.h"
 #include "hw/clockplan.h"
 #include "hw/physmem.h"
+#include "hw/privileges.h"
 #include "hw/ports.h"
 #include "hw/regwin.h"
 #include "hw/simcard.h"
@@ -46,7 +47,10 @@ std::string ProgramPath() {
     return buf;
 }
 
+// How to get the access, for a process that did not have it: one that had root or the
+// capability was refused by the kernel, and starting it as root would change nothing.
 std::string GrantHint() {
+    if (hw::HadHardwarePrivilege()) return "";
     return "\nStart Tarnell as root, or grant the access once with\n  sudo setcap cap_sys_rawio+ep " + ProgramPath();
 }
 
@@ -94,9 +98,21 @@ std::string MhzText(uint32_t khz) {
 
 bool ClockStartupFailed() { return g_clocksNotSet; }
 
+bool SayRefusedClocks(const hw::ClockRequest& request) {
+    const std::string lines = hw::RefusedClockLines(request);
+    for (size_t from = 0; from < lines.size();) {
+        const size_t end = lines.find('\n', from);
+        std::fprintf(stderr, "tarnell: %s\n", lines.substr(from, end - from).c_str());
+        from = end == std::string::npos ? lines.size() : end + 1;
+    }
+    return !lines.empty();
+}
+
 void ClockStartupReadCommandLine(int argc, char** argv) {
     clockRequest = hw::ReadClockArguments(argc, argv);
-    g_clocksNotSet = false;
+    // A clock refused for its range is said at once; the program then ends with exit code 1,
+    // after the window when no clock is left to set.
+    g_clocksNotSet = SayRefusedClocks(clockRequest);
 }
 
 std::string CardReadFailure() {

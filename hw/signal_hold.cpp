@@ -1,5 +1,7 @@
 #include "hw/signal_hold.h"
 
+#include "hw/ports.h"
+
 #include <pthread.h>
 #include <signal.h>
 
@@ -49,6 +51,7 @@ SignalHold::SignalHold() {
 }
 
 SignalHold::~SignalHold() {
+    if (g_depth.load() == 1) CurrentPorts()->sequenceEnded();  // the sequence is complete
     if (g_depth.fetch_sub(1) != 1) return;
     // Signals pending for this thread are delivered as the mask is put back ...
     pthread_sigmask(SIG_SETMASK, &g_savedMask, nullptr);

@@ -13,6 +13,8 @@ namespace tarnell::hw {
 // the handler of InstallSignalDeferral and sent again when the hold ends. Holds nest: only the
 // outermost one's end lets the signals through. Faults of the running code (SIGSEGV, SIGBUS,
 // SIGFPE, SIGILL, SIGTRAP, SIGSYS) and SIGABRT are never held; SIGKILL and SIGSTOP cannot be.
+// The end of the outermost hold is the end of a complete register sequence: the installed port
+// backend hears of it (PortBackend::sequenceEnded) before any held signal goes through.
 class SignalHold {
 public:
     SignalHold();
