@@ -9,7 +9,7 @@
 #include "app/globals.h"
 #include "app/image_cmds.h"
 #include "app/rte/rte.h"
-#include "image/compare.h"
+#include "ops/compare.h"
 #include "image/identify.h"
 #include "image/writeback.h"
 

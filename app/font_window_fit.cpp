@@ -1,75 +1,47 @@
 #include "app/font_window_fit.h"
 
-#include <QEvent>
-#include <QGuiApplication>
-#include <QLayout>
-#include <QScreen>
-#include <QWidget>
-
 #include "app/controls.h"
 #include "app/globals.h"
-#include "app/rte/canvas_widget.h"
-#include "app/rte/rte_qt.h"
+#include "app/rte/geometry.h"
 
 namespace tarnell::app {
 
 namespace {
 
 void SetPreviewScale(int s) {
-    for (int id : {FONT_CANVAS, FONT_IMAGE_CANVAS})
-        if (auto* c = qobject_cast<rte::CanvasWidget*>(rte::CtrlWidget(fp, id))) c->setScale(s);
+    for (int id : {FONT_CANVAS, FONT_IMAGE_CANVAS}) rte::SetCanvasScale(fp, id, s);
 }
 
-int PreviewScale() {
-    auto* c = qobject_cast<rte::CanvasWidget*>(rte::CtrlWidget(fp, FONT_CANVAS));
-    return c ? c->scale() : 1;
-}
-
-QSize Needed(QWidget* w) {
-    if (w->layout()) w->layout()->activate();
-    return w->sizeHint().expandedTo(w->minimumSizeHint()) + QSize(kFrameRoom, kTitleBarRoom);
-}
-
-class FitOnShow : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Show) FitFontWindow(FreeScreenArea());
-        return false;
-    }
-};
+QSize Needed() { return rte::PanelSizeNeeded(fp) + QSize(kFrameRoom, kTitleBarRoom); }
 
 }  // namespace
 
 int FitFontWindow(QSize available) {
-    QWidget* w = rte::PanelWidget(fp);
-    if (!w) return 1;
-    const int before = PreviewScale();
+    if (!rte::PanelSize(fp).isValid()) return 1;
+    const int before = rte::CanvasScale(fp, FONT_CANVAS);
     int s = kMaxPreviewScale;
     for (; s > 1; --s) {
         SetPreviewScale(s);
-        const QSize need = Needed(w);
+        const QSize need = Needed();
         if (need.width() <= available.width() && need.height() <= available.height()) break;
     }
     SetPreviewScale(s);
-    const QSize need = Needed(w) - QSize(kFrameRoom, kTitleBarRoom);
+    const QSize need = Needed() - QSize(kFrameRoom, kTitleBarRoom);
     const QSize room = available - QSize(kFrameRoom, kTitleBarRoom);
-    if (s != before || w->width() > room.width() || w->height() > room.height())
-        w->resize(need.boundedTo(room).expandedTo(w->minimumSizeHint()));
+    const QSize size = rte::PanelSize(fp);
+    if (s != before || size.width() > room.width() || size.height() > room.height())
+        rte::ResizePanel(fp, need.boundedTo(room).expandedTo(rte::PanelMinimumSize(fp)));
     return s;
 }
 
 QSize FreeScreenArea() {
-    QScreen* screen = nullptr;
-    if (QWidget* m = rte::PanelWidget(mp); m && m->isVisible()) screen = m->screen();
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return QSize(1366, 768 - kPanelRoom);
-    const QRect free = screen->availableGeometry();
-    return free == screen->geometry() ? free.size() - QSize(0, kPanelRoom) : free.size();
+    const rte::ScreenArea a = rte::PanelScreenArea(mp);
+    if (!a.found) return QSize(1366, 768 - kPanelRoom);
+    return a.panelsReported ? a.available : a.available - QSize(0, kPanelRoom);
 }
 
 void FitFontWindowWhenShown() {
-    if (QWidget* w = rte::PanelWidget(fp)) w->installEventFilter(new FitOnShow(w));
+    rte::WhenPanelShown(fp, [] { FitFontWindow(FreeScreenArea()); });
 }
 
 }  // namespace tarnell::app

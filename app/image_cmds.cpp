@@ -20,7 +20,7 @@
 #include "hw/physmem.h"
 #include "image/identify.h"
 #include "image/imagefile.h"
-#include "image/safe_file.h"
+#include "base/safe_file.h"
 
 namespace tarnell::app {
 

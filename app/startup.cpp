@@ -1,15 +1,7 @@
 #include "app/startup.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QIcon>
-#include <QSocketNotifier>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,8 +18,8 @@
 #include "app/globals.h"
 #include "app/image_cmds.h"
 #include "app/image_window.h"
+#include "app/rte/application.h"
 #include "app/rte/rte.h"
-#include "app/rte/rte_qt.h"
 #include "app/window_title.h"
 #include "hw/cmdline.h"
 #include "hw/physmem.h"
@@ -43,48 +35,9 @@ const char* kStyle =
     "QGroupBox QWidget { font-weight: normal; }"
     "QWidget[textBold=\"true\"] { font-weight: bold; }";
 
-// Closing the main window ends the program as Exit does, also while the font window is open.
-class MainWindowClose : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Close) QuitUserInterface(0);
-        return false;
-    }
-};
-
-// SIGTERM, SIGINT and SIGHUP end the event loop as Exit does, so the end of the run
-// (the simulated card's state) happens as after Exit.
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-    const char c = 1;
-    if (write(g_signalPipe[1], &c, 1) < 0) { /* the loop is ending anyway */ }
-}
-
-void EndOnSignals() {
-    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    auto* n = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(n, &QSocketNotifier::activated, [] {
-        char c;
-        while (read(g_signalPipe[0], &c, 1) > 0) {
-        }
-        QuitUserInterface(0);
-    });
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
-}
-
 }  // namespace
 
-void SetUpApplication() {
-    QApplication::setApplicationName("Tarnell");
-    QApplication::setApplicationVersion(TARNELL_VERSION);
-    QApplication::setDesktopFileName("tarnell");
-    qApp->setStyleSheet(kStyle);
-}
+void SetUpApplication() { rte::SetApplicationLook("Tarnell", TARNELL_VERSION, "tarnell", kStyle); }
 
 std::string VersionLine() {
     return std::string("Tarnell ") + TARNELL_VERSION + " (2026) by the Tarnell developers";
@@ -119,9 +72,7 @@ int StartUp(int argc, char** argv) {
     FitFontWindowWhenShown();
 
     // An image file dropped on the main window opens as if the open dialog had chosen it.
-    rte::SetDropHandler(mp, [](int, const QString& path) {
-        OpenDroppedFile(QFile::encodeName(path).toStdString());
-    }, {".rom", ".bin"});
+    rte::SetFileDropHandler(mp, [](int, const std::string& path) { OpenDroppedFile(path); }, {".rom", ".bin"});
 
     // 4. The version line.
     SetCtrlVal(mp, MAIN_VERSION_LINE, VersionLine());
@@ -160,26 +111,29 @@ int RunTarnell(int argc, char** argv) {
         std::fprintf(stderr, "tarnell: %s\n", display.why.c_str());
         return 1;
     }
-    QApplication app(argc, argv);
-    SetUpApplication();
+    return rte::WithApplication(argc, argv, [&] {
+        SetUpApplication();
 
-    const int started = StartUp(static_cast<int>(args.size()) - 1, args.data());
-    if (started < 0) return -1;
-    if (started == 0) {
-        if (!display.canShow) {
-            // The clocks were not set (said above), and the window cannot be shown.
-            std::fprintf(stderr, "tarnell: %s\n", display.why.c_str());
-            ClockShutdown();
-            return 1;
+        const int started = StartUp(static_cast<int>(args.size()) - 1, args.data());
+        if (started < 0) return -1;
+        if (started == 0) {
+            if (!display.canShow) {
+                // The clocks were not set (said above), and the window cannot be shown.
+                std::fprintf(stderr, "tarnell: %s\n", display.why.c_str());
+                ClockShutdown();
+                return 1;
+            }
+            // 10. The main window and the event loop. Closing the main window, or SIGTERM, SIGINT
+            // and SIGHUP, end the program as Exit does (so the end of the run, the simulated
+            // card's state, happens as after Exit), also while the font window is open.
+            rte::QuitOnClose(mp);
+            rte::QuitOnSignals({SIGTERM, SIGINT, SIGHUP});
+            DisplayPanel(mp);
+            RunUserInterface();
         }
-        // 10. The main window and the event loop.
-        rte::PanelWidget(mp)->installEventFilter(new MainWindowClose(rte::PanelWidget(mp)));
-        EndOnSignals();
-        DisplayPanel(mp);
-        RunUserInterface();
-    }
-    ClockShutdown();
-    return ClockStartupFailed() ? 1 : 0;
+        ClockShutdown();
+        return ClockStartupFailed() ? 1 : 0;
+    });
 }
 
 }  // namespace tarnell::app

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "image/bytes.h"
+#include "base/bytes.h"
 
 namespace tarnell::font {
 

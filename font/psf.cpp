@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "image/safe_file.h"
+#include "base/safe_file.h"
 
 namespace tarnell::font {
 

@@ -1,6 +1,6 @@
 #include "font/screen_font.h"
 
-#include "image/bytes.h"
+#include "base/bytes.h"
 
 namespace tarnell::font {
 

@@ -214,6 +214,4 @@ int ReadFromPhysicalMemory(uint32_t addr, void* buf, size_t count) {
     return Slot()->read(addr, static_cast<uint8_t*>(buf), count);
 }
 
-int WriteToPhysicalMemory(uint32_t, const void*, size_t) { return -1; }
-
 }  // namespace tarnell::hw

@@ -46,7 +46,5 @@ PhysMemBackend* CurrentPhysMem();
 // Run-time engine operation: physical address, buffer, count. 0 on success,
 // negative on failure (buf then all 0xFF).
 int ReadFromPhysicalMemory(uint32_t addr, void* buf, size_t count);
-// Writing physical memory is never done by this program; always fails.
-int WriteToPhysicalMemory(uint32_t addr, const void* buf, size_t count);
 
 }  // namespace tarnell::hw

@@ -118,12 +118,6 @@ void InstallPorts(std::unique_ptr<PortBackend> backend) {
 
 PortBackend* CurrentPorts() { return Slot().get(); }
 
-std::unique_ptr<PortBackend> TakePorts() {
-    auto b = std::move(Slot());
-    Slot() = MakeNoPorts();
-    return b;
-}
-
 uint8_t CVI_inp(uint16_t port) { return Slot()->in8(port); }
 void CVI_outp(uint16_t port, uint8_t value) { Slot()->out8(port, value); }
 uint16_t CVI_inpw(uint16_t port) { return Slot()->in16(port); }

@@ -47,8 +47,6 @@ std::unique_ptr<PortBackend> MakeLinuxPorts(std::string* errorText);
 // The backend in use by the program (none until InstallPorts).
 void InstallPorts(std::unique_ptr<PortBackend> backend);
 PortBackend* CurrentPorts();
-// Takes the installed backend out (none is installed in its place).
-std::unique_ptr<PortBackend> TakePorts();
 
 // Run-time engine operations.
 uint8_t CVI_inp(uint16_t port);

@@ -1,6 +1,6 @@
 #include "hw/simcard.h"
 
-#include "image/safe_file.h"
+#include "base/safe_file.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "image/bytes.h"
+#include "base/bytes.h"
 
 namespace tarnell {
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/fixtures/image_builder.h"
+#include "tools/image_builder.h"
 
-using tarnell::fixtures::ImageBuilder;
+using tarnell::tools::ImageBuilder;
 
 int main(int argc, char** argv) {
     if (argc != 2) {

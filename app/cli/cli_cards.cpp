@@ -8,7 +8,7 @@
 #include "app/cli/cli.h"
 #include "hw/pcicards.h"
 #include "hw/privileges.h"
-#include "image/safe_file.h"
+#include "base/safe_file.h"
 
 namespace tarnell::cli {
 

@@ -22,7 +22,7 @@
 #include "hw/simcard.h"
 #include "image/decode.h"
 #include "image/identify.h"
-#include "image/safe_file.h"
+#include "base/safe_file.h"
 
 namespace tarnell::cli {
 

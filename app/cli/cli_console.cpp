@@ -16,7 +16,7 @@
 #include "font/replace.h"
 #include "image/decode.h"
 #include "image/identify.h"
-#include "image/safe_file.h"
+#include "base/safe_file.h"
 
 namespace tarnell::cli {
 

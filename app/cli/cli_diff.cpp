@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/cli/cli.h"
-#include "image/compare.h"
+#include "ops/compare.h"
 
 namespace tarnell::cli {
 

@@ -10,7 +10,7 @@
 
 #include "app/cli/cli.h"
 #include "image/info.h"
-#include "image/safe_file.h"
+#include "base/safe_file.h"
 #include "image/tables.h"
 
 namespace tarnell::cli {

@@ -14,7 +14,7 @@
 #include "image/identify.h"
 #include "image/imagefile.h"
 #include "image/info.h"
-#include "image/safe_file.h"
+#include "base/safe_file.h"
 #include "image/tables.h"
 #include "image/writeback.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/cli/cli.h"
 #include "hw/privileges.h"
-#include "image/safe_file.h"
+#include "base/safe_file.h"
 
 namespace tarnell::cli {
 

@@ -103,7 +103,6 @@ using tarnell::rte::CanvasWidget;
 const Rect VAL_ENTIRE_OBJECT = {0, 0, -1, -1};
 
 Rect MakeRect(int top, int left, int height, int width) { return Rect{top, left, height, width}; }
-Point MakePoint(int x, int y) { return Point{x, y}; }
 
 static CanvasWidget* Canvas(int panel, int control) {
     return qobject_cast<CanvasWidget*>(tarnell::rte::CtrlWidget(panel, control));
@@ -125,12 +124,6 @@ int CanvasClear(int panel, int control, Rect r) {
     auto* c = Canvas(panel, control);
     if (!c) return UIE_NO_SUCH_CONTROL;
     c->clear(r.top, r.left, r.height, r.width);
-    return 0;
-}
-int CanvasDrawPoint(int panel, int control, Point pt) {
-    auto* c = Canvas(panel, control);
-    if (!c) return UIE_NO_SUCH_CONTROL;
-    c->drawPoint(pt.x, pt.y);
     return 0;
 }
 int CanvasDrawBits(int panel, int control, int x, int y, uint8_t bits) {

@@ -38,12 +38,6 @@ public:
     void beginBatch() { ++batch_; }
     void endBatch();
     void clear(int top, int left, int height, int width);
-    void drawPoint(int x, int y) {
-        if (x >= 0 && y >= 0 && x < image_.width() && y < image_.height()) {
-            reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = pen_;
-            changed();
-        }
-    }
     void drawBits(int x, int y, unsigned bits);
     // Many rows, in order, each drawn as drawBits draws it.
     void drawBitRows(const BitRow* rows, size_t count);

@@ -6,15 +6,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QTextDocument>
-#include <QPushButton>
 #include <QSpinBox>
-#include <QTextBlock>
+#include <QStyle>
 #include <QTextDocument>
-#include <QToolButton>
 
 #include <cmath>
 
+#include "app/rte/control_kind.h"
 #include "app/rte/panel_registry.h"
 #include "app/rte/rte.h"
 #include "image/cp437.h"
@@ -54,76 +52,95 @@ bool ParseInt(const QString& text, long long* v) {
 
 int SetNumber(QWidget* w, double v, bool integral) {
     QuietScope quiet;
-    if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) {
-        const bool inside = v >= s->minimum() && v <= s->maximum();
-        s->setValue(v);
-        return inside ? 0 : UIE_OUT_OF_RANGE;
+    switch (KindOf(w)) {
+        case ControlKind::Double: {
+            auto* s = static_cast<QDoubleSpinBox*>(w);
+            const bool inside = v >= s->minimum() && v <= s->maximum();
+            s->setValue(v);
+            return inside ? 0 : UIE_OUT_OF_RANGE;
+        }
+        case ControlKind::Integer: {
+            auto* s = static_cast<QSpinBox*>(w);
+            const bool inside = v >= s->minimum() && v <= s->maximum();
+            s->setValue(static_cast<int>(std::lround(v)));
+            return inside ? 0 : UIE_OUT_OF_RANGE;
+        }
+        case ControlKind::OnOff:
+            static_cast<QCheckBox*>(w)->setChecked(v != 0);
+            return 0;
+        case ControlKind::Ring: {
+            auto* c = static_cast<QComboBox*>(w);
+            const int i = c->findData(static_cast<int>(v));
+            if (i < 0) return UIE_OUT_OF_RANGE;
+            c->setCurrentIndex(i);
+            return 0;
+        }
+        case ControlKind::List: {
+            auto* l = static_cast<QListWidget*>(w);
+            for (int i = 0; i < l->count(); ++i)
+                if (l->item(i)->data(Qt::UserRole).toInt() == static_cast<int>(v)) {
+                    l->setCurrentRow(i);
+                    return 0;
+                }
+            return UIE_OUT_OF_RANGE;
+        }
+        case ControlKind::Line:
+            static_cast<QLineEdit*>(w)->setText(integral ? FormatInt(w, static_cast<long long>(v)) : QString::number(v));
+            return 0;
+        case ControlKind::Label:
+            static_cast<QLabel*>(w)->setText(integral ? FormatInt(w, static_cast<long long>(v)) : QString::number(v));
+            return 0;
+        default:
+            return UIE_WRONG_KIND;
     }
-    if (auto* s = qobject_cast<QSpinBox*>(w)) {
-        const bool inside = v >= s->minimum() && v <= s->maximum();
-        s->setValue(static_cast<int>(std::lround(v)));
-        return inside ? 0 : UIE_OUT_OF_RANGE;
-    }
-    if (auto* c = qobject_cast<QCheckBox*>(w)) {
-        c->setChecked(v != 0);
-        return 0;
-    }
-    if (auto* c = qobject_cast<QComboBox*>(w)) {
-        const int i = c->findData(static_cast<int>(v));
-        if (i < 0) return UIE_OUT_OF_RANGE;
-        c->setCurrentIndex(i);
-        return 0;
-    }
-    if (auto* l = qobject_cast<QListWidget*>(w)) {
-        for (int i = 0; i < l->count(); ++i)
-            if (l->item(i)->data(Qt::UserRole).toInt() == static_cast<int>(v)) {
-                l->setCurrentRow(i);
-                return 0;
-            }
-        return UIE_OUT_OF_RANGE;
-    }
-    const QString text = integral ? FormatInt(w, static_cast<long long>(v)) : QString::number(v);
-    if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        e->setText(text);
-        return 0;
-    }
-    if (auto* l = qobject_cast<QLabel*>(w)) {
-        l->setText(text);
-        return 0;
-    }
-    return UIE_WRONG_KIND;
 }
 
 int GetNumber(QWidget* w, double* v) {
-    if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) {
-        *v = s->value();
-        return 0;
+    switch (KindOf(w)) {
+        case ControlKind::Double:
+            *v = static_cast<QDoubleSpinBox*>(w)->value();
+            return 0;
+        case ControlKind::Integer:
+            *v = static_cast<QSpinBox*>(w)->value();
+            return 0;
+        case ControlKind::OnOff:
+            *v = static_cast<QCheckBox*>(w)->isChecked() ? 1 : 0;
+            return 0;
+        case ControlKind::Ring: {
+            auto* c = static_cast<QComboBox*>(w);
+            if (c->currentIndex() < 0) return UIE_ERROR;
+            *v = c->currentData().toInt();
+            return 0;
+        }
+        case ControlKind::List: {
+            auto* l = static_cast<QListWidget*>(w);
+            if (!l->currentItem()) return UIE_ERROR;
+            *v = l->currentItem()->data(Qt::UserRole).toInt();
+            return 0;
+        }
+        case ControlKind::Line: {
+            long long n;
+            if (!ParseInt(static_cast<QLineEdit*>(w)->text(), &n)) return UIE_ERROR;
+            *v = static_cast<double>(n);
+            return 0;
+        }
+        default:
+            return UIE_WRONG_KIND;
     }
-    if (auto* s = qobject_cast<QSpinBox*>(w)) {
-        *v = s->value();
-        return 0;
-    }
-    if (auto* c = qobject_cast<QCheckBox*>(w)) {
-        *v = c->isChecked() ? 1 : 0;
-        return 0;
-    }
-    if (auto* c = qobject_cast<QComboBox*>(w)) {
-        if (c->currentIndex() < 0) return UIE_ERROR;
-        *v = c->currentData().toInt();
-        return 0;
-    }
-    if (auto* l = qobject_cast<QListWidget*>(w)) {
-        if (!l->currentItem()) return UIE_ERROR;
-        *v = l->currentItem()->data(Qt::UserRole).toInt();
-        return 0;
-    }
-    if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        long long n;
-        if (!ParseInt(e->text(), &n)) return UIE_ERROR;
-        *v = static_cast<double>(n);
-        return 0;
-    }
-    return UIE_WRONG_KIND;
+}
+
+// The read-only switch of a field that has one: a text box, a text field or a numeric field.
+QWidget* WithReadOnly(QWidget* w, bool* readOnly, const bool* set) {
+    const ControlKind k = KindOf(w);
+    auto apply = [&](auto* x) {
+        if (set) x->setReadOnly(*set);
+        *readOnly = x->isReadOnly();
+        return w;
+    };
+    if (k == ControlKind::TextBox) return apply(static_cast<QPlainTextEdit*>(w));
+    if (k == ControlKind::Line) return apply(static_cast<QLineEdit*>(w));
+    if (IsSpinBox(k)) return apply(static_cast<QAbstractSpinBox*>(w));
+    return nullptr;
 }
 
 const char* kTipText = "tarnellTipText";
@@ -146,9 +163,9 @@ QString BytesToText(const std::string& bytes) {
 QPlainTextEdit* Box(int panel, int control, int* err) {
     QWidget* w = W(panel, control, err);
     if (!w) return nullptr;
-    auto* t = qobject_cast<QPlainTextEdit*>(w);
-    if (!t) *err = UIE_WRONG_KIND;
-    return t;
+    if (KindOf(w) == ControlKind::TextBox) return static_cast<QPlainTextEdit*>(w);
+    *err = UIE_WRONG_KIND;
+    return nullptr;
 }
 
 void ShowLines(QPlainTextEdit* t, const QStringList& lines) {
@@ -202,21 +219,23 @@ int SetCtrlVal(int panel, int control, const char* text) {
     CTRL_OR_RETURN(w, panel, control);
     QuietScope quiet;
     const QString t = QString::fromUtf8(text ? text : "");
-    if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        e->setText(t);
-        e->setCursorPosition(0);
-        return 0;
+    switch (KindOf(w)) {
+        case ControlKind::Line: {
+            auto* e = static_cast<QLineEdit*>(w);
+            e->setText(t);
+            e->setCursorPosition(0);
+            return 0;
+        }
+        case ControlKind::Label:
+            static_cast<QLabel*>(w)->setText(t);
+            return 0;
+        case ControlKind::TextBox:
+            static_cast<QPlainTextEdit*>(w)->setPlainText(t);
+            w->setProperty(kLines, QVariant());
+            return 0;
+        default:
+            return UIE_WRONG_KIND;
     }
-    if (auto* l = qobject_cast<QLabel*>(w)) {
-        l->setText(t);
-        return 0;
-    }
-    if (auto* b = qobject_cast<QPlainTextEdit*>(w)) {
-        b->setPlainText(t);
-        b->setProperty(kLines, QVariant());
-        return 0;
-    }
-    return UIE_WRONG_KIND;
 }
 int SetCtrlVal(int panel, int control, const std::string& text) { return SetCtrlVal(panel, control, text.c_str()); }
 
@@ -240,13 +259,18 @@ int GetCtrlVal(int panel, int control, unsigned short* value) {
 }
 int GetCtrlVal(int panel, int control, std::string* text) {
     CTRL_OR_RETURN(w, panel, control);
-    if (auto* e = qobject_cast<QLineEdit*>(w)) *text = e->text().toStdString();
-    else if (auto* l = qobject_cast<QLabel*>(w)) *text = l->text().toStdString();
-    else if (auto* b = qobject_cast<QPlainTextEdit*>(w)) *text = BoxText(b).toStdString();
-    else if (auto* c = qobject_cast<QComboBox*>(w)) *text = c->currentText().toStdString();
-    else if (auto* l2 = qobject_cast<QListWidget*>(w)) *text = l2->currentItem() ? l2->currentItem()->text().toStdString() : "";
-    else return UIE_WRONG_KIND;
-    return 0;
+    switch (KindOf(w)) {
+        case ControlKind::Line: *text = static_cast<QLineEdit*>(w)->text().toStdString(); return 0;
+        case ControlKind::Label: *text = static_cast<QLabel*>(w)->text().toStdString(); return 0;
+        case ControlKind::TextBox: *text = BoxText(static_cast<QPlainTextEdit*>(w)).toStdString(); return 0;
+        case ControlKind::Ring: *text = static_cast<QComboBox*>(w)->currentText().toStdString(); return 0;
+        case ControlKind::List: {
+            const QListWidgetItem* item = static_cast<QListWidget*>(w)->currentItem();
+            *text = item ? item->text().toStdString() : "";
+            return 0;
+        }
+        default: return UIE_WRONG_KIND;
+    }
 }
 
 int SetCtrlAttribute(int panel, int control, int attribute, int value) {
@@ -266,17 +290,15 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value) {
         }
         case ATTR_CTRL_MODE: {
             const bool ro = value == VAL_INDICATOR;
-            if (auto* t = qobject_cast<QPlainTextEdit*>(w)) t->setReadOnly(ro);
-            else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setReadOnly(ro);
-            else if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) s->setReadOnly(ro);
-            else return UIE_WRONG_KIND;
+            bool now = false;
+            if (!WithReadOnly(w, &now, &ro)) return UIE_WRONG_KIND;
             w->setProperty("indicator", ro);
             w->style()->unpolish(w);
             w->style()->polish(w);
             return 0;
         }
         case ATTR_STEPS_ONLY:
-            if (!qobject_cast<QDoubleSpinBox*>(w)) return UIE_WRONG_KIND;
+            if (KindOf(w) != ControlKind::Double) return UIE_WRONG_KIND;
             w->setProperty("stepsOnly", value != 0);
             return 0;
         case ATTR_MIN_VALUE:
@@ -304,18 +326,16 @@ int SetCtrlAttribute(int panel, int control, int attribute, double value) {
     QuietScope quiet;
     if (attribute != ATTR_MIN_VALUE && attribute != ATTR_MAX_VALUE && attribute != ATTR_INCR_VALUE)
         return SetCtrlAttribute(panel, control, attribute, static_cast<int>(value));
-    if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) {
-        if (attribute == ATTR_INCR_VALUE) s->setSingleStep(value);
-        else attribute == ATTR_MIN_VALUE ? s->setMinimum(value) : s->setMaximum(value);
-        return 0;
-    }
-    if (auto* s = qobject_cast<QSpinBox*>(w)) {
-        const int v = static_cast<int>(value);
+    auto apply = [attribute](auto* s, auto v) {
         if (attribute == ATTR_INCR_VALUE) s->setSingleStep(v);
         else attribute == ATTR_MIN_VALUE ? s->setMinimum(v) : s->setMaximum(v);
         return 0;
+    };
+    switch (KindOf(w)) {
+        case ControlKind::Double: return apply(static_cast<QDoubleSpinBox*>(w), value);
+        case ControlKind::Integer: return apply(static_cast<QSpinBox*>(w), static_cast<int>(value));
+        default: return UIE_WRONG_KIND;
     }
-    return UIE_WRONG_KIND;
 }
 
 int SetCtrlAttribute(int panel, int control, int attribute, const char* text) {
@@ -329,12 +349,6 @@ int SetCtrlAttribute(int panel, int control, int attribute, const char* text) {
         w->setToolTip(note.isEmpty() ? text : text.isEmpty() ? note : text + "\n\n" + note);
         return 0;
     }
-    if (attribute == ATTR_LABEL_TEXT) {
-        if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(t);
-        else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(t);
-        else return UIE_WRONG_KIND;
-        return 0;
-    }
     return UIE_ERROR;
 }
 
@@ -344,25 +358,28 @@ int GetCtrlAttribute(int panel, int control, int attribute, int* value) {
         case ATTR_DIMMED: *value = w->isEnabled() ? 0 : 1; return 0;
         case ATTR_VISIBLE: *value = w->isHidden() ? 0 : 1; return 0;
         case ATTR_TEXT_BOLD: *value = w->property("textBold").toBool() ? 1 : 0; return 0;
-        case ATTR_CTRL_MODE:
-            if (auto* t = qobject_cast<QPlainTextEdit*>(w)) *value = t->isReadOnly() ? VAL_INDICATOR : VAL_HOT;
-            else if (auto* e = qobject_cast<QLineEdit*>(w)) *value = e->isReadOnly() ? VAL_INDICATOR : VAL_HOT;
-            else if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) *value = s->isReadOnly() ? VAL_INDICATOR : VAL_HOT;
-            else return UIE_WRONG_KIND;
+        case ATTR_CTRL_MODE: {
+            bool ro = false;
+            if (!WithReadOnly(w, &ro, nullptr)) return UIE_WRONG_KIND;
+            *value = ro ? VAL_INDICATOR : VAL_HOT;
             return 0;
+        }
         default: return UIE_ERROR;
     }
 }
 
 int GetCtrlAttribute(int panel, int control, int attribute, double* value) {
     CTRL_OR_RETURN(w, panel, control);
-    if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) {
-        if (attribute == ATTR_MIN_VALUE) { *value = s->minimum(); return 0; }
-        if (attribute == ATTR_MAX_VALUE) { *value = s->maximum(); return 0; }
-    }
-    if (auto* s = qobject_cast<QSpinBox*>(w)) {
-        if (attribute == ATTR_MIN_VALUE) { *value = s->minimum(); return 0; }
-        if (attribute == ATTR_MAX_VALUE) { *value = s->maximum(); return 0; }
+    auto bound = [attribute, value](auto* s) {
+        *value = attribute == ATTR_MIN_VALUE ? s->minimum() : s->maximum();
+        return 0;
+    };
+    if (attribute == ATTR_MIN_VALUE || attribute == ATTR_MAX_VALUE) {
+        switch (KindOf(w)) {
+            case ControlKind::Double: return bound(static_cast<QDoubleSpinBox*>(w));
+            case ControlKind::Integer: return bound(static_cast<QSpinBox*>(w));
+            default: break;
+        }
     }
     int iv = 0;
     const int r = GetCtrlAttribute(panel, control, attribute, &iv);
@@ -374,15 +391,6 @@ int SetActiveCtrl(int panel, int control) {
     CTRL_OR_RETURN(w, panel, control);
     w->setFocus(Qt::OtherFocusReason);
     return 0;
-}
-
-int GetActiveCtrl(int panel) {
-    PanelEntry* p = FindPanel(panel);
-    if (!p) return UIE_NO_SUCH_PANEL;
-    QWidget* f = p->window->focusWidget();
-    for (auto& [id, c] : p->controls)
-        if (c.widget == f) return id;
-    return UIE_NO_SUCH_CONTROL;
 }
 
 // Text boxes.
@@ -441,9 +449,9 @@ int GetTextBoxLine(int panel, int control, int index, std::string* bytes) {
 static QListWidget* List(int panel, int control, int* err) {
     QWidget* w = W(panel, control, err);
     if (!w) return nullptr;
-    auto* l = qobject_cast<QListWidget*>(w);
-    if (!l) *err = UIE_WRONG_KIND;
-    return l;
+    if (KindOf(w) == ControlKind::List) return static_cast<QListWidget*>(w);
+    *err = UIE_WRONG_KIND;
+    return nullptr;
 }
 
 int ClearListCtrl(int panel, int control) {
@@ -465,31 +473,5 @@ int InsertListItem(int panel, int control, int index, const char* label, int val
     if (index < 0 || index >= l->count()) l->addItem(item);
     else l->insertItem(index, item);
     if (l->count() == 1) l->setCurrentRow(0);
-    return 0;
-}
-
-int GetNumListItems(int panel, int control, int* count) {
-    int err = 0;
-    QListWidget* l = List(panel, control, &err);
-    if (!l) return err;
-    *count = l->count();
-    return 0;
-}
-
-int GetCtrlIndex(int panel, int control, int* index) {
-    int err = 0;
-    QListWidget* l = List(panel, control, &err);
-    if (!l) return err;
-    *index = l->currentRow();
-    return 0;
-}
-
-int SetCtrlIndex(int panel, int control, int index) {
-    int err = 0;
-    QListWidget* l = List(panel, control, &err);
-    if (!l) return err;
-    if (index < 0 || index >= l->count()) return UIE_OUT_OF_RANGE;
-    QuietScope quiet;
-    l->setCurrentRow(index);
     return 0;
 }

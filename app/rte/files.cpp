@@ -5,7 +5,7 @@
 #include <map>
 
 #include "app/rte/rte.h"
-#include "image/safe_file.h"
+#include "base/safe_file.h"
 
 namespace {
 

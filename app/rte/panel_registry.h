@@ -1,4 +1,4 @@
-// Internal to the engine binding: loaded panels and their controls.
+// Internal to the engine binding: the loaded panels and their controls, by handle.
 #pragma once
 
 #include <QPointer>
@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/rte/rte.h"
 #include "app/rte/rte_qt.h"
@@ -23,9 +24,16 @@ struct PanelEntry {
     int resourceId = 0;
     std::map<int, ControlEntry> controls;
     DropHandler drop = nullptr;
+    bool dropsWatched = false;                // the window's drop filter is installed
     CtrlCallbackPtr changeWatcher = nullptr;  // see InstallPanelChangeWatcher
     QStringList dropSuffixes;
 };
+
+// Takes a loaded panel in; its handle (handles are never reused).
+int AddPanel(PanelEntry entry);
+
+// Every panel loaded so far, discarded ones included (their window is gone).
+std::vector<PanelEntry>& AllPanels();
 
 PanelEntry* FindPanel(int panel);
 

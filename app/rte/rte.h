@@ -28,7 +28,6 @@ enum {
                              // is taken as the nearest whole step, shown so at once
     ATTR_TOOLTIP_TEXT = 710, // text
     ATTR_TOOLTIP_NOTE = 712, // text: shown below the tooltip text (empty: none)
-    ATTR_LABEL_TEXT = 711,   // text: caption of a command or on/off control
     ATTR_TEXT_BOLD = 720,    // int: 1 shows the control's text bold, 0 in its usual weight
 };
 enum { VAL_INDICATOR = 0, VAL_HOT = 1 };
@@ -72,8 +71,9 @@ void SetCallbackTable(const CallbackEntry* table, size_t count);
 // The controls each panel resource must carry for the code that uses it.
 struct RequiredControl {
     int id;
-    const char* kind;  // "text", "number", "hex16", "double", "textbox", "onoff", "ring", "list",
-                       // "canvas", "command", "indicator", "menu"
+    const char* kind;  // "text" (a text field or a caption), "int" (an integer field), "hex16" (an
+                       // integer field that holds every 16-bit word), "double", "textbox", "onoff",
+                       // "ring", "list", "canvas", "command", "menu"
 };
 void SetRequiredControls(int resourceId, const std::vector<RequiredControl>& controls);
 
@@ -92,8 +92,6 @@ int DisplayPanel(int panel);
 int HidePanel(int panel);
 int DiscardPanel(int panel);
 int SetPanelAttribute(int panel, int attribute, const char* text);
-int GetPanelAttribute(int panel, int attribute, std::string* text);
-int SetActivePanel(int panel);
 
 // Event loop.
 int RunUserInterface();
@@ -117,7 +115,6 @@ int SetCtrlAttribute(int panel, int control, int attribute, const char* text);
 int GetCtrlAttribute(int panel, int control, int attribute, int* value);
 int GetCtrlAttribute(int panel, int control, int attribute, double* value);
 int SetActiveCtrl(int panel, int control);
-int GetActiveCtrl(int panel);
 
 // Menu buttons: a button whose click shows a menu of further commands. The button's own
 // routine gets EVENT_MENU_OPENING just before the menu shows, so the program can set its
@@ -142,21 +139,15 @@ int GetTextBoxLine(int panel, int control, int index, std::string* bytes);
 // GetCtrlVal(int*) gives the current item's value.
 int ClearListCtrl(int panel, int control);
 int InsertListItem(int panel, int control, int index, const char* label, int value);
-int GetNumListItems(int panel, int control, int* count);
-int GetCtrlIndex(int panel, int control, int* index);
-int SetCtrlIndex(int panel, int control, int index);
 
 // Canvas: drawing goes into an off-screen image; the widget is repainted once when the
 // outermost batch ends.
 struct Rect { int top, left, height, width; };
-struct Point { int x, y; };
 Rect MakeRect(int top, int left, int height, int width);
-Point MakePoint(int x, int y);
 extern const Rect VAL_ENTIRE_OBJECT;
 int CanvasStartBatchDraw(int panel, int control);
 int CanvasEndBatchDraw(int panel, int control);
 int CanvasClear(int panel, int control, Rect rect);
-int CanvasDrawPoint(int panel, int control, Point point);
 // Draws one row of up to 8 points: bit 7 of bits at x, bit 0 at x + 7 (one call per glyph row).
 int CanvasDrawBits(int panel, int control, int x, int y, uint8_t bits);
 // Many such rows in one call, in order, each drawn as CanvasDrawBits draws it; the
@@ -189,7 +180,7 @@ int FileSelectPopupFilters(const char* directory, const char* fileSpec, const ch
 
 // Files, for reading only (VAL_READ_ONLY): a file opened must be a regular file (a folder,
 // FIFO or device cannot be opened). The program replaces a file it writes as a whole,
-// through SafeFileWriter (image/safe_file.h).
+// through SafeFileWriter (base/safe_file.h).
 int CVI_OpenFile(const char* path, int access, int action, int type);
 int CVI_ReadFile(int handle, void* buffer, int count);
 int CVI_CloseFile(int handle);

@@ -13,8 +13,6 @@ QWidget* PanelWidget(int panel);
 QWidget* CtrlWidget(int panel, int control);
 // The canvas's off-screen image (unscaled), or a null image.
 QImage CanvasImage(int panel, int control);
-// The panel handle a widget belongs to, or -1.
-int PanelOf(const QWidget* w);
 // Called with a file dropped onto a panel's window (the main window opens it); only
 // files whose names end in one of suffixes (any, when empty) are taken.
 using DropHandler = void (*)(int panel, const QString& path);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "image/compare.h"
+#include "ops/compare.h"
 #include "tests/fixtures/image_builder.h"
 
 using namespace tarnell;

@@ -28,7 +28,7 @@
 #include "hw/simcard.h"
 #include "image/decode.h"
 #include "image/identify.h"
-#include "image/safe_file.h"
+#include "base/safe_file.h"
 #include "tests/fixtures/image_builder.h"
 
 using namespace tarnell;

@@ -3,7 +3,7 @@
 #include <array>
 #include <type_traits>
 
-#include "image/bytes.h"
+#include "base/bytes.h"
 #include "image/cp437.h"
 
 using namespace tarnell;

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "image/bytes.h"
+#include "base/bytes.h"
 #include "image/identify.h"
 #include "image/image.h"
 

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "image/safe_file.h"
+#include "base/safe_file.h"
 #include "tests/fixtures/image_builder.h"
 
 using namespace tarnell;

@@ -1,4 +1,4 @@
-#include "image/compare.h"
+#include "ops/compare.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include "image/decode.h"
 #include "image/identify.h"
 #include "image/imagefile.h"
-#include "image/safe_file.h"
+#include "base/safe_file.h"
 
 namespace tarnell {
 

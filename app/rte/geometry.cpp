@@ -1,0 +1,76 @@
+#include "app/rte/geometry.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QWidget>
+
+#include "app/rte/canvas_widget.h"
+#include "app/rte/rte_qt.h"
+
+namespace tarnell::rte {
+
+namespace {
+
+class CallOnShow : public QObject {
+public:
+    CallOnShow(QObject* parent, void (*f)()) : QObject(parent), f_(f) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Show) f_();
+        return false;
+    }
+private:
+    void (*f_)();
+};
+
+}  // namespace
+
+QSize PanelSize(int panel) {
+    QWidget* w = PanelWidget(panel);
+    return w ? w->size() : QSize();
+}
+
+QSize PanelSizeNeeded(int panel) {
+    QWidget* w = PanelWidget(panel);
+    if (!w) return QSize();
+    if (w->layout()) w->layout()->activate();
+    return w->sizeHint().expandedTo(w->minimumSizeHint());
+}
+
+QSize PanelMinimumSize(int panel) {
+    QWidget* w = PanelWidget(panel);
+    return w ? w->minimumSizeHint() : QSize();
+}
+
+void ResizePanel(int panel, QSize size) {
+    if (QWidget* w = PanelWidget(panel)) w->resize(size);
+}
+
+int CanvasScale(int panel, int control) {
+    auto* c = qobject_cast<CanvasWidget*>(CtrlWidget(panel, control));
+    return c ? c->scale() : 1;
+}
+
+void SetCanvasScale(int panel, int control, int scale) {
+    if (auto* c = qobject_cast<CanvasWidget*>(CtrlWidget(panel, control))) c->setScale(scale);
+}
+
+ScreenArea PanelScreenArea(int panel) {
+    QScreen* screen = nullptr;
+    if (QWidget* w = PanelWidget(panel); w && w->isVisible()) screen = w->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    ScreenArea a;
+    if (!screen) return a;
+    const QRect free = screen->availableGeometry();
+    a.found = true;
+    a.available = free.size();
+    a.panelsReported = free != screen->geometry();
+    return a;
+}
+
+void WhenPanelShown(int panel, void (*f)()) {
+    if (QWidget* w = PanelWidget(panel)) w->installEventFilter(new CallOnShow(w, f));
+}
+
+}  // namespace tarnell::rte

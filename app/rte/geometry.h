@@ -1,0 +1,32 @@
+// Sizes of panels' windows, the scale of canvas controls and the screen a panel is on, for
+// code that fits a window to its screen without including Qt Widgets.
+#pragma once
+
+#include <QSize>
+
+namespace tarnell::rte {
+
+// The size of the panel's window, or an invalid size when the panel has no window.
+QSize PanelSize(int panel);
+// The size the panel's contents ask for (its layout brought up to date), at least their minimum.
+QSize PanelSizeNeeded(int panel);
+// The smallest size the panel's contents take.
+QSize PanelMinimumSize(int panel);
+void ResizePanel(int panel, QSize size);
+
+// The whole factor a canvas control enlarges its image by (1 when the control is no canvas).
+int CanvasScale(int panel, int control);
+void SetCanvasScale(int panel, int control, int scale);
+
+// The screen the panel's window is on (while it is shown; the primary screen otherwise).
+struct ScreenArea {
+    bool found = false;         // false: no screen at all
+    QSize available;            // the screen less the desktop's panels
+    bool panelsReported = false;  // false: the available area is the whole screen
+};
+ScreenArea PanelScreenArea(int panel);
+
+// Calls f each time the panel's window is about to be shown.
+void WhenPanelShown(int panel, void (*f)());
+
+}  // namespace tarnell::rte

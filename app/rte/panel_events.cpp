@@ -1,0 +1,229 @@
+// Events: a user's actions on a panel delivered to the program's routines, file drops,
+// menu buttons and the event loop.
+#include "app/rte/panel_events.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include "app/rte/control_kind.h"
+#include "app/rte/panel_registry.h"
+#include "app/rte/rte.h"
+
+namespace tarnell::rte {
+
+namespace {
+
+void Deliver(int panel, int control, int event) {
+    if (QuietScope::active()) return;
+    ControlEntry* c = FindControl(panel, control);
+    if (!c || !c->widget) return;
+    if (event == EVENT_COMMIT) {
+        if (!c->callback || !c->widget->isEnabled()) return;
+        TakeTypedText();
+        // Taking the text runs the field's own callback, which may change what the command finds.
+        c = FindControl(panel, control);
+        if (!c || !c->callback || !c->widget || !c->widget->isEnabled()) return;
+    }
+    if (c->callback) c->callback(panel, control, event, nullptr, 0, 0);
+    // The panel's watcher hears of every value change a user makes.
+    if (event != EVENT_VAL_CHANGED || QuietScope::active()) return;
+    if (PanelEntry* p = FindPanel(panel); p && p->changeWatcher) p->changeWatcher(panel, control, event, nullptr, 0, 0);
+}
+
+// Lost focus and file drops reach the program through an event filter.
+class PanelEvents : public QObject {
+public:
+    PanelEvents(int panel, int control, QObject* parent) : QObject(parent), panel_(panel), control_(control) {}
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::FocusOut && control_ >= 0) {
+            auto* fe = static_cast<QFocusEvent*>(e);
+            // Focus leaving for another window (a popup, a dialog) is not a lost focus:
+            // the control gets it back when that window closes.
+            if (fe->reason() != Qt::ActiveWindowFocusReason && fe->reason() != Qt::PopupFocusReason)
+                Deliver(panel_, control_, EVENT_LOST_FOCUS);
+        } else if (control_ < 0 && (e->type() == QEvent::DragEnter || e->type() == QEvent::Drop)) {
+            PanelEntry* p = FindPanel(panel_);
+            if (!p || !p->drop) return false;
+            auto* de = static_cast<QDropEvent*>(e);
+            const auto urls = de->mimeData()->urls();
+            if (urls.size() != 1 || !urls.front().isLocalFile()) return false;
+            const QString file = urls.front().toLocalFile();
+            bool wanted = p->dropSuffixes.isEmpty();
+            for (const QString& suffix : p->dropSuffixes) wanted |= file.endsWith(suffix, Qt::CaseInsensitive);
+            if (!wanted) return false;
+            if (e->type() == QEvent::DragEnter) {
+                de->acceptProposedAction();
+                return true;
+            }
+            de->acceptProposedAction();
+            p->drop(panel_, urls.front().toLocalFile());
+            return true;
+        }
+        return false;
+    }
+
+private:
+    int panel_, control_;
+};
+
+QMenu* MenuOf(int panel, int control) {
+    ControlEntry* c = FindControl(panel, control);
+    auto* b = c ? qobject_cast<QToolButton*>(c->widget.data()) : nullptr;
+    return b ? b->menu() : nullptr;
+}
+
+}  // namespace
+
+// A numeric field takes its typed text only on Enter or when it loses the focus, and a
+// command started by a shortcut or a mnemonic moves no focus. So before any command runs,
+// the field holding the focus in each window takes the text it shows (text it cannot take
+// goes back to its value, as on leaving the field): every command, however it is started,
+// reads exactly what the fields show.
+void TakeTypedText() {
+    for (PanelEntry& p : AllPanels()) {
+        if (!p.window) continue;
+        for (QWidget* w = p.window->focusWidget(); w && w != p.window; w = w->parentWidget())
+            if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) {
+                s->interpretText();
+                break;
+            }
+    }
+}
+
+void Bind(int panel, int control, QWidget* w) {
+    auto fire = [panel, control](int ev) { Deliver(panel, control, ev); };
+    auto watchFocus = [&] { w->installEventFilter(new PanelEvents(panel, control, w)); };
+    switch (KindOf(w)) {
+        case ControlKind::Menu: {
+            // The click shows the menu at once; its entries are the program's to set.
+            auto* tool = static_cast<QToolButton*>(w);
+            auto* menu = new QMenu(w);
+            tool->setMenu(menu);
+            tool->setPopupMode(QToolButton::InstantPopup);
+            QObject::connect(menu, &QMenu::aboutToShow, w, [fire] { fire(EVENT_MENU_OPENING); });
+            break;
+        }
+        case ControlKind::OnOff:
+            QObject::connect(static_cast<QCheckBox*>(w), &QCheckBox::toggled, w, [fire] { fire(EVENT_VAL_CHANGED); });
+            break;
+        case ControlKind::Command:
+        case ControlKind::Button: {
+            auto* b = static_cast<QAbstractButton*>(w);
+            QObject::connect(b, &QAbstractButton::clicked, w, [fire] { fire(EVENT_COMMIT); });
+            // A command's shortcut (Ctrl+S) takes the place of the mnemonic its caption
+            // underlines (Alt+S); both start the command, as the caption promises.
+            const QKeySequence mnemonic = QKeySequence::mnemonic(b->text());
+            if (!mnemonic.isEmpty() && mnemonic != b->shortcut()) {
+                auto* key = new QShortcut(mnemonic, b);
+                QObject::connect(key, &QShortcut::activated, b, [b] {
+                    if (b->isEnabled() && b->isVisible()) b->animateClick();
+                });
+            }
+            break;
+        }
+        case ControlKind::Double:
+            QObject::connect(static_cast<QDoubleSpinBox*>(w), &QDoubleSpinBox::valueChanged, w,
+                             [fire] { fire(EVENT_VAL_CHANGED); });
+            watchFocus();
+            break;
+        case ControlKind::Integer:
+            QObject::connect(static_cast<QSpinBox*>(w), &QSpinBox::valueChanged, w, [fire] { fire(EVENT_VAL_CHANGED); });
+            watchFocus();
+            break;
+        case ControlKind::TextBox:
+            QObject::connect(static_cast<QPlainTextEdit*>(w), &QPlainTextEdit::textChanged, w,
+                             [fire] { fire(EVENT_VAL_CHANGED); });
+            watchFocus();
+            break;
+        case ControlKind::List:
+            QObject::connect(static_cast<QListWidget*>(w), &QListWidget::currentRowChanged, w,
+                             [fire] { fire(EVENT_VAL_CHANGED); });
+            break;
+        case ControlKind::Ring: {
+            // The value of each item: the itemValues property ("1,0"), else the item's index.
+            auto* c = static_cast<QComboBox*>(w);
+            const QStringList values = w->property("itemValues").toString().split(',', Qt::SkipEmptyParts);
+            for (int i = 0; i < c->count(); ++i)
+                c->setItemData(i, i < values.size() ? values[i].trimmed().toInt() : i);
+            QObject::connect(c, &QComboBox::currentIndexChanged, w, [fire] { fire(EVENT_VAL_CHANGED); });
+            break;
+        }
+        case ControlKind::Line:
+            QObject::connect(static_cast<QLineEdit*>(w), &QLineEdit::textEdited, w, [fire] { fire(EVENT_VAL_CHANGED); });
+            watchFocus();
+            break;
+        case ControlKind::Label:
+        case ControlKind::Canvas:
+        case ControlKind::Other:
+            break;  // nothing a user does to these reaches the program
+    }
+}
+
+void SetDropHandler(int panel, DropHandler handler, const QStringList& suffixes) {
+    PanelEntry* p = FindPanel(panel);
+    if (!p) return;
+    p->drop = handler;
+    p->dropSuffixes = suffixes;
+    p->window->setAcceptDrops(handler != nullptr);
+    if (handler && !p->dropsWatched) {
+        p->window->installEventFilter(new PanelEvents(panel, -1, p->window));
+        p->dropsWatched = true;
+    }
+}
+
+}  // namespace tarnell::rte
+
+using namespace tarnell::rte;
+
+int RunUserInterface() { return QApplication::exec(); }
+
+int QuitUserInterface(int code) {
+    QCoreApplication::exit(code);
+    return 0;
+}
+
+int ProcessSystemEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return 0;
+}
+
+int InstallPanelChangeWatcher(int panel, CtrlCallbackPtr fn) {
+    PanelEntry* p = FindPanel(panel);
+    if (!p) return UIE_NO_SUCH_PANEL;
+    p->changeWatcher = fn;
+    return 0;
+}
+
+int ClearMenuEntries(int panel, int control) {
+    QMenu* m = MenuOf(panel, control);
+    if (!m) return FindControl(panel, control) ? UIE_WRONG_KIND : UIE_NO_SUCH_CONTROL;
+    m->clear();
+    return 0;
+}
+
+int AddMenuEntry(int panel, int control, const char* label, CtrlCallbackPtr fn, int value) {
+    QMenu* m = MenuOf(panel, control);
+    if (!m) return FindControl(panel, control) ? UIE_WRONG_KIND : UIE_NO_SUCH_CONTROL;
+    QAction* a = m->addAction(QString::fromUtf8(label));
+    QObject::connect(a, &QAction::triggered, m, [panel, control, fn, value] {
+        if (QuietScope::active() || !fn) return;
+        TakeTypedText();  // a menu entry is a command like any other
+        fn(panel, control, EVENT_COMMIT, nullptr, value, 0);
+    });
+    return 0;
+}

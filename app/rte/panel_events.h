@@ -1,0 +1,16 @@
+// Internal to the engine binding: how a user's actions on a loaded panel reach the
+// program's routines.
+#pragma once
+
+#include <QWidget>
+
+namespace tarnell::rte {
+
+// Connects a control's widget so that what the user does with it reaches its routine:
+// commits, value changes, lost focus, a menu button's opening.
+void Bind(int panel, int control, QWidget* w);
+
+// Before a command runs: the field holding the focus in each window takes the text it shows.
+void TakeTypedText();
+
+}  // namespace tarnell::rte

@@ -1,0 +1,225 @@
+// Loading panels from the panel file: the form built from checked XML, each panel's controls
+// checked against what the program needs of them and bound to their routines.
+#include <QApplication>
+#include <QBuffer>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QUiLoader>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/rte/canvas_widget.h"
+#include "app/rte/control_kind.h"
+#include "app/rte/panel_check.h"
+#include "app/rte/panel_events.h"
+#include "app/rte/panel_registry.h"
+#include "app/rte/rte.h"
+#include "app/rte/spin_boxes.h"
+
+using namespace tarnell::rte;
+
+namespace {
+
+const CallbackEntry* g_table = nullptr;
+size_t g_tableSize = 0;
+std::map<int, std::vector<RequiredControl>> g_required;
+std::string g_lastError;
+
+// Builds a form that PrecheckXml accepted, so of the known classes only.
+class PanelLoader : public QUiLoader {
+public:
+    std::string error;
+
+    QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override {
+        QWidget* w = nullptr;
+        if (className == "QSpinBox") w = new HexSpinBox(parent);
+        else if (className == "QDoubleSpinBox") w = new StepSpinBox(parent);
+        else if (className == "TarnellCanvas") w = new CanvasWidget(parent);
+        if (w) {
+            w->setObjectName(name);
+            return w;
+        }
+        w = QUiLoader::createWidget(className, parent, name);
+        if (!w) {
+            if (error.empty()) error = "cannot create widget class " + className.toStdString();
+            return new QWidget(parent);
+        }
+        return w;
+    }
+
+    QLayout* createLayout(const QString& className, QObject* parent, const QString& name) override {
+        QLayout* l = QUiLoader::createLayout(className, parent, name);
+        if (!l) {
+            if (error.empty()) error = "cannot create layout class " + className.toStdString();
+            return QUiLoader::createLayout("QVBoxLayout", parent, name);
+        }
+        return l;
+    }
+};
+
+CtrlCallbackPtr LookUp(const QString& name) {
+    const std::string n = name.toStdString();
+    for (size_t i = 0; i < g_tableSize; ++i)
+        if (n == g_table[i].name) return g_table[i].fn;
+    return nullptr;
+}
+
+// Whether a widget is a control of the kind the program names (see RequiredControl).
+bool KindMatches(QWidget* w, const std::string& kind) {
+    const ControlKind k = KindOf(w);
+    if (kind == "text") return k == ControlKind::Line || k == ControlKind::Label;
+    if (kind == "int") return k == ControlKind::Integer || (k == ControlKind::Line && w->property("valueFormat").isValid());
+    if (kind == "hex16") {
+        if (k != ControlKind::Integer) return false;
+        auto* s = static_cast<QSpinBox*>(w);
+        return s->minimum() <= 0 && s->maximum() >= 0xFFFF;
+    }
+    static const std::map<std::string, ControlKind> kOne = {
+        {"double", ControlKind::Double}, {"textbox", ControlKind::TextBox}, {"onoff", ControlKind::OnOff},
+        {"ring", ControlKind::Ring},     {"list", ControlKind::List},       {"canvas", ControlKind::Canvas},
+        {"command", ControlKind::Command}, {"menu", ControlKind::Menu}};
+    const auto it = kOne.find(kind);
+    return it != kOne.end() && it->second == k;
+}
+
+// The controls of one panel of the form with their callbacks, checked against the controls
+// its resource must carry. False (and why) when the panel is damaged.
+bool CollectControls(const std::string& file, QWidget* panelWidget, int resourceId, PanelEntry* entry,
+                     std::string* why) {
+    entry->resourceId = resourceId;
+    for (QWidget* w : panelWidget->findChildren<QWidget*>()) {
+        QVariant id = w->property("ctrlId");
+        QVariant cb = w->property("callback");
+        if (!id.isValid()) {
+            if (!cb.isValid()) continue;
+            *why = file + ": control '" + w->objectName().toStdString() + "' names a callback but has no control id";
+            return false;
+        }
+        if (id.typeId() != QMetaType::Int) {
+            *why = file + ": control '" + w->objectName().toStdString() + "' has a control id that is not a number";
+            return false;
+        }
+        const int ctrl = id.toInt();
+        if (entry->controls.count(ctrl)) {
+            *why = file + ": control id " + std::to_string(ctrl) + " used twice in panel " + std::to_string(resourceId);
+            return false;
+        }
+        ControlEntry c;
+        c.widget = w;
+        if (cb.isValid()) {
+            const QString name = cb.toString();
+            c.callback = LookUp(name);
+            if (cb.typeId() != QMetaType::QString || !c.callback) {
+                *why = file + ": control id " + std::to_string(ctrl) + " names unknown callback '" +
+                       name.toStdString() + "'";
+                return false;
+            }
+        }
+        entry->controls[ctrl] = c;
+    }
+    for (const RequiredControl& r : g_required[resourceId]) {
+        auto it = entry->controls.find(r.id);
+        if (it == entry->controls.end()) {
+            *why = file + ": panel " + std::to_string(resourceId) + " lacks control id " + std::to_string(r.id);
+            return false;
+        }
+        if (!KindMatches(it->second.widget, r.kind)) {
+            *why = file + ": control id " + std::to_string(r.id) + " of panel " + std::to_string(resourceId) +
+                   " is not a " + r.kind + " control";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The panel with this resource number among root and its children, or nullptr.
+QWidget* FindPanelIn(QWidget* root, int resourceId) {
+    QList<QWidget*> all = root->findChildren<QWidget*>();
+    all.prepend(root);
+    for (QWidget* w : all) {
+        QVariant v = w->property("panelResource");
+        if (v.isValid() && v.typeId() == QMetaType::Int && v.toInt() == resourceId) return w;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void SetCallbackTable(const CallbackEntry* table, size_t count) {
+    g_table = table;
+    g_tableSize = count;
+}
+
+void SetRequiredControls(int resourceId, const std::vector<RequiredControl>& controls) {
+    g_required[resourceId] = controls;
+}
+
+const std::string& LastPanelError() { return g_lastError; }
+
+int LoadPanels(int parent, const char* file, const std::vector<int>& resourceIds, std::vector<int>* handles,
+               size_t* failed) {
+    g_lastError.clear();
+    handles->clear();
+    size_t at = 0;
+    auto fail = [&](const std::string& why) {
+        if (failed) *failed = at;
+        g_lastError = why;
+        return UIE_PANEL_FILE;
+    };
+    if (!qApp) return fail("no application object");
+    if (parent != 0) return fail("only top-level panels are supported");
+    std::string why;
+    const QByteArray bytes = ReadPanelFile(file, &why);
+    if (bytes.isEmpty()) return fail(why);
+    if (!PrecheckXml(bytes, &why)) return fail(std::string(file) + ": " + why);
+
+    // A panel file may use only the known classes, all of which the loader makes without
+    // plugins: the loader is built with no library path, so that it does not load the
+    // designer plugins found there (one pulls in Qt Quick and its libraries).
+    const QStringList libraryPaths = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({});
+    PanelLoader loader;
+    QCoreApplication::setLibraryPaths(libraryPaths);
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    std::unique_ptr<QWidget> root(loader.load(&buffer));
+    if (!loader.error.empty()) return fail(std::string(file) + ": " + loader.error);
+    if (!root) return fail(std::string(file) + ": " + loader.errorString().toStdString());
+
+    // Each panel is the widget whose panelResource property is its resource number; all are
+    // checked before any becomes a window.
+    std::vector<std::pair<QWidget*, PanelEntry>> panels;
+    for (at = 0; at < resourceIds.size(); ++at) {
+        const int id = resourceIds[at];
+        QWidget* w = FindPanelIn(root.get(), id);
+        if (!w) return fail(std::string(file) + ": no panel with resource number " + std::to_string(id));
+        PanelEntry entry;
+        if (!CollectControls(file, w, id, &entry, &why)) return fail(why);
+        panels.emplace_back(w, std::move(entry));
+    }
+
+    // Each panel becomes a hidden top-level window at the size its layout asks for; the
+    // rest of the form goes.
+    for (auto& [w, entry] : panels) {
+        w->setParent(nullptr, Qt::Window);
+        w->hide();
+        const QVariant title = w->property("panelTitle");
+        if (title.isValid()) w->setWindowTitle(title.toString());
+        w->adjustSize();
+        if (w == root.get()) (void)root.release();
+        entry.window = w;
+        const int handle = AddPanel(std::move(entry));
+        for (auto& [ctrl, c] : FindPanel(handle)->controls) Bind(handle, ctrl, c.widget);
+        handles->push_back(handle);
+    }
+    return 0;
+}
+
+int LoadPanel(int parent, const char* file, int resourceId) {
+    std::vector<int> handles;
+    const int status = LoadPanels(parent, file, {resourceId}, &handles);
+    return status < 0 ? status : handles.front();
+}

@@ -1,0 +1,82 @@
+// The registry of loaded panels: handles, lookups, showing, hiding and discarding windows.
+#include "app/rte/panel_registry.h"
+
+namespace tarnell::rte {
+
+namespace {
+
+std::vector<PanelEntry> g_panels;  // handle = index
+int g_quiet = 0;
+
+}  // namespace
+
+int AddPanel(PanelEntry entry) {
+    g_panels.push_back(std::move(entry));
+    return static_cast<int>(g_panels.size()) - 1;
+}
+
+std::vector<PanelEntry>& AllPanels() { return g_panels; }
+
+PanelEntry* FindPanel(int panel) {
+    if (panel < 0 || static_cast<size_t>(panel) >= g_panels.size()) return nullptr;
+    PanelEntry& p = g_panels[static_cast<size_t>(panel)];
+    return p.window ? &p : nullptr;
+}
+
+ControlEntry* FindControl(int panel, int control) {
+    PanelEntry* p = FindPanel(panel);
+    if (!p) return nullptr;
+    auto it = p->controls.find(control);
+    if (it == p->controls.end() || !it->second.widget) return nullptr;
+    return &it->second;
+}
+
+QuietScope::QuietScope() { ++g_quiet; }
+QuietScope::~QuietScope() { --g_quiet; }
+bool QuietScope::active() { return g_quiet > 0; }
+
+QWidget* PanelWidget(int panel) {
+    PanelEntry* p = FindPanel(panel);
+    return p ? p->window.data() : nullptr;
+}
+
+QWidget* CtrlWidget(int panel, int control) {
+    ControlEntry* c = FindControl(panel, control);
+    return c ? c->widget.data() : nullptr;
+}
+
+}  // namespace tarnell::rte
+
+using namespace tarnell::rte;
+
+int DisplayPanel(int panel) {
+    QWidget* w = PanelWidget(panel);
+    if (!w) return UIE_NO_SUCH_PANEL;
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return 0;
+}
+
+int HidePanel(int panel) {
+    QWidget* w = PanelWidget(panel);
+    if (!w) return UIE_NO_SUCH_PANEL;
+    w->hide();
+    return 0;
+}
+
+int DiscardPanel(int panel) {
+    PanelEntry* p = FindPanel(panel);
+    if (!p) return UIE_NO_SUCH_PANEL;
+    delete p->window.data();
+    p->controls.clear();
+    return 0;
+}
+
+int SetPanelAttribute(int panel, int attribute, const char* text) {
+    QWidget* w = PanelWidget(panel);
+    if (!w) return UIE_NO_SUCH_PANEL;
+    if (attribute != ATTR_TITLE) return UIE_ERROR;
+    w->setWindowTitle(QString::fromUtf8(text));
+    return 0;
+}

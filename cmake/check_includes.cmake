@@ -1,0 +1,122 @@
+# Checks the includes of one folder against the layer rule; run with cmake -P as a build step.
+#
+#   ROOT      the source tree
+#   FOLDER    the folder checked (relative to ROOT), e.g. "image" or "app/cli"
+#   ONLY      optional: the file names (without folder) checked, instead of every *.h and *.cpp
+#   ALLOW     the folders its quoted includes may name (its own is always allowed)
+#   QT        none:      no Qt header at all
+#             nowidgets: Qt Core and Gui, but no Qt Widgets or UiTools header, also not through a
+#                        project header it includes
+#             any:       every Qt header
+#   WIDGETS_DIRS  the include folders of Qt Widgets and Qt UiTools (for QT=nowidgets)
+#   STAMP     the file written when the folder passes
+#
+# Project headers are included by their path from the source tree ("image/decode.h"); an include
+# without a folder is refused too, as it would hide which layer it reaches.
+
+foreach(v ROOT FOLDER QT STAMP)
+  if(NOT DEFINED ${v})
+    message(FATAL_ERROR "check_includes: ${v} not given")
+  endif()
+endforeach()
+
+set(allowed ${ALLOW} ${FOLDER})
+set(violations "")
+
+# Whether a Qt header (as written between < >) belongs to Qt Widgets or Qt UiTools.
+function(is_widgets_header name out)
+  set(result FALSE)
+  if(name MATCHES "^Qt(Widgets|UiTools)/")
+    set(result TRUE)
+  else()
+    foreach(d ${WIDGETS_DIRS})
+      if(EXISTS "${d}/${name}" AND NOT IS_DIRECTORY "${d}/${name}")
+        set(result TRUE)
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# The Qt Widgets headers a project header brings in, itself or through the project headers it
+# includes (depth first, each header once). Sets out to "header <- chain" or "".
+function(widgets_through header out)
+  get_property(seen GLOBAL PROPERTY TARNELL_SEEN_${header} SET)
+  if(seen)
+    get_property(r GLOBAL PROPERTY TARNELL_SEEN_${header})
+    set(${out} "${r}" PARENT_SCOPE)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY TARNELL_SEEN_${header} "")
+  set(found "")
+  if(EXISTS "${ROOT}/${header}")
+    file(STRINGS "${ROOT}/${header}" lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line ${lines})
+      if(found)
+        break()
+      endif()
+      if(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
+        is_widgets_header("${CMAKE_MATCH_1}" w)
+        if(w)
+          set(found "<${CMAKE_MATCH_1}> in ${header}")
+        endif()
+      elseif(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+        widgets_through("${CMAKE_MATCH_1}" sub)
+        if(sub)
+          set(found "${sub}, included by ${header}")
+        endif()
+      endif()
+    endforeach()
+  endif()
+  set_property(GLOBAL PROPERTY TARNELL_SEEN_${header} "${found}")
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+if(ONLY)
+  set(files "")
+  foreach(f ${ONLY})
+    list(APPEND files "${ROOT}/${FOLDER}/${f}")
+  endforeach()
+else()
+  file(GLOB files "${ROOT}/${FOLDER}/*.h" "${ROOT}/${FOLDER}/*.cpp")
+endif()
+
+foreach(file ${files})
+  file(RELATIVE_PATH rel "${ROOT}" "${file}")
+  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line ${lines})
+    if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+      set(inc "${CMAKE_MATCH_1}")
+      get_filename_component(dir "${inc}" DIRECTORY)
+      if(dir STREQUAL "")
+        list(APPEND violations "${rel}: \"${inc}\" is to be included by its path from the source tree")
+      else()
+        list(FIND allowed "${dir}" at)
+        if(at LESS 0)
+          list(APPEND violations "${rel}: includes \"${inc}\", but ${FOLDER}/ may include only ${allowed}")
+        elseif(QT STREQUAL "nowidgets")
+          widgets_through("${inc}" w)
+          if(w)
+            list(APPEND violations "${rel}: includes Qt Widgets through \"${inc}\" (${w})")
+          endif()
+        endif()
+      endif()
+    elseif(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
+      set(inc "${CMAKE_MATCH_1}")
+      if(QT STREQUAL "none" AND inc MATCHES "^Q")
+        list(APPEND violations "${rel}: includes <${inc}>, but ${FOLDER}/ includes no Qt header")
+      elseif(QT STREQUAL "nowidgets")
+        is_widgets_header("${inc}" w)
+        if(w)
+          list(APPEND violations "${rel}: includes <${inc}>, but only the engine binding (app/rte/) includes Qt Widgets")
+        endif()
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+if(violations)
+  list(JOIN violations "\n  " text)
+  message(FATAL_ERROR "Includes across the layers:\n  ${text}")
+endif()
+file(WRITE "${STAMP}" "ok\n")
