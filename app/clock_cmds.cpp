@@ -2,6 +2,7 @@
 #include "app/clock_cmds.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -47,10 +48,12 @@ std::string ProgramPath() {
     return buf;
 }
 
-// How to get the access, for a process that did not have it: one that had root or the
-// capability was refused by the kernel, and starting it as root would change nothing.
+// The ports were asked for with root or the capability held: a refusal was the kernel's, and
+// starting the program as root would change nothing.
+bool g_portsAskedWithPrivilege = false;
+
+// How to get the access, for a process that did not have it.
 std::string GrantHint() {
-    if (hw::HadHardwarePrivilege()) return "";
     return "\nStart Tarnell as root, or grant the access once with\n  sudo setcap cap_sys_rawio+ep " + ProgramPath();
 }
 
@@ -65,6 +68,7 @@ void AcquireClockHardware() {
         return;
     }
     // Without the ports (no privilege, or no port I/O) live clock control stays off.
+    g_portsAskedWithPrivilege = hw::HadHardwarePrivilege();
     auto ports = hw::MakeLinuxPorts(&g_portsWhy);
     hw::InstallPorts(ports ? std::move(ports) : hw::MakeNoPorts());
 }
@@ -129,7 +133,8 @@ void ClockStartupUnsupported(bool readFailed) {
         readFailed ? "Live clock control is off: the card's video BIOS cannot be read: " + CardReadFailure()
         : !hw::CurrentPorts()->hasAccess()
             ? "Live clock control is off: Tarnell has no access to the card's VGA ports" +
-                  (g_portsWhy.empty() ? std::string() : " (" + g_portsWhy + ")") + "." + GrantHint()
+                  (g_portsWhy.empty() ? std::string() : " (" + g_portsWhy + ")") + "." +
+                  (g_portsAskedWithPrivilege ? std::string() : GrantHint())
             : std::string("Live clock control is off: the running card's video BIOS at 0xC0000 is not that of a "
                           "GeForce 256, GeForce2 or GeForce3.");
     for (int id : LiveClockControls) {
@@ -188,6 +193,21 @@ std::string ConfirmText(int base_freq, uint32_t memKhz, uint32_t coreKhz) {
            "Are You shure?";
 }
 
+namespace {
+
+// A change the user has not kept yet, and the words the card ran before it.
+std::atomic<bool> g_unconfirmed{false};
+hw::ClockWords g_before;
+
+}  // namespace
+
+bool ClocksUnconfirmed() { return g_unconfirmed.load(); }
+
+void RevertUnconfirmedClocks() {
+    if (!g_unconfirmed.exchange(false)) return;
+    hw::WriteClockWords(true, liveClocks, g_before);
+}
+
 TARNELL_CALLBACK(SetNewClocks) {
     if (event != EVENT_COMMIT) return 0;
     if (!CanChangeClocks) return 0;
@@ -211,10 +231,12 @@ TARNELL_CALLBACK(SetNewClocks) {
         GetCurrentClocks();
         return 0;
     }
-    // The words as the card holds them before the change, to go back to.
-    hw::ClockWords before;
-    hw::ReadClockWords(true, liveClocks, &before);
+    // The words as the card holds them before the change, to go back to. From here until the
+    // user keeps the new clocks, every ending of the program puts them back first.
+    hw::ReadClockWords(true, liveClocks, &g_before);
+    g_unconfirmed = true;
     if (!hw::ChangeSpeed(true, liveClocks, mem, core)) {
+        g_unconfirmed = false;  // nothing was written
         MessagePopup(kRangeTitle, kNotSetText);
         GetCurrentClocks();
         return 0;
@@ -222,8 +244,10 @@ TARNELL_CALLBACK(SetNewClocks) {
     // The fields show the new clocks while the user decides; unless they are kept in time,
     // the card goes back to the clocks it ran before.
     GetCurrentClocks();
-    if (CountdownPopup(kConfirmTitle, kKeepText, kKeepCountdown, kKeepYes, kKeepNo, kKeepSeconds) != 1) {
-        hw::WriteClockWords(true, liveClocks, before);
+    if (CountdownPopup(kConfirmTitle, kKeepText, kKeepCountdown, kKeepYes, kKeepNo, kKeepSeconds) == 1) {
+        g_unconfirmed = false;
+    } else {
+        RevertUnconfirmedClocks();
         GetCurrentClocks();
     }
     return 0;

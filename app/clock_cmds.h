@@ -38,6 +38,14 @@ bool ClockStartupFailed();
 // how to get the access where a privilege is what is missing.
 std::string CardReadFailure();
 
+// True from a change of the clocks in the window until the user keeps it or it is put back.
+bool ClocksUnconfirmed();
+// Puts the clocks the card ran before an unconfirmed change back, through the same register
+// sequence as the change (hw::WriteClockWords), and forgets the change; nothing when no change
+// waits. Shows nothing, so an ending of the program (a signal handler on the thread that
+// reaches the ports, the exit of the process, an exception) can call it.
+void RevertUnconfirmedClocks();
+
 // Called once when the program ends (the simulated card writes its state back).
 void ClockShutdown();
 

@@ -97,8 +97,6 @@ bool Ignored(const std::string& name) {
     return true;
 }
 
-}  // namespace
-
 // A path no folder can ever be at: everything beneath it fails with ENOTDIR.
 constexpr const char* kNoFolder = "/dev/null";
 
