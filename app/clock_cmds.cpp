@@ -15,6 +15,7 @@
 #include "app/controls.h"
 #include "app/globals.h"
 #include "app/rte/rte.h"
+#include "base/text.h"
 #include "hw/clockplan.h"
 #include "hw/physmem.h"
 #include "hw/privileges.h"
@@ -92,12 +93,6 @@ void ReportClocksNotSet(const std::string& why) {
     g_clocksNotSet = true;
 }
 
-std::string MhzText(uint32_t khz) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", khz / 1000.0);
-    return buf;
-}
-
 }  // namespace
 
 bool ClockStartupFailed() { return g_clocksNotSet; }
@@ -164,9 +159,9 @@ bool ClockStartupSupported() {
         // Nothing was written: a search found no synthesizer setting for its clock.
         std::string why;
         if (!hw::PlanCoreClock(prog.core_khz, liveClocks.base_freq).found)
-            why += "No synthesizer setting gives a core clock of " + MhzText(prog.core_khz) + " MHz. ";
+            why += "No synthesizer setting gives a core clock of " + MhzFromKhz(prog.core_khz) + " MHz. ";
         if (!hw::PlanMemClock(prog.mem_khz, liveClocks.base_freq).found)
-            why += "No synthesizer setting gives a memory clock of " + MhzText(prog.mem_khz) + " MHz. ";
+            why += "No synthesizer setting gives a memory clock of " + MhzFromKhz(prog.mem_khz) + " MHz. ";
         ReportClocksNotSet(why + "The card's clocks were not changed.");
         return false;
     }

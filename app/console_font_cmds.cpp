@@ -1,6 +1,5 @@
 // The font window with Linux console fonts: a family of 8-, 14- and 16-row fonts
 // mapped to a DOS code page, and the image's own font shown beside the selected one.
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,8 +42,6 @@ int SelectedHeight() {
     if (GetCtrlVal(fp, FONT_HEIGHT, &h) < 0) h = 16;
     return h;
 }
-
-std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 }  // namespace
 
@@ -114,37 +111,7 @@ void ChgConsoleCodePage() {
     DrawImageFont();
 }
 
-void ConsoleFontsOK(int codePage) {
-    const font::CodePageChars* chars = font::CodePageCharacters(codePage);
-    if (!chars || family.fonts.empty()) {
-        MessagePopup("ERROR!", kNoCodePageMessage);
-        return;
-    }
-    const font::FamilyResult r = font::ReplaceFromConsoleFonts(image, family.all(), *chars);
-    if (r.font_block < 0) {
-        MessagePopup(font::kNoFontBlockTitle, font::kNoFontBlockMessage);
-        return;
-    }
-    std::string replaced, kept;
-    for (int i = 0; i < 3; ++i) {
-        const int h = font::kFamilyHeights[i];
-        if (!r.replaced[i]) {
-            kept += (kept.empty() ? "" : ", ") + std::to_string(h);
-            continue;
-        }
-        const font::PsfFont* f = family.of(h);
-        std::string file;
-        for (size_t k = 0; k < family.fonts.size(); ++k)
-            if (&family.fonts[k] == f) file = FileName(family.paths[k]);
-        replaced += "\n  " + std::to_string(h) + " rows from " + file + ": " + std::to_string(256 - r.kept[i]) +
-                    " codes, " + std::to_string(r.kept[i]) + " kept the image's glyph";
-    }
-    std::string text = std::string(font::kReplacedMessage) + "\nCode page " + font::CodePageLabel(codePage) + "." +
-                       replaced + "\n" + std::to_string(r.kept_total()) +
-                       " codes kept the image's glyph: the fonts have no glyph for their characters.";
-    if (!kept.empty()) text += "\nNo file gave the fonts of " + kept + " rows: they stay as the image had them.";
-    MessagePopup(font::kReplacedTitle, text.c_str());
-}
+const font::FontFamily& ConsoleFamily() { return family; }
 
 TARNELL_CALLBACK(ChgFontHeight) {
     if (event != EVENT_VAL_CHANGED) return 0;

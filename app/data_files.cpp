@@ -6,24 +6,16 @@
 #include <climits>
 #include <cstdlib>
 
+#include "base/paths.h"
+
 namespace tarnell::app {
 
 namespace {
 
-std::string Parent(const std::string& folder) {
-    const size_t slash = folder.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : folder.substr(0, slash);
-}
-
-std::string Join(const std::string& folder, const std::string& name) {
-    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 // name beside the executable, in the install prefix's data folder, in the configured one.
 std::vector<std::string> Installed(const std::string& name) {
     const std::string exe = ExecutableFolder();
-    return {Join(exe, name), Join(Parent(exe), "share/tarnell/" + name), Join(TARNELL_DATA_DIR, name)};
+    return {JoinPath(exe, name), JoinPath(FolderOf(exe), "share/tarnell/" + name), JoinPath(TARNELL_DATA_DIR, name)};
 }
 
 }  // namespace
@@ -33,7 +25,7 @@ std::string ExecutableFolder() {
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return ".";
     buf[n] = 0;
-    return Parent(buf);
+    return FolderOf(buf);
 }
 
 bool IsReadableFile(const std::string& path) {

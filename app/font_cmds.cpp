@@ -16,11 +16,13 @@
 #include "app/image_cmds.h"
 #include "app/rte/rte.h"
 #include "app/rte/dialogs.h"
+#include "base/paths.h"
 #include "font/codepage.h"
 #include "font/cpi.h"
 #include "font/preview.h"
 #include "font/replace.h"
 #include "font/screen_font.h"
+#include "ops/fonts.h"
 
 namespace tarnell::app {
 
@@ -50,12 +52,6 @@ bool DefaultSpecExists() {
 
 // The folder of the last code page file chosen in this run ("" until one is chosen).
 std::string g_chosenFolder;
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return "";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 void ClearPreview() {
     CanvasStartBatchDraw(fp, FONT_CANVAS);
@@ -97,7 +93,7 @@ TARNELL_CALLBACK(ChangeFntDlg) {
                                               VAL_LOAD_BUTTON, 0, 1, 1, 0, path, sizeof path);
     if (chosen == UIE_PATH_TOO_LONG) PathTooLong(0);
     if (chosen != VAL_EXISTING_FILE_SELECTED) return 0;
-    g_chosenFolder = FolderOf(path);
+    g_chosenFolder = FolderOf(path, "");
     const int fh = CVI_OpenFile(path, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_BINARY);
     if (fh <= 0) return 0;
     // The file is read beside the code page buffer: a rejected file leaves the buffer,
@@ -172,18 +168,19 @@ TARNELL_CALLBACK(fp_OK) {
         MessagePopup("ERROR!", kNoCodePageMessage);
         return 0;
     }
+    ops::FontReplacement r;
     if (fontSource == FontSource::Console) {
-        ConsoleFontsOK(h);
-        return 0;
+        if (!font::CodePageCharacters(h) || ConsoleFamily().fonts.empty()) {
+            MessagePopup("ERROR!", kNoCodePageMessage);
+            return 0;
+        }
+        r = ops::ReplaceFromConsoleFonts(image, ConsoleFamily(), h);
+    } else {
+        r = ops::ReplaceFromCodePage(image, fntbuff.data(), fntcount, h);
     }
-    const font::ReplaceResult r = font::ReplaceFonts(image, fntbuff.data(), fntcount, h);
-    if (r.font_block < 0) {
-        MessagePopup(font::kNoFontBlockTitle, font::kNoFontBlockMessage);
-        return 0;
-    }
-    const font::ReplaceReport report = font::DescribeReplace(r);
-    RefreshEditMarks();
-    MessagePopup(report.title.c_str(), report.text.c_str());
+    // A font block found: whatever was copied now differs from what the image held.
+    if (r.font_block >= 0) RefreshEditMarks();
+    MessagePopup(r.title.c_str(), r.text.c_str());
     return 0;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "font/console.h"
+
 namespace tarnell::app {
 
 // The default file specification of the font command's file dialog.
@@ -35,9 +37,10 @@ bool LooksLikeConsoleFont(const uint8_t* bytes, int count);
 // The font command for a console font at path: reads it and its siblings, lists the code
 // pages they serve, previews the best and shows the window; tells why when it cannot.
 void OpenConsoleFont(const char* path);
-// The console side of the list's value change, of OK (value: the code page selected).
+// The console side of the list's value change.
 void ChgConsoleCodePage();
-void ConsoleFontsOK(int codePage);
+// The console fonts the list's code pages are for (empty until one is chosen).
+const font::FontFamily& ConsoleFamily();
 // Draws the image's own font of the height the window's selector shows, and its caption.
 void DrawImageFont();
 // Sets the window's height selector to h (8, 14 or 16; other heights leave it).

@@ -17,10 +17,9 @@
 #include "app/recent_folder.h"
 #include "app/rte/rte.h"
 #include "app/window_title.h"
-#include "hw/physmem.h"
 #include "image/identify.h"
-#include "image/imagefile.h"
-#include "base/safe_file.h"
+#include "ops/load.h"
+#include "ops/save.h"
 
 namespace tarnell::app {
 
@@ -151,10 +150,10 @@ TARNELL_CALLBACK(SyncWith1st) {
 
 namespace {
 
-// What follows the read of an image into buff: the signature and the decode, then the title
-// and the image commands.
-void FinishOpen(bool readOk, const std::function<void(bool supported)>& setTitle) {
-    if (!readOk || !HasRomSignature(image) || GetBIOSinfo() != 0) {
+// What follows a load into buff: the decoded fields shown, then the title and the image commands.
+void FinishOpen(const ops::ImageLoad& load, const std::function<void(bool supported)>& setTitle) {
+    ShowLoad(load);
+    if (!load.supported()) {
         // Whatever stopped it, the buffer no longer holds a decoded image: the font
         // window's OK must not copy into these bytes.
         LastDecodeResult = 1;
@@ -173,20 +172,15 @@ void FinishOpen(bool readOk, const std::function<void(bool supported)>& setTitle
 }  // namespace
 
 void OpenImagePath(const char* path) {
-    const int fhandle = CVI_OpenFile(path, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_BINARY);
-    if (fhandle <= 0) return;
+    const ops::ImageLoad load = ops::LoadImageFile(path, image);
+    if (!load.opened) return;
     RememberImageFolder(path);  // the open dialog starts there next time
-    FillForLoad(image);
-    const int n = CVI_ReadFile(fhandle, buff.data(), kImageBufSize);
-    CVI_CloseFile(fhandle);
     const std::string shown = path;
-    FinishOpen(n >= 0, [&shown](bool supported) { TitleForFile(shown, supported); });
+    FinishOpen(load, [&shown](bool supported) { TitleForFile(shown, supported); });
 }
 
 void OpenImageBytes(const std::vector<uint8_t>& bytes, const std::function<void(bool supported)>& setTitle) {
-    FillForLoad(image);
-    std::copy_n(bytes.begin(), std::min(bytes.size(), buff.size()), buff.begin());
-    FinishOpen(true, setTitle);
+    FinishOpen(ops::LoadImageBytes(bytes, ops::ImageSource::PciRom, image), setTitle);
 }
 
 void OpenDroppedFile(const std::string& path) {
@@ -223,24 +217,12 @@ TARNELL_CALLBACK(GetRAMbios) {
     if (event != EVENT_COMMIT) return 0;
     // The card is read beside the image: a card that cannot be read leaves the image being
     // edited as it was, and the user is told why.
-    static std::array<uint8_t, kImageBufSize> card;
-    if (hw::ReadFromPhysicalMemory(hw::kVideoBiosAddress, card.data(), card.size()) < 0) {
+    const ops::ImageLoad load = ops::LoadCardImage(image, ops::OnReadFailure::KeepImage);
+    if (!load.read) {
         MessagePopup("ERROR", ("The card cannot be read: " + CardReadFailure()).c_str());
         return 0;
     }
-    FillForLoad(image);
-    std::copy(card.begin(), card.end(), buff.begin());
-    if (GetBIOSinfo() != 0) {
-        TitleForCardImage(false);
-        TakeEditBaseline();
-        DontKnow();
-        return 0;
-    }
-    TitleForCardImage(true);
-    Info1changed = 0;
-    Info2changed = 0;
-    DimImageCommands(0);
-    TakeEditBaseline();
+    FinishOpen(load, [](bool supported) { TitleForCardImage(supported); });
     return 0;
 }
 
@@ -255,7 +237,7 @@ TARNELL_CALLBACK(SaveBiosFile) {
     if (lost1 || lost2) return 0;
 
     // An image length the buffer cannot hold, or none at all, cannot be saved.
-    const std::string sizeProblem = SaveSizeProblem(bufsize);
+    const std::string sizeProblem = ops::SaveSizeProblem(bufsize);
     if (!sizeProblem.empty()) {
         MessagePopup("ERROR", sizeProblem.c_str());
         return 0;
@@ -286,14 +268,7 @@ TARNELL_CALLBACK(SaveBiosFile) {
     // on disk, or (where a new file would lose the old one's owner, group or links) into the
     // target in place once room for every byte is reserved; any failure leaves the old file
     // as it was.
-    SafeFileWriter replacement;
-    if (!replacement.open(filename, nullptr)) {
-        WriteError();
-        return 0;
-    }
-    CalcCheckSumm(image);
-    const long written = replacement.write(buff.data(), static_cast<size_t>(bufsize));
-    if (written != bufsize || !replacement.commit(nullptr)) {
+    if (!ops::WriteImageFile(image, filename).done()) {
         WriteError();
     } else {
         TakeEditBaseline();  // the file now holds what the window shows

@@ -84,6 +84,12 @@ int GetBIOSinfo() {
     return r;
 }
 
+void ShowLoad(const ops::ImageLoad& load) {
+    if (!load.decoded_run) return;
+    ShowDecoded(load.decoded);
+    LastDecodeResult = load.decoded.result;
+}
+
 void DimImageCommands(int dimmed) {
     for (int id : ImageCommands) SetCtrlAttribute(mp, id, ATTR_DIMMED, dimmed);
 }

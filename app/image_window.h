@@ -2,11 +2,16 @@
 #pragma once
 
 #include "image/decode.h"
+#include "ops/load.h"
 
 namespace tarnell::app {
 
 // Decodes buff and fills the main window. 0 for a supported image, 1 otherwise.
 int GetBIOSinfo();
+
+// Shows what a load decoded (nothing when the decode did not run) and keeps its result
+// in LastDecodeResult.
+void ShowLoad(const ops::ImageLoad& load);
 
 // Shows what a decode yielded (the fields it reached) in the main window.
 void ShowDecoded(const Decoded& d);

@@ -28,7 +28,6 @@
 #include "app/rte/rte.h"
 #include "app/window_title.h"
 #include "hw/cmdline.h"
-#include "hw/physmem.h"
 #include "hw/privileges.h"
 #include "hw/signal_hold.h"
 
@@ -85,14 +84,14 @@ int StartUp(int argc, char** argv) {
     SetCtrlVal(mp, MAIN_VERSION_LINE, VersionLine());
 
     // 5, 6. The running card's image.
-    const int read = hw::ReadFromPhysicalMemory(hw::kVideoBiosAddress, buff.data(), buff.size());
-    const int decoded = GetBIOSinfo();
-    TitleForCardImage(decoded == 0);
+    const ops::ImageLoad load = ops::LoadCardImage(image, ops::OnReadFailure::DecodeAsRead);
+    ShowLoad(load);
+    TitleForCardImage(load.supported());
     TakeEditBaseline();
-    if (decoded != 0) {
+    if (!load.supported()) {
         // 7. No supported image: no message; live clock control stays off.
         CanChangeClocks = 0;
-        ClockStartupUnsupported(read < 0);
+        ClockStartupUnsupported(!load.read);
         return 0;
     }
     // 8. Supported: the image commands become usable.

@@ -4,6 +4,7 @@
 
 #include "app/globals.h"
 #include "app/rte/rte.h"
+#include "base/paths.h"
 
 namespace tarnell::app {
 
@@ -39,8 +40,7 @@ void TitleForCardImage(bool supported) {
 }
 
 void TitleForFile(const std::string& path, bool supported) {
-    const auto slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string name = FileNameOf(path);
     g_subject = supported ? name : name + " (not a GeForce BIOS)";
     Apply();
 }

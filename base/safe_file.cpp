@@ -1,5 +1,7 @@
 #include "base/safe_file.h"
 
+#include "base/paths.h"
+
 #include <fcntl.h>
 #include <libgen.h>
 #include <limits.h>
@@ -35,18 +37,6 @@ bool PermissionBitsAllowWriting(const struct stat& st) {
     return (st.st_mode & (inGroup ? S_IWGRP : S_IWOTH)) != 0;
 }
 
-std::string DirOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Follows symbolic links to the file that is to be replaced (which may not exist yet).
 bool ResolveTarget(const std::string& path, std::string* out, std::string* why) {
     std::string p = path;
@@ -64,57 +54,13 @@ bool ResolveTarget(const std::string& path, std::string* out, std::string* why) 
         }
         buf[n] = 0;
         const std::string link(buf);
-        p = (link.front() == '/') ? link : DirOf(p) + "/" + link;
+        p = (link.front() == '/') ? link : FolderOf(p) + "/" + link;
     }
     *why = path + ": too many levels of symbolic links";
     return false;
 }
 
 }  // namespace
-
-int OpenRegularForRead(const std::string& path, std::string* why) {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (why) *why = Err(path, errno);
-        return -1;
-    }
-    struct stat st{};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (why) *why = path + (S_ISDIR(st.st_mode) ? ": is a folder" : ": not a regular file");
-        ::close(fd);
-        return -1;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
-}
-
-bool ReadFileBytes(const std::string& path, size_t max, std::vector<uint8_t>* out, std::string* why,
-                   long long* fileSize) {
-    const int fd = OpenRegularForRead(path, why);
-    if (fd < 0) return false;
-    struct stat st{};
-    fstat(fd, &st);
-    if (fileSize) *fileSize = static_cast<long long>(st.st_size);
-    out->assign(max, 0);
-    size_t got = 0;
-    while (got < max) {
-        const ssize_t n = ::read(fd, out->data() + got, max - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            if (why) *why = Err(path, errno);
-            ::close(fd);
-            out->clear();
-            return false;
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    out->resize(got);
-    return true;
-}
 
 SafeFileWriter::~SafeFileWriter() { abort(); }
 
@@ -135,12 +81,12 @@ bool SafeFileWriter::open(const std::string& path, std::string* why) {
     struct stat st{};
     if (stat(target.c_str(), &st) != 0) {
         // A new file: made beside where it will stand.
-        std::string tmpl = DirOf(target) + "/." + BaseOf(target) + ".tarnell-XXXXXX";
+        std::string tmpl = FolderOf(target) + "/." + FileNameOf(target) + ".tarnell-XXXXXX";
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back('\0');
         const int fd = mkostemp(buf.data(), O_CLOEXEC);
         if (fd < 0) {
-            if (why) *why = Err(DirOf(target), errno);
+            if (why) *why = Err(FolderOf(target), errno);
             return false;
         }
         const mode_t mask = umask(0);
@@ -174,7 +120,7 @@ bool SafeFileWriter::open(const std::string& path, std::string* why) {
     // Other names of the same file would keep the old bytes after a rename.
     bool replace = st.st_nlink <= 1;
     if (replace) {
-        std::string tmpl = DirOf(target) + "/." + BaseOf(target) + ".tarnell-XXXXXX";
+        std::string tmpl = FolderOf(target) + "/." + FileNameOf(target) + ".tarnell-XXXXXX";
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back('\0');
         const int fd = mkostemp(buf.data(), O_CLOEXEC);
@@ -307,7 +253,7 @@ bool SafeFileWriter::commit(std::string* why) {
     }
     temp_.clear();
     // Make the rename itself durable.
-    const int dfd = ::open(DirOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         fsync(dfd);
         ::close(dfd);

@@ -1,7 +1,6 @@
-// Reading and replacing files without losing what was there.
+// Replacing files without losing what was there (reading them: base/files.h).
 //
-// Reading accepts only regular files (a folder, FIFO or device is refused at once,
-// never waited on). A target the user may not write is refused before anything
+// A target the user may not write is refused before anything
 // changes. Writing goes to a temporary file in the target's folder, which replaces
 // the target only when every byte was written and flushed to disk; a symbolic link
 // as the target stays a link and the file it points to is replaced; the replaced
@@ -19,15 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"  // the reading side: OpenRegularForRead, ReadFileBytes
+
 namespace tarnell {
-
-// Opens path for reading. Returns a descriptor, or -1 with why set.
-int OpenRegularForRead(const std::string& path, std::string* why);
-
-// Reads up to max bytes of a regular file. Returns false with why set when the
-// file cannot be opened or read.
-bool ReadFileBytes(const std::string& path, size_t max, std::vector<uint8_t>* out, std::string* why,
-                   long long* fileSize = nullptr);
 
 class SafeFileWriter {
 public:

@@ -34,7 +34,5 @@ const char* CodePageName(int codePage);
 // "866 — Cyrillic Russian", or the bare number when the name is unknown.
 std::string CodePageLabel(int codePage);
 
-// A character as UTF-8 text.
-std::string Utf8Of(char32_t c);
 
 }  // namespace tarnell::font

@@ -165,8 +165,9 @@ std::string JoinProblem(const FontFamily& fam, const PsfFont& f) {
 
 }  // namespace
 
-bool ReadFamily(const std::vector<std::string>& paths, FontFamily* out, std::string* why) {
+bool ReadFamily(const std::vector<std::string>& paths, FontFamily* out, std::string* why, bool* unreadable) {
     *out = FontFamily{};
+    if (unreadable) *unreadable = false;
     if (paths.empty() || paths.size() > 3) {
         *why = "one to three console fonts are needed, one for each of the heights 8, 14 and 16";
         return false;
@@ -176,6 +177,7 @@ bool ReadFamily(const std::vector<std::string>& paths, FontFamily* out, std::str
         std::string problem = r.ok ? JoinProblem(*out, r.font) : r.error;
         if (!problem.empty()) {
             *why = path + ": " + problem;
+            if (unreadable) *unreadable = r.unreadable;
             return false;
         }
         out->fonts.push_back(std::move(r.font));

@@ -78,7 +78,8 @@ struct FontFamily {
 
 // Reads the files into the family. False with why set ("PATH: reason") at the first
 // file that cannot be read, does not fit the image, or repeats a height.
-bool ReadFamily(const std::vector<std::string>& paths, FontFamily* out, std::string* why);
+// unreadable (when given) tells whether that file could not be read at all.
+bool ReadFamily(const std::vector<std::string>& paths, FontFamily* out, std::string* why, bool* unreadable = nullptr);
 // Adds the siblings of the family's first file that read and fit and give a height it
 // does not have yet; the others are passed over. Returns how many were added.
 int AddSiblings(FontFamily* family);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/utf8.h"
 #include "font/screen_font.h"
 
 namespace tarnell::font {

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/safe_file.h"
+#include "base/files.h"
+#include "base/utf8.h"
 
 namespace tarnell::font {
 
@@ -20,36 +21,6 @@ PsfRead Refuse(const std::string& why) {
     PsfRead r;
     r.error = why;
     return r;
-}
-
-// One UTF-8 character at p (before end); its length in *len, or 0 when the bytes
-// there are no well-formed character.
-char32_t DecodeUtf8(const uint8_t* p, const uint8_t* end, int* len) {
-    *len = 0;
-    const uint8_t b = *p;
-    int n;
-    char32_t c;
-    if (b < 0x80) {
-        *len = 1;
-        return b;
-    } else if ((b & 0xE0) == 0xC0) {
-        n = 2, c = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-        n = 3, c = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-        n = 4, c = b & 0x07;
-    } else {
-        return 0;
-    }
-    if (end - p < n) return 0;
-    for (int i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (p[i] & 0x3F);
-    }
-    static const char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    *len = n;
-    return c;
 }
 
 std::string CutShort(int g, int count) {
@@ -245,7 +216,11 @@ PsfRead ReadPsfFile(const std::string& path) {
     std::vector<uint8_t> bytes;
     std::string why;
     long long fileSize = 0;
-    if (!ReadFileBytes(path, kPsfMaxFile + 1, &bytes, &why, &fileSize)) return Refuse(why);
+    if (!ReadFileBytes(path, kPsfMaxFile + 1, &bytes, &why, &fileSize)) {
+        PsfRead r = Refuse(why);
+        r.unreadable = true;
+        return r;
+    }
     if (bytes.size() > kPsfMaxFile)
         return Refuse("the file has more than " + std::to_string(kPsfMaxFile) + " bytes, more than a console font has");
     return ReadPsf(bytes.data(), bytes.size());

@@ -58,6 +58,7 @@ struct PsfFont {
 
 struct PsfRead {
     bool ok = false;
+    bool unreadable = false;  // the file could not be opened or read (rather than refused)
     std::string error;  // why the bytes were refused (when !ok)
     PsfFont font;
 };

@@ -146,10 +146,14 @@ ReplaceReport DescribeReplace(const ReplaceResult& r) {
         rep.text += "\nCopied: " + Rows(rep.heights) + ".";
         if (missed >= 0) rep.text += " Not copied: " + WhyNotCopied(r.rounds[missed], missed == 0) + ".";
     }
-    if (r.tables.recognised && r.tables.unended)
-        rep.text += "\nThe alternate 9-pixel tables were left as they were: the " + std::to_string(r.tables.unended) +
-                    "-row table has no 0 end within " + std::to_string(kAltTableMaxEntries) + " entries.";
+    rep.text += TablesLeftNote(r.tables);
     return rep;
+}
+
+std::string TablesLeftNote(const AltTables& t) {
+    if (!t.recognised || !t.unended) return {};
+    return "\nThe alternate 9-pixel tables were left as they were: the " + std::to_string(t.unended) +
+           "-row table has no 0 end within " + std::to_string(kAltTableMaxEntries) + " entries.";
 }
 
 }  // namespace tarnell::font

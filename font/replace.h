@@ -97,4 +97,8 @@ struct ReplaceReport {
 };
 ReplaceReport DescribeReplace(const ReplaceResult& r);
 
+// The line a report of a replacement adds when the alternate tables were left for want of
+// their 0 end (a line end and the sentence); empty otherwise.
+std::string TablesLeftNote(const AltTables& t);
+
 }  // namespace tarnell::font

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/text.h"
 #include "hw/pll.h"
 
 namespace tarnell::hw {
@@ -22,25 +23,9 @@ ClockPlan Plan(uint32_t khz, int base_freq, bool memory) {
     return p;
 }
 
-// 200000 as "200", 166088 as "166.088", 183500 as "183.5".
-std::string Mhz(uint32_t khz) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%u.%03u", khz / 1000, khz % 1000);
-    std::string s = b;
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    return s;
-}
-
 std::string Line(const char* name, const ClockPlan& p) {
-    char b[160];
-    if (p.found)
-        std::snprintf(b, sizeof b, "%s: %s MHz requested, runs at %u.%03u MHz\n", name, Mhz(p.request_khz).c_str(),
-                      p.runs_khz / 1000, p.runs_khz % 1000);
-    else
-        std::snprintf(b, sizeof b, "%s: %s MHz requested, which no synthesizer setting gives\n", name,
-                      Mhz(p.request_khz).c_str());
-    return b;
+    const std::string asked = std::string(name) + ": " + MhzFromKhzShort(p.request_khz) + " MHz requested, ";
+    return asked + (p.found ? "runs at " + MhzFromKhz(p.runs_khz) + " MHz\n" : "which no synthesizer setting gives\n");
 }
 
 }  // namespace

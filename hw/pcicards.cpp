@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "hw/privileges.h"
+#include "base/files.h"
 #include "image/identify.h"
 
 namespace tarnell::hw {
@@ -23,9 +24,9 @@ std::string ReadLine(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return {};
     char buf[64];
-    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    const size_t n = ReadFully(fd, buf, sizeof buf - 1);
     ::close(fd);
-    if (n <= 0) return {};
+    if (n == 0) return {};
     std::string s(buf, static_cast<size_t>(n));
     if (auto nl = s.find('\n'); nl != std::string::npos) s.resize(nl);
     return s;
@@ -189,15 +190,8 @@ bool CardRom::read(std::vector<uint8_t>* bytes, std::string* why) const {
         return false;
     }
     bytes->resize(size);
-    size_t got = 0;
     int readError = 0;
-    while (got < size) {
-        const ssize_t n = pread(fd_, bytes->data() + got, size - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) readError = errno;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
+    const size_t got = ReadFully(fd_, bytes->data(), size, &readError, 0);
     bytes->resize(got);
     // Disabled again whatever the read gave.
     int disableError = 0;

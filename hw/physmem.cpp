@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/files.h"
+#include "base/text.h"
+
 namespace tarnell::hw {
 
 namespace {
@@ -45,18 +48,10 @@ public:
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
             error_ = "the image file simulated as the card, " + file + ", cannot be read: " +
                      (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
-        if (error_.empty()) {
-            size_t got = 0;
-            while (got < area_.size()) {
-                ssize_t n = ::read(fd, area_.data() + got, area_.size() - got);
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0)
-                    error_ = "the image file simulated as the card, " + file + ", cannot be read: " +
-                             std::strerror(errno);
-                if (n <= 0) break;
-                got += static_cast<size_t>(n);
-            }
-        }
+        int readError = 0;
+        if (error_.empty()) ReadFully(fd, area_.data(), area_.size(), &readError);
+        if (readError)
+            error_ = "the image file simulated as the card, " + file + ", cannot be read: " + std::strerror(readError);
         ::close(fd);
     }
     int read(uint32_t addr, uint8_t* buf, size_t count) override {
@@ -94,21 +89,9 @@ bool CopyMappedBytes(const uint8_t* from, uint8_t* to, size_t count) {
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
-    size_t got = 0;
-    while (done == count && got < count) {
-        const ssize_t n = ::pread(fd, to + got, count - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
+    const size_t got = done == count ? ReadFully(fd, to, count, nullptr, 0) : 0;
     ::close(fd);
     return done == count && got == count;
-}
-
-std::string Hex(uint64_t v) {
-    char b[24];
-    std::snprintf(b, sizeof b, "0x%llX", static_cast<unsigned long long>(v));
-    return b;
 }
 
 // Only the 64 KiB video BIOS area stays reachable. It is mapped read-only while the source is
@@ -125,15 +108,7 @@ public:
             map_ = static_cast<const uint8_t*>(m);
         } else {
             copy_.assign(kVideoBiosSize, 0xFF);
-            size_t got = 0;
-            while (got < copy_.size()) {
-                const ssize_t n = ::pread(fd, copy_.data() + got, copy_.size() - got,
-                                          static_cast<off_t>(kVideoBiosAddress + got));
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) readErrno_ = errno;
-                if (n <= 0) break;
-                got += static_cast<size_t>(n);
-            }
+            const size_t got = ReadFully(fd, copy_.data(), copy_.size(), &readErrno_, kVideoBiosAddress);
             sourceEnd_ = std::min<uint64_t>(sourceEnd_, kVideoBiosAddress + got);
         }
         ::close(fd);

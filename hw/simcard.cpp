@@ -1,6 +1,7 @@
 #include "hw/simcard.h"
 
 #include "base/safe_file.h"
+#include "base/text.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -36,12 +36,6 @@ bool ParseHex(const std::string& s, uint32_t max, uint32_t* out) {
     if (v > max) return false;
     *out = v;
     return true;
-}
-
-std::string Hex(uint32_t v, int digits) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%0*x", digits, v);
-    return b;
 }
 
 SimCard* InstalledSimCard() { return dynamic_cast<SimCard*>(CurrentPorts()); }
@@ -196,14 +190,14 @@ bool SimCard::traceTo(const std::string& path, std::string* why) {
 std::string SimCard::formatState() const {
     std::ostringstream o;
     o << "# Tarnell simulated card state; values in hexadecimal\n";
-    o << "misc " << Hex(misc_, 2) << "\n";
+    o << "misc " << HexDigits(misc_, 2, false) << "\n";
     o << "lock " << (unlocked_ ? "open" : "closed") << "\n";
-    o << "crtc-index " << Hex(index_, 2) << "\n";
+    o << "crtc-index " << HexDigits(index_, 2, false) << "\n";
     for (int i = 0; i < 256; ++i)
-        if (crtc_[i]) o << "crtc " << Hex(i, 2) << " " << Hex(crtc_[i], 2) << "\n";
-    o << "window-address " << Hex(windowAddress_, 8) << "\n";
-    o << "window-data " << Hex(windowData_, 8) << "\n";
-    for (const auto& [a, v] : regs_) o << "reg " << Hex(a, 8) << " " << Hex(v, 8) << "\n";
+        if (crtc_[i]) o << "crtc " << HexDigits(i, 2, false) << " " << HexDigits(crtc_[i], 2, false) << "\n";
+    o << "window-address " << HexDigits(windowAddress_, 8, false) << "\n";
+    o << "window-data " << HexDigits(windowData_, 8, false) << "\n";
+    for (const auto& [a, v] : regs_) o << "reg " << HexDigits(a, 8, false) << " " << HexDigits(v, 8, false) << "\n";
     return o.str();
 }
 
@@ -281,20 +275,11 @@ bool SimCard::loadStateFile(const std::string& path, std::string* why) {
 }
 
 bool SimCard::saveStateFile(const std::string& path, std::string* why) const {
-    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream f(tmp, std::ios::trunc);
-        f << formatState();
-        f.flush();
-        if (!f) {
-            std::remove(tmp.c_str());
-            if (why) *why = path + ": cannot be written";
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        if (why) *why = path + ": " + std::strerror(errno);
-        std::remove(tmp.c_str());
+    // Through the safe writer: the file is replaced only when every byte is written and on disk.
+    const std::string text = formatState();
+    std::string err;
+    if (!WriteFileSafely(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(), &err)) {
+        if (why) *why = err;
         return false;
     }
     return true;

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "base/utf8.h"
+
 namespace tarnell {
 
 namespace {
@@ -77,17 +79,7 @@ std::string Cp437ToUtf8(const std::string& bytes) {
     out.reserve(bytes.size() * 2);
     for (unsigned char b : bytes) {
         if (b == 0) break;
-        const char32_t c = Cp437ToUnicode(b);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        AppendUtf8(&out, Cp437ToUnicode(b));
     }
     return out;
 }

@@ -5,12 +5,13 @@
 #include <memory>
 #include <utility>
 
+#include "base/text.h"
 #include "font/replace.h"
 #include "image/cp437.h"
 #include "image/decode.h"
 #include "image/identify.h"
-#include "image/imagefile.h"
-#include "base/safe_file.h"
+#include "ops/load.h"
+#include "base/files.h"
 
 namespace tarnell {
 
@@ -26,34 +27,24 @@ struct Side {
     bool supported = false;
 };
 
-std::string Hex(unsigned v, int digits) {
-    char b[16];
-    std::snprintf(b, sizeof b, "0x%0*X", digits, v);
-    return b;
-}
-
-std::string Mhz(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2f MHz", v);
-    return b;
-}
+std::string Mhz(double v) { return MhzText(v) + " MHz"; }
 
 std::string Quoted(const std::string& bytes) { return "\"" + Cp437ToUtf8(bytes) + "\""; }
 
 void Prepare(const CompareSource& s, Side& side, CompareSide& out) {
-    LoadImageBytes(side.raw, s.bytes.data(), s.bytes.size());
+    // The raw side is never decoded; the decoded side is loaded as the open command loads a file.
+    ops::PlaceImageBytes(side.raw, s.bytes.data(), s.bytes.size());
     side.raw.bufsize = ImageLength(side.raw);
     side.decoded = side.raw;
-    const bool signature = HasRomSignature(side.raw);
-    const int result = signature ? DecodeImage(side.decoded, side.d) : 1;
-    side.supported = signature && result == 0;
+    const ops::ImageLoad load = ops::LoadImageBytes(s.bytes, ops::ImageSource::File, side.decoded);
+    side.d = load.decoded;
+    side.supported = load.supported();
     out.name = s.name;
     out.file_size = s.file_size;
     out.length = static_cast<int>(std::min<size_t>(s.bytes.size(), kImageBufSize));
     out.image_length = side.raw.bufsize;
     out.supported = side.supported;
-    if (!signature) out.reason = "signature";
-    else if (result != 0) out.reason = RejectName(side.d.ident.reject);
+    out.reason = load.reason();
     out.device_id = side.d.ident.fields.device_id;
     out.generation = side.supported ? side.d.ident.generation : 0;
     out.newer_layout = side.supported && side.d.ident.new_version == 1;

@@ -10,17 +10,22 @@
 #include "image/image.h"
 #include "image/info.h"
 #include "image/writeback.h"
+#include "ops/outcome.h"
 
 namespace tarnell::cli {
 
-// Exit statuses.
+// Exit statuses, the same for every verb.
 constexpr int kOk = 0;
 constexpr int kNotSupported = 1;  // a file is not a supported image, or a request was refused
-constexpr int kUsage = 2;         // usage error or a file that cannot be read
+constexpr int kUsage = 2;         // usage error or a file that cannot be read or written
 
-// Reads an image file as the open command does (0xFF fill, up to 65,536 bytes).
-// Returns false with why set when the file cannot be read (not a regular file, ...).
-bool LoadImageFile(const std::string& path, Image& img, std::string* why, long* fileSize = nullptr);
+// The exit status of an operation's outcome: done 0, refused 1, a file that cannot be read or
+// written 2.
+int ExitStatusOf(ops::Outcome outcome);
+
+// Tells the failure on the error output ("tarnell-cli: TEXT", one line end) and sets the exit status.
+void Fail(int status, const std::string& text);
+void Fail(ops::Outcome outcome, const std::string& text);
 
 // What info --json gives for the image file at path (false with why set when it cannot be read).
 bool InfoReport(const std::string& path, nlohmann::ordered_json* out, std::string* why);

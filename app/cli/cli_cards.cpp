@@ -14,11 +14,6 @@ namespace tarnell::cli {
 
 namespace {
 
-void Fail(int status, const std::string& text) {
-    std::fprintf(stderr, "tarnell-cli: %s\n", text.c_str());
-    SetExitStatus(status);
-}
-
 void RunCardList(bool json) {
     const std::string root = hw::SysfsRoot();
     std::vector<hw::PciCard> cards;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/cli/cli.h"
+#include "base/text.h"
 #include "hw/cmdline.h"
 #include "hw/liveclock.h"
 #include "hw/physmem.h"
@@ -42,10 +43,6 @@ struct CardArgs {
     bool pciGiven = false;
 };
 
-void Fail(int status, const std::string& text) {
-    std::fprintf(stderr, "tarnell-cli: %s\n", text.c_str());
-    SetExitStatus(status);
-}
 
 std::string Hex(uint32_t v, int digits) {
     char b[16];
@@ -87,7 +84,7 @@ void RunPll(const PllArgs& a) {
         std::printf("%s clock %u kHz at the %d kHz reference\n", a.memory ? "memory" : "core", khz, a.ref);
         std::printf("  M %d, N %d, P %d (off by %u kHz before the post-divider)\n", c.M, c.N, c.P, c.error);
         std::printf("  word %s\n", Hex(word, 8).c_str());
-        std::printf("  runs at %u kHz (%.3f MHz)\n", runs, runs / 1000.0);
+        std::printf("  runs at %u kHz (%s MHz)\n", runs, MhzFromKhz(runs).c_str());
         const uint32_t lo = a.memory ? hw::kMemMinKhz : hw::kCoreMinKhz;
         const uint32_t hi = a.memory ? hw::kMemMaxKhz : hw::kCoreMaxKhz;
         if (khz < lo || khz > hi)
@@ -168,8 +165,8 @@ void RunCardClocks(const CardArgs& a) {
         std::cout << j.dump(2) << "\n";
     } else {
         std::printf("reference %d kHz\n", st.base_freq);
-        std::printf("core clock %u kHz (%.3f MHz)\n", st.nvclk, st.nvclk / 1000.0);
-        std::printf("memory clock %u kHz (%.3f MHz)\n", st.memclk, st.memclk / 1000.0);
+        std::printf("core clock %u kHz (%s MHz)\n", st.nvclk, MhzFromKhz(st.nvclk).c_str());
+        std::printf("memory clock %u kHz (%s MHz)\n", st.memclk, MhzFromKhz(st.memclk).c_str());
         std::printf("memory timings %s %s %s\n", Hex(st.tim0, 8).c_str(), Hex(st.tim1, 8).c_str(),
                     Hex(st.tim2, 8).c_str());
     }

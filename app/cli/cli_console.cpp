@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -17,13 +18,11 @@
 #include "image/decode.h"
 #include "image/identify.h"
 #include "base/safe_file.h"
+#include "ops/fonts.h"
+#include "ops/load.h"
+#include "ops/save.h"
 
 namespace tarnell::cli {
-
-void Fail(int status, const std::string& text) {
-    std::fprintf(stderr, "tarnell-cli: %s\n", text.c_str());
-    SetExitStatus(status);
-}
 
 bool WriteBitmapPng(const font::GridBitmap& bm, int scale, const std::string& out) {
     QImage img(bm.width() * scale, bm.height() * scale, QImage::Format_RGB32);
@@ -47,17 +46,10 @@ bool WriteBitmapPng(const font::GridBitmap& bm, int scale, const std::string& ou
 }
 
 bool LoadSupportedImage(const std::string& path, Image& img) {
-    std::string why;
-    if (!LoadImageFile(path, img, &why)) {
-        Fail(kUsage, why);
-        return false;
-    }
-    Decoded d;
-    if (img.bytes().u16(0) != 0xAA55 || DecodeImage(img, d) != 0) {
-        Fail(kNotSupported, path + ": not a supported GeForce 256, GeForce2 or GeForce3 image");
-        return false;
-    }
-    return true;
+    const ops::ImageLoad load = ops::LoadImageFile(path, img);
+    if (!load.read) Fail(load.outcome(), load.read_error);
+    else if (!load.supported()) Fail(load.outcome(), path + ": " + ops::kNotSupportedImage);
+    return load.supported();
 }
 
 bool LooksLikeConsoleFont(const std::string& path) {
@@ -148,8 +140,8 @@ void RegisterPsf(CLI::App& app) {
         for (const std::string& path : files) {
             const font::PsfRead r = font::ReadPsfFile(path);
             if (!r.ok) {
-                std::fprintf(stderr, "tarnell-cli: %s: %s\n", path.c_str(), r.error.c_str());
-                status = kNotSupported;
+                Fail(ops::OutcomeOf(r), path + ": " + r.error);
+                status = std::max(status, ExitStatus());
                 continue;
             }
             const nlohmann::ordered_json j = Describe(path, r.font);
@@ -237,13 +229,12 @@ void ReplaceWithConsoleFonts(const std::string& imagePath, const std::vector<std
     if (!LoadSupportedImage(imagePath, img)) return;
     const font::CodePageChars* cp = CodePageOrFail(codePage);
     if (!cp) return;
-    font::FontFamily family;
-    std::string why;
-    if (!font::ReadFamily(fonts, &family, &why)) return Fail(kNotSupported, why);
-    const font::FamilyResult r = font::ReplaceFromConsoleFonts(img, family.all(), *cp);
+    const ops::ConsoleFontsRead read = ops::ReadConsoleFonts(fonts);
+    if (read.outcome != ops::Outcome::Done) return Fail(read.outcome, read.why);
+    const ops::FontReplacement r = ops::ReplaceFromConsoleFonts(img, read.family, codePage);
     if (r.font_block < 0) return Fail(kNotSupported, imagePath + ": " + font::kNoFontBlockMessage);
-    CalcCheckSumm(img);
-    if (!WriteFileSafely(out, img.buff.data(), static_cast<size_t>(img.bufsize), &why)) return Fail(kUsage, why);
+    const ops::SaveResult saved = ops::WriteImageFile(img, out);
+    if (!saved.done()) return Fail(saved.outcome, saved.why);
     std::printf("%s\n", font::kReplacedMessage);
     std::printf("  font block at 0x%04X; code page %s\n", r.font_block, font::CodePageLabel(codePage).c_str());
     std::printf("  heights replaced: %s; kept as the image had them: %s\n", HeightsText(r.replaced, true).c_str(),
@@ -255,9 +246,7 @@ void ReplaceWithConsoleFonts(const std::string& imagePath, const std::vector<std
                          std::to_string(font::kFamilyHeights[i]) + "-row font";
     std::printf("  codes that kept the image's glyph (the font lacks their character): %d (%s)\n", r.kept_total(),
                 perHeight.c_str());
-    std::printf("  alternate tables %s\n", !(r.replaced[1] || r.replaced[2]) ? "left as they were (no 14- or 16-row font)"
-                                          : r.tables.recognised               ? "blanked"
-                                                                              : "not recognised, left as they were");
+    std::printf("  alternate tables %s\n", ops::AltTablesText(r).c_str());
     std::printf("  wrote %d bytes to %s\n", img.bufsize, out.c_str());
     SetExitStatus(kOk);
 }
@@ -266,7 +255,7 @@ void PreviewConsoleFont(const std::string& fontPath, int codePage, const std::st
     const font::CodePageChars* cp = CodePageOrFail(codePage);
     if (!cp) return;
     const font::PsfRead r = font::ReadPsfFile(fontPath);
-    if (!r.ok) return Fail(kNotSupported, fontPath + ": " + r.error);
+    if (!r.ok) return Fail(ops::OutcomeOf(r), fontPath + ": " + r.error);
     const std::string problem = font::FamilyFontProblem(r.font);
     if (!problem.empty()) return Fail(kNotSupported, fontPath + ": " + problem);
     const std::vector<uint8_t> glyphs = font::ArrangedFont(r.font, *cp);

@@ -9,9 +9,6 @@
 
 namespace tarnell::cli {
 
-// Tells the reason on the error output and sets the exit status.
-void Fail(int status, const std::string& text);
-
 // Encodes the bitmap (black points on white, each enlarged scale times) as PNG and
 // writes it to out. False (exit status set, reason told) when that fails.
 bool WriteBitmapPng(const font::GridBitmap& bm, int scale, const std::string& out);

@@ -62,11 +62,7 @@ void RunDiff(const DiffOptions& o) {
     int i = 0;
     for (const std::string& path : {o.a, o.b}) {
         std::string why;
-        if (!ReadCompareSource(path, &sides[i++], &why)) {
-            std::fprintf(stderr, "tarnell-cli: %s\n", why.c_str());
-            SetExitStatus(kUsage);
-            return;
-        }
+        if (!ReadCompareSource(path, &sides[i++], &why)) return Fail(ops::Outcome::CannotRead, why);
     }
     const Comparison c = CompareImages(sides[0], sides[1]);
     if (o.json) std::cout << ComparisonJson(c).dump(2) << "\n";

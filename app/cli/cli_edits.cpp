@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "app/cli/cli.h"
+#include "base/text.h"
 #include "image/info.h"
-#include "base/safe_file.h"
+#include "base/files.h"
 #include "image/tables.h"
 
 namespace tarnell::cli {
@@ -24,12 +25,6 @@ struct Refusal {
 };
 
 [[noreturn]] void Refuse(const std::string& key, const std::string& why) { throw Refusal{key + ": " + why}; }
-
-std::string Num(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2f", v);
-    return b;
-}
 
 // Every key of the edits must be one that info --json gives for this image.
 void CheckKnown(const Json& edits, const Json& shape, const std::string& path) {
@@ -73,7 +68,7 @@ void TakeClock(const Json& v, const std::string& key, const ClockField& f, bool 
     if (markedDimmed) return;
     const double mhz = v.get<double>();
     if (!std::isfinite(mhz) || mhz < 0 || mhz > f.max_mhz + 1e-9)
-        Refuse(key, Num(mhz) + " MHz is outside 0 to " + Num(f.max_mhz) + " MHz");
+        Refuse(key, MhzText(mhz) + " MHz is outside 0 to " + MhzText(f.max_mhz) + " MHz");
     if (f.dimmed) {
         const bool same = f.set && (gf3Mem ? MHzToGf3Word(mhz) == MHzToGf3Word(f.mhz) : MHzToWord(mhz) == MHzToWord(f.mhz));
         if (!same) Refuse(key, "this image does not hold the field (dimmed for its generation and layout)");

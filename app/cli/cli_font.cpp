@@ -12,6 +12,8 @@
 #include "font/preview.h"
 #include "font/replace.h"
 #include "font/screen_font.h"
+#include "ops/fonts.h"
+#include "ops/save.h"
 #include "image/decode.h"
 #include "image/identify.h"
 #include "base/safe_file.h"
@@ -133,21 +135,15 @@ void ReplaceWithCpi(const std::string& imagePath, const std::string& cpiPath, in
     if (!LoadCpi(cpiPath, &bytes, &scan)) return;
     const font::CpiEntry* e = FindCodePage(scan, cp);
     if (!e) return Fail(kNotSupported, cpiPath + ": code page " + std::to_string(cp) + " is not listed");
-    const font::ReplaceResult r = font::ReplaceFonts(img, bytes.data(), static_cast<int>(bytes.size()), e->header);
+    const ops::FontReplacement r = ops::ReplaceFromCodePage(img, bytes.data(), static_cast<int>(bytes.size()), e->header);
     if (r.font_block < 0) return Fail(kNotSupported, imagePath + ": " + font::kNoFontBlockMessage);
-    const font::ReplaceReport report = font::DescribeReplace(r);
     // Nothing copied: the image is as it was, so there is nothing to write.
-    if (!report.copied) return Fail(kNotSupported, cpiPath + ": " + report.text + " " + out + " was not written.");
-    CalcCheckSumm(img);
-    std::string why;
-    if (!WriteFileSafely(out, img.buff.data(), static_cast<size_t>(img.bufsize), &why)) return Fail(kUsage, why);
-    std::printf("%s\n", report.text.c_str());
-    const std::string tables = !r.tables.recognised ? "not recognised, left as they were"
-                               : r.tables.unended   ? "left as they were: the " + std::to_string(r.tables.unended) +
-                                                        "-row table has no 0 end within 255 entries"
-                                                    : "blanked";
+    if (!r.changed()) return Fail(r.outcome, cpiPath + ": " + r.text + " " + out + " was not written.");
+    const ops::SaveResult saved = ops::WriteImageFile(img, out);
+    if (!saved.done()) return Fail(saved.outcome, saved.why);
+    std::printf("%s\n", r.text.c_str());
     std::printf("  font block at 0x%04X; fonts copied: %s; alternate tables %s\n", r.font_block,
-                Join(report.heights, ", ").c_str(), tables.c_str());
+                Join(r.heights, ", ").c_str(), ops::AltTablesText(r).c_str());
     std::printf("  wrote %d bytes to %s\n", img.bufsize, out.c_str());
     SetExitStatus(kOk);
 }

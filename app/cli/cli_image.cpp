@@ -9,14 +9,17 @@
 #include <vector>
 
 #include "app/cli/cli.h"
+#include "base/text.h"
+#include "base/utf8.h"
 #include "image/cp437.h"
 #include "image/decode.h"
 #include "image/identify.h"
-#include "image/imagefile.h"
 #include "image/info.h"
 #include "base/safe_file.h"
 #include "image/tables.h"
 #include "image/writeback.h"
+#include "ops/load.h"
+#include "ops/save.h"
 
 namespace tarnell::cli {
 
@@ -26,11 +29,6 @@ namespace {
 struct Refused {
     std::string message;
 };
-
-void Fail(int status, const std::string& message) {
-    std::fprintf(stderr, "tarnell-cli: %s%s", message.c_str(), message.empty() || message.back() != '\n' ? "\n" : "");
-    SetExitStatus(status);
-}
 
 }  // namespace
 
@@ -59,21 +57,11 @@ std::vector<BoxLine> TextToBoxLines(const std::string& text) {
             ++i;
             continue;
         }
-        char32_t cp = 0;
-        int extra = 0;
-        if (c < 0x80) cp = c;
-        else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, extra = 1;
-        else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, extra = 2;
-        else if ((c & 0xF8) == 0xF0) cp = c & 0x07, extra = 3;
-        else extra = -1;
-        bool ok = extra >= 0 && i + static_cast<size_t>(extra) < text.size();
-        for (int k = 1; ok && k <= extra; ++k) {
-            const unsigned char n = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-            if ((n & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (n & 0x3F);
-        }
-        i += ok ? static_cast<size_t>(extra) + 1 : 1;
-        const int b = ok ? UnicodeToCp437(cp) : -1;
+        const auto* p = reinterpret_cast<const uint8_t*>(text.data()) + i;
+        int len = 0;
+        const char32_t cp = DecodeUtf8(p, reinterpret_cast<const uint8_t*>(text.data()) + text.size(), &len);
+        i += len > 0 ? static_cast<size_t>(len) : 1;
+        const int b = len > 0 ? UnicodeToCp437(cp) : -1;
         if (b < 0) cur.unmappable = true;
         else cur.bytes += static_cast<char>(b);
     }
@@ -118,18 +106,12 @@ long ParseWord(const std::string& v, const char* what) {
     return n;
 }
 
-std::string Num(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2f", v);
-    return b;
-}
-
 // Sets a clock field as the window would accept it: usable, within its range.
 void SetClock(const ClockField& f, const char* name, int g, double mhz, double* into) {
     const std::string field = std::string(name) + " of group " + std::to_string(g);
     if (f.dimmed) throw Refused{field + " is dimmed for this image; refused"};
     if (mhz < 0 || mhz > f.max_mhz + 1e-9)
-        throw Refused{field + ": " + Num(mhz) + " MHz is outside 0 to " + Num(f.max_mhz) + " MHz"};
+        throw Refused{field + ": " + MhzText(mhz) + " MHz is outside 0 to " + MhzText(f.max_mhz) + " MHz"};
     *into = mhz;
 }
 
@@ -144,9 +126,10 @@ struct SetOptions {
 void RunSet(const SetOptions& o) {
     Image img;
     std::string why;
-    if (!LoadImageFile(o.file, img, &why)) return Fail(kUsage, o.file + ": " + why);
-    Decoded d;
-    if (!HasRomSignature(img) || DecodeImage(img, d) != 0) return Fail(kNotSupported, o.file + ": I think, this isn't GeForce BIOS");
+    const ops::ImageLoad load = ops::LoadImageFile(o.file, img);
+    if (!load.read) return Fail(load.outcome(), o.file + ": " + load.read_error);
+    if (!load.supported()) return Fail(load.outcome(), o.file + ": I think, this isn't GeForce BIOS");
+    const Decoded& d = load.decoded;
     Edits e = EditsFromDecoded(d);
     const TablesDecoded& t = d.tables;
     if (!o.edits.empty()) {
@@ -207,23 +190,13 @@ void RunSet(const SetOptions& o) {
             b.edits.lines = TextToBoxLines(text);
             b.edits.changed = true;
         }
-        // The checks the save command makes before it writes anything.
-        for (int area : {1, 2}) {
-            const InfoEdits& box = area == 1 ? e.info1 : e.info2;
-            if (!box.changed) continue;
-            const SizeCheck c = area == 1 ? CheckInfo1(img, box.lines) : CheckInfo2(img, box.lines);
-            if (c.result > 0 || c.result == kCheckLineRefused) throw Refused{FocusMessage(area, c)};
-        }
-        if (const std::string p = SaveSizeProblem(img.bufsize); !p.empty()) throw Refused{p};
     } catch (const Refused& r) {
         return Fail(kNotSupported, r.message);
     }
 
-    const WriteBackResult r = ApplyEdits(img, e);
-    if (r.status == WriteBackResult::InfoStopped) return Fail(kNotSupported, r.info.message);
-    CalcCheckSumm(img);
-    if (!WriteFileSafely(o.out, img.buff.data(), static_cast<size_t>(img.bufsize), &why))
-        return Fail(kUsage, "File write error! " + o.out + ": " + why);
+    const ops::SaveResult r = ops::SaveEditedImage(img, e, o.out);
+    if (r.outcome == ops::Outcome::CannotWrite) return Fail(r.outcome, "File write error! " + o.out + ": " + r.why);
+    if (!r.done()) return Fail(r.outcome, r.why);
     SetExitStatus(kOk);
 }
 
@@ -234,10 +207,10 @@ struct ChecksumOptions {
 
 void RunChecksum(const ChecksumOptions& o) {
     Image img;
-    std::string why;
-    if (!LoadImageFile(o.file, img, &why)) return Fail(kUsage, o.file + ": " + why);
+    const ops::ImageLoad load = ops::ReadImageFile(o.file, img);
+    if (!load.read) return Fail(load.outcome(), o.file + ": " + load.read_error);
     img.bufsize = ImageLength(img);
-    if (const std::string p = SaveSizeProblem(img.bufsize); !p.empty()) return Fail(kNotSupported, o.file + ": " + p);
+    if (const std::string p = ops::SaveSizeProblem(img.bufsize); !p.empty()) return Fail(kNotSupported, o.file + ": " + p);
     const uint8_t stored = img.buff[static_cast<size_t>(img.bufsize) - 1];
     Image fixed = img;
     CalcCheckSumm(fixed);
@@ -255,8 +228,10 @@ void RunChecksum(const ChecksumOptions& o) {
         std::printf("%s: %d bytes, last byte at 0x%04X: stored 0x%02X, needed 0x%02X (%s)\n", o.file.c_str(),
                     img.bufsize, img.bufsize - 1, stored, needed, stored == needed ? "ok" : "wrong");
     }
-    if (o.fix && !WriteFileSafely(o.out, fixed.buff.data(), static_cast<size_t>(fixed.bufsize), &why))
-        return Fail(kUsage, "File write error! " + o.out + ": " + why);
+    if (o.fix) {
+        const ops::SaveResult r = ops::WriteImageFile(fixed, o.out);
+        if (!r.done()) return Fail(r.outcome, "File write error! " + o.out + ": " + r.why);
+    }
     SetExitStatus(kOk);
 }
 

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "app/cli/cli.h"
+#include "base/text.h"
 #include "image/cp437.h"
 #include "image/decode.h"
 #include "image/identify.h"
 #include "image/info.h"
 #include "image/tables.h"
 #include "font/replace.h"
+#include "ops/load.h"
 
 namespace tarnell::cli {
 
@@ -18,11 +20,7 @@ namespace {
 
 int g_status = kOk;
 
-std::string Hex4(unsigned v) {
-    char b[8];
-    std::snprintf(b, sizeof b, "0x%04X", v & 0xFFFF);
-    return b;
-}
+std::string Hex4(unsigned v) { return Hex(v & 0xFFFF, 4); }
 
 nlohmann::ordered_json OrNull(bool present, double v) {
     return present ? nlohmann::ordered_json(v) : nlohmann::ordered_json(nullptr);
@@ -75,12 +73,7 @@ void AddEditorFields(nlohmann::ordered_json& j, const Decoded& d) {
     j["info"] = {{"area1", a1}, {"area2", a2}, {"status", i.status}};
 }
 
-std::string Mhz(const nlohmann::ordered_json& v) {
-    if (v.is_null()) return "-";
-    char b[16];
-    std::snprintf(b, sizeof b, "%.2f", v.get<double>());
-    return b;
-}
+std::string Mhz(const nlohmann::ordered_json& v) { return v.is_null() ? "-" : MhzText(v.get<double>()); }
 
 void PrintEditorFields(const nlohmann::ordered_json& j) {
     const auto& sel = j["memory_type_selector"];
@@ -112,23 +105,21 @@ void PrintEditorFields(const nlohmann::ordered_json& j) {
 // file cannot be read.
 bool Report(const std::string& path, nlohmann::ordered_json* out, std::string* why) {
     Image img;
-    long size = 0;
-    if (!LoadImageFile(path, img, why, &size)) return false;
+    const ops::ImageLoad load = ops::LoadImageFile(path, img);
+    if (!load.read) {
+        *why = load.read_error;
+        return false;
+    }
     nlohmann::ordered_json j;
     j["file"] = path;
-    const bool signature = img.bytes().u16(0) == 0xAA55;
-    Decoded d;
-    int result = 1;
-    if (signature) result = DecodeImage(img, d);
+    const Decoded& d = load.decoded;
     const Identification& id = d.ident;
-    j["supported"] = signature && result == 0;
-    if (!signature) j["reason"] = "signature";
-    else if (result != 0) j["reason"] = RejectName(id.reject);
-    else j["reason"] = nullptr;
+    j["supported"] = load.supported();
+    j["reason"] = load.supported() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(load.reason());
     Image sum = img;
     sum.bufsize = ImageLength(img);
     j["size"] = sum.bufsize;
-    j["file_size"] = size;
+    j["file_size"] = load.file_size;
     j["checksum_ok"] = sum.bufsize > 0 && sum.bufsize <= kImageBufSize && ByteSum(sum) == 0;
     j["device_id"] = id.fields.device_id;
     j["generation"] = id.generation;
@@ -137,7 +128,7 @@ bool Report(const std::string& path, nlohmann::ordered_json* out, std::string* w
     j["date"] = Cp437ToUtf8(id.fields.date);
     j["version"] = id.fields.version;  // hexadecimal digits only
     j["ident"] = Cp437ToUtf8(id.fields.ident);
-    if (signature && result == 0) AddEditorFields(j, d);
+    if (load.supported()) AddEditorFields(j, d);
     // Where the font window's OK would find the text-mode fonts (searched within the image's length).
     const int fontBlock = font::FindFontBlock(sum);
     if (fontBlock >= 0) j["font_block"] = fontBlock;
@@ -153,9 +144,7 @@ void PrintText(const nlohmann::ordered_json& j) {
                     Hex4(j["device_id"].get<unsigned>()).c_str(), j["newer_layout"].get<bool>() ? "newer" : "older");
     } else {
         const std::string r = j["reason"].get<std::string>();
-        std::string text = r == "signature" ? "the file does not begin with the bytes 55 AA"
-                           : r == "length" ? "its length byte gives more than 65,536 bytes"
-                                           : "device id " + Hex4(j["device_id"].get<unsigned>()) + " is not a GeForce 256, GeForce2 or GeForce3";
+        const std::string text = ops::RejectionText(r, j["device_id"].get<uint16_t>());
         std::printf("  not supported (%s): %s\n", r.c_str(), text.c_str());
     }
     std::printf("  size: %d bytes, checksum %s\n", j["size"].get<int>(), j["checksum_ok"].get<bool>() ? "ok" : "wrong");
@@ -193,8 +182,8 @@ void RegisterInfoVerb(CLI::App& app) {
             nlohmann::ordered_json j;
             std::string why;
             if (!Report(f, &j, &why)) {
-                std::fprintf(stderr, "tarnell-cli: %s\n", why.c_str());
-                status = kUsage;
+                Fail(ops::Outcome::CannotRead, why);
+                status = ExitStatus();
                 continue;
             }
             if (!j["supported"].get<bool>() && status == kOk) status = kNotSupported;

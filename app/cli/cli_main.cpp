@@ -4,19 +4,25 @@
 
 #include "app/cli/cli.h"
 #include "hw/privileges.h"
-#include "base/safe_file.h"
 
 namespace tarnell::cli {
 
-bool LoadImageFile(const std::string& path, Image& img, std::string* why, long* fileSize) {
-    std::vector<uint8_t> bytes;
-    long long size = 0;
-    if (!ReadFileBytes(path, kImageBufSize, &bytes, why, &size)) return false;
-    img = Image{};
-    std::copy(bytes.begin(), bytes.end(), img.buff.begin());
-    if (fileSize) *fileSize = static_cast<long>(size);
-    return true;
+int ExitStatusOf(ops::Outcome outcome) {
+    switch (outcome) {
+    case ops::Outcome::Done: return kOk;
+    case ops::Outcome::Refused: return kNotSupported;
+    case ops::Outcome::CannotRead:
+    case ops::Outcome::CannotWrite: return kUsage;
+    }
+    return kUsage;
 }
+
+void Fail(int status, const std::string& text) {
+    std::fprintf(stderr, "tarnell-cli: %s%s", text.c_str(), text.empty() || text.back() != '\n' ? "\n" : "");
+    SetExitStatus(status);
+}
+
+void Fail(ops::Outcome outcome, const std::string& text) { Fail(ExitStatusOf(outcome), text); }
 
 }  // namespace tarnell::cli
 

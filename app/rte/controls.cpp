@@ -15,6 +15,7 @@
 #include "app/rte/control_kind.h"
 #include "app/rte/panel_registry.h"
 #include "app/rte/rte.h"
+#include "base/text.h"
 #include "image/cp437.h"
 
 using namespace tarnell::rte;
@@ -38,8 +39,8 @@ QWidget* W(int panel, int control, int* err) {
 
 QString FormatInt(QWidget* w, long long v) {
     const QString fmt = w->property("valueFormat").toString();
-    if (fmt == "hex32") return QString("0x%1").arg(static_cast<qulonglong>(v) & 0xFFFFFFFFull, 8, 16, QChar('0')).toUpper().replace("0X", "0x");
-    if (fmt == "hex16") return QString("0x%1").arg(static_cast<qulonglong>(v) & 0xFFFFull, 4, 16, QChar('0')).toUpper().replace("0X", "0x");
+    if (fmt == "hex32") return QString::fromStdString(tarnell::Hex(static_cast<uint64_t>(v) & 0xFFFFFFFFull, 8));
+    if (fmt == "hex16") return QString::fromStdString(tarnell::Hex(static_cast<uint64_t>(v) & 0xFFFFull, 4));
     return QString::number(v);
 }
 

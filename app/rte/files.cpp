@@ -5,7 +5,7 @@
 #include <map>
 
 #include "app/rte/rte.h"
-#include "base/safe_file.h"
+#include "base/files.h"
 
 namespace {
 
@@ -26,16 +26,9 @@ int CVI_OpenFile(const char* path, int access, int /*action*/, int /*type*/) {
 int CVI_ReadFile(int handle, void* buffer, int count) {
     auto it = g_files.find(handle);
     if (it == g_files.end() || count < 0) return -1;
-    size_t got = 0;
-    auto* p = static_cast<char*>(buffer);
-    while (got < static_cast<size_t>(count)) {
-        const ssize_t n = ::read(it->second, p + got, static_cast<size_t>(count) - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    return static_cast<int>(got);
+    int error = 0;
+    const size_t got = tarnell::ReadFully(it->second, buffer, static_cast<size_t>(count), &error);
+    return error ? -1 : static_cast<int>(got);
 }
 
 int CVI_CloseFile(int handle) {

@@ -4,11 +4,13 @@
 
 #include <cmath>
 
+#include "base/text.h"
+
 namespace tarnell::rte {
 
 QString HexSpinBox::textFromValue(int v) const {
-    if (displayIntegerBase() != 16) return QSpinBox::textFromValue(v);
-    return QString("%1").arg(v, maximum() > 0xFFFF ? 8 : 4, 16, QChar('0')).toUpper();
+    if (displayIntegerBase() != 16 || v < 0) return QSpinBox::textFromValue(v);
+    return QString::fromStdString(HexDigits(static_cast<uint64_t>(v), maximum() > 0xFFFF ? 8 : 4));
 }
 
 double StepSpinBox::valueFromText(const QString& text) const {

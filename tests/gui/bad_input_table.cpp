@@ -28,6 +28,7 @@
 #include "hw/physmem.h"
 #include "image/identify.h"
 #include "tests/fixtures/cpi_builder.h"
+#include "tests/fixtures/gui/program.h"
 #include "tests/fixtures/image_builder.h"
 #include "tests/fixtures/snapshot.h"
 #include "tests/fixtures/run.h"
@@ -46,11 +47,6 @@ namespace {
 
 const char* kNotGeForce = "OOPS!|I think, this isn't GeForce BIOS";
 const char* kWriteError = "ERROR|File write error!";
-
-char* Arg0() {
-    static char name[] = "tarnell";
-    return name;
-}
 
 // Everything a path shows: its kind, and a regular file's bytes and mode.
 using tarnell::fixtures::Snapshot;
@@ -84,6 +80,7 @@ class BadInputTable : public QObject {
     Q_OBJECT
 
     VanishingDialogs dialogs_;
+    tarnell::fixtures::Program program_{dialogs_};
     std::unique_ptr<TempDir> dir_;
     const Bytes image_ = ImageBuilder::GeForce2().bytes();       // 32,768 bytes
     const Bytes previous_ = ImageBuilder::GeForce3().bytes();    // open before each row
@@ -142,18 +139,11 @@ class BadInputTable : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("TARNELL_UIR", TARNELL_UIR);
-        InstallCallbackTable();
-        rte::SetDialogProvider(&dialogs_);
         dir_ = std::make_unique<TempDir>();
         chmod(dir_->path().c_str(), 0755);  // the unprivileged rows must reach their files
         const std::string rom = dir_->file("card.rom");
         QVERIFY(ImageBuilder::GeForce2().writeFile(rom));
-        hw::InstallPhysMem(hw::MakeSimulatedPhysMem(rom));
-        char* argv[] = {Arg0(), nullptr};
-        QCOMPARE(StartUp(1, argv), 0);
-        DisplayPanel(mp);
-        QVERIFY(QTest::qWaitForWindowExposed(rte::PanelWidget(mp)));
+        QVERIFY2(program_.start({.cardImage = rom}), program_.why());
     }
     void init() {
         dialogs_.shown.clear();

@@ -21,8 +21,8 @@
 #include "app/rte/rte_qt.h"
 #include "app/window_title.h"
 #include "tests/fixtures/image_builder.h"
-#include "tests/fixtures/main_window.h"
-#include "tests/fixtures/menus.h"
+#include "tests/fixtures/gui/menus.h"
+#include "tests/fixtures/gui/program.h"
 #include "tests/fixtures/pci_tree.h"
 #include "tests/fixtures/run.h"
 
@@ -44,21 +44,8 @@ std::vector<uint8_t> Plus(std::vector<uint8_t> a, const std::string& b) {
 // Opens the drop-down with a click, records its entries and chooses the one labelled `choose`
 // from the keyboard (nothing when empty: Escape).
 QStringList ChooseFromMenu(const QString& choose) {
-    QStringList labels;
-    const auto answer = [&labels, choose](QMenu* menu) {
-        QAction* chosen = nullptr;
-        for (QAction* a : menu->actions()) {
-            labels << a->text();
-            if (a->text() == choose) chosen = a;
-        }
-        if (!chosen) return QTest::keyClick(menu, Qt::Key_Escape);
-        menu->setActiveAction(chosen);
-        QTest::keyClick(menu, Qt::Key_Return);
-    };
-    if (!fixtures::AnswerMenu([] { QTest::mouseClick(fixtures::Ctrl<QToolButton>(MAIN_OPEN_MORE), Qt::LeftButton); },
-                              answer))
-        labels << "(no menu came up, or it stayed up)";
-    return labels;
+    return fixtures::ChooseFromMenu([] { QTest::mouseClick(fixtures::Ctrl<QToolButton>(MAIN_OPEN_MORE), Qt::LeftButton); },
+                                    choose);
 }
 
 }  // namespace
@@ -67,7 +54,8 @@ class CardRomsTest : public QObject {
     Q_OBJECT
 
     PciTree tree_;
-    rte::ScriptedDialogs dialogs_;
+    fixtures::Program program_;
+    rte::ScriptedDialogs& dialogs_ = program_.dialogs;
     std::vector<uint8_t> g2_, g3_;
 
 private slots:
@@ -81,9 +69,7 @@ private slots:
         tree_.add({kEmpty, 0x10DE, 0x0150, 0x030000, false, std::vector<uint8_t>{}});
         qputenv("TARNELL_SYSFS_ROOT", QByteArray::fromStdString(tree_.root()));
         qunsetenv("SUDO_UID");
-        OpenCardRomFiles();  // as start-up does before it drops privileges
-        std::string why;
-        QVERIFY2(fixtures::ShowMainWindow(&dialogs_, &why), why.c_str());
+        QVERIFY2(program_.start({.cardRoms = true}), program_.why());
     }
 
     void oneEntryPerCard() {
@@ -200,7 +186,6 @@ private slots:
         QCOMPARE(dimmed, 1);
     }
 
-    void cleanupTestCase() { ForgetCardRoms(); }
 };
 
 QTEST_MAIN(CardRomsTest)

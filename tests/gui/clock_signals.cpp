@@ -36,7 +36,7 @@
 #include "hw/regwin.h"
 #include "hw/simcard.h"
 #include "tests/fixtures/image_builder.h"
-#include "tests/fixtures/main_window.h"
+#include "tests/fixtures/gui/program.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
@@ -172,12 +172,12 @@ void OnUsr1(int) { g_opsAtSignal = static_cast<long>(g_card->ops().size()); }
 class ClockSignals : public QObject {
     Q_OBJECT
 
-    rte::ScriptedDialogs dialogs_;
+    tarnell::fixtures::Program program_;
+    rte::ScriptedDialogs& dialogs_ = program_.dialogs;
 
 private slots:
     void initTestCase() {
-        std::string why;
-        QVERIFY2(tarnell::fixtures::ShowMainWindow(&dialogs_, &why), why.c_str());
+        QVERIFY2(program_.start(), program_.why());
         for (int id : LiveClockControls) SetCtrlAttribute(mp, id, ATTR_DIMMED, 0);
     }
 
@@ -415,9 +415,6 @@ private slots:
             QCOMPARE(g_card->reg(hw::kRegCorePll), oldCore);  // put back after the time-out
         }
         sigaction(SIGUSR1, &old, nullptr);
-        hw::InstallPorts(nullptr);
-        hw::baseport = 0;
-        CanChangeClocks = 0;
     }
 };
 

@@ -18,20 +18,16 @@
 #include "hw/ports.h"
 #include "hw/regwin.h"
 #include "hw/simcard.h"
+#include "tests/fixtures/gui/program.h"
 #include "tests/fixtures/image_builder.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
 using tarnell::fixtures::ImageBuilder;
+using tarnell::fixtures::Dimmed;
 using tarnell::fixtures::TempDir;
 
 namespace {
-
-int Dimmed(int ctrl) {
-    int v = -1;
-    GetCtrlAttribute(mp, ctrl, ATTR_DIMMED, &v);
-    return v;
-}
 
 QString Shown(int ctrl) {
     auto* s = qobject_cast<QDoubleSpinBox*>(rte::CtrlWidget(mp, ctrl));
@@ -43,40 +39,24 @@ QString Shown(int ctrl) {
 class ClocksStartup : public QObject {
     Q_OBJECT
 
-    rte::ScriptedDialogs dialogs_;
+    tarnell::fixtures::Program program_;
+    rte::ScriptedDialogs& dialogs_ = program_.dialogs;
     TempDir dir_;
     hw::SimCard* card_ = nullptr;
 
-    // The card's video BIOS area holds image; its ports are a new simulated card.
-    int start(const ImageBuilder& image, std::vector<const char*> args) {
+    // `tarnell ARGS` where the card's video BIOS area holds image and its ports are a new
+    // simulated card: what the start-up returned.
+    int start(const ImageBuilder& image, std::vector<std::string> args) {
         const std::string rom = dir_.file("card.rom");
         if (!image.writeFile(rom)) return -99;
-        hw::InstallPhysMem(hw::MakeSimulatedPhysMem(rom));
         auto c = std::make_unique<hw::SimCard>(14318);
         card_ = c.get();
         card_->recordOps(true);
-        hw::InstallPorts(std::move(c));
-        hw::baseport = 0;
-        args.insert(args.begin(), "tarnell");
-        std::vector<char*> argv;
-        for (const char* a : args) argv.push_back(const_cast<char*>(a));
-        argv.push_back(nullptr);
-        return StartUp(static_cast<int>(argv.size()) - 1, argv.data());
+        program_.start({.cardImage = rom, .args = std::move(args), .show = false, .cardPorts = std::move(c)});
+        return program_.startResult();
     }
 
 private slots:
-    void initTestCase() {
-        qputenv("TARNELL_UIR", TARNELL_UIR);
-        rte::SetDialogProvider(&dialogs_);
-    }
-
-    void cleanup() {
-        hw::InstallPorts(nullptr);
-        hw::InstallPhysMem(nullptr);
-        hw::baseport = 0;
-        CanChangeClocks = 0;
-    }
-
     void unsupportedImageDropsTheClocksAndDimsTheControls() {
         QCOMPARE(start(ImageBuilder::GeForce2().device(0x0170).fixChecksum(), {"c=200", "m=166"}), 0);
         QCOMPARE(CanChangeClocks, 0);

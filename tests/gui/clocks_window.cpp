@@ -26,6 +26,7 @@
 #include "hw/ports.h"
 #include "hw/regwin.h"
 #include "hw/simcard.h"
+#include "tests/fixtures/gui/program.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
@@ -40,20 +41,10 @@ QString Text(int ctrl) {
     return {};
 }
 
-int Dimmed(int ctrl) {
-    int v = -1;
-    GetCtrlAttribute(mp, ctrl, ATTR_DIMMED, &v);
-    return v;
-}
+using tarnell::fixtures::Dimmed;
 
 // Types a value into a clock field as a user would, ending with Return.
-void Type(int ctrl, const QString& text) {
-    QDoubleSpinBox* s = Spin(ctrl);
-    s->setFocus();
-    s->selectAll();
-    QTest::keyClicks(s, text);
-    QTest::keyClick(s, Qt::Key_Return);
-}
+void Type(int ctrl, const QString& text) { tarnell::fixtures::TypeInto(Spin(ctrl), text); }
 
 void ClickSetClocks() {
     auto* b = qobject_cast<QAbstractButton*>(rte::CtrlWidget(mp, MAIN_SET_CLOCKS));
@@ -79,6 +70,7 @@ class ClocksWindow : public QObject {
         }
     };
     Dialogs dialogs_;
+    tarnell::fixtures::Program program_{dialogs_};
     hw::SimCard* card_ = nullptr;
 
     // A supported card with the given reference, read and shown as start-up does.
@@ -99,12 +91,9 @@ class ClocksWindow : public QObject {
 
 private slots:
     void initTestCase() {
-        InstallCallbackTable();
-        rte::SetDialogProvider(&dialogs_);
-        mp = LoadPanel(0, TARNELL_UIR, kMainPanelResource);
-        QVERIFY2(mp >= 0, LastPanelError().c_str());
+        // Started without a card; each test then puts a card of its own on the ports.
+        QVERIFY2(program_.start(), program_.why());
         for (int id : LiveClockControls) SetCtrlAttribute(mp, id, ATTR_DIMMED, 0);
-        DisplayPanel(mp);
     }
 
     void cleanup() {

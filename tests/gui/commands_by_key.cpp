@@ -26,7 +26,7 @@
 #include "hw/simcard.h"
 #include "image/decode.h"
 #include "tests/fixtures/image_builder.h"
-#include "tests/fixtures/main_window.h"
+#include "tests/fixtures/gui/program.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
@@ -65,7 +65,8 @@ void Press(const QKeySequence& keys) {
 class CommandsByKey : public QObject {
     Q_OBJECT
 
-    rte::ScriptedDialogs dialogs;
+    fx::Program program;
+    rte::ScriptedDialogs& dialogs = program.dialogs;
     TempDir tmp;
     hw::SimCard* card = nullptr;
 
@@ -80,27 +81,15 @@ class CommandsByKey : public QObject {
 
 private slots:
     void initTestCase() {
-        std::string why;
-        QVERIFY2(fx::ShowMainWindow(&dialogs, &why), why.c_str());
-        // A supported card on the simulated ports, read as start-up reads it.
+        // A supported card on the simulated ports, as start-up finds it.
+        const std::string rom = tmp.file("card.rom");
+        QVERIFY(ImageBuilder::GeForce2().writeFile(rom));
         auto c = std::make_unique<hw::SimCard>(14318);
         card = c.get();
-        hw::InstallPorts(std::move(c));
-        CanChangeClocks = 1;
-        hw::SetBaseport();
-        GetCurrentClocks();
-        for (int id : LiveClockControls) SetCtrlAttribute(mp, id, ATTR_DIMMED, 0);
+        QVERIFY2(program.start({.cardImage = rom, .cardPorts = std::move(c)}), program.why());
+        for (int id : LiveClockControls) QCOMPARE(fx::Dimmed(id), 0);
     }
-    void init() {
-        dialogs.shown.clear();
-        dialogs.files.clear();
-        dialogs.confirmAnswers.clear();
-        dialogs.countdownAnswers.clear();
-    }
-    void cleanupTestCase() {
-        hw::InstallPorts(nullptr);
-        CanChangeClocks = 0;
-    }
+    void init() { program.clearDialogs(); }
 
     // The save, by Ctrl+S and by its mnemonic, with the value still being typed in a clock
     // field, a memory type field or an identification word.

@@ -20,29 +20,22 @@
 #include "hw/physmem.h"
 #include "hw/ports.h"
 #include "tests/fixtures/image_builder.h"
-#include "tests/fixtures/main_window.h"
-#include "tests/fixtures/menus.h"
+#include "tests/fixtures/gui/menus.h"
+#include "tests/fixtures/gui/program.h"
+#include "tests/fixtures/psf_builder.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
 using tarnell::fixtures::ImageBuilder;
 using tarnell::fixtures::TempDir;
 namespace fx = tarnell::fixtures;
+using tarnell::fixtures::TypeInto;
 
 namespace {
 
 QWidget* W(int id) { return rte::CtrlWidget(mp, id); }
 bool Bold(int id) { return W(id)->font().bold(); }
 QString Title() { return rte::PanelWidget(mp)->windowTitle(); }
-
-void TypeInto(int id, const QString& text) {
-    auto* box = qobject_cast<QAbstractSpinBox*>(W(id));
-    QVERIFY(box);
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClicks(box, text);
-    QTest::keyClick(box, Qt::Key_Return);
-}
 
 // The fields marked bold, by control id.
 QList<int> Marked() {
@@ -69,9 +62,8 @@ class EditMarksTest : public QObject {
 
 private slots:
     void initTestCase() {
-        SetUpApplication();  // the program's own style sheet, which sets font weights too
-        std::string why;
-        QVERIFY2(fx::StartMainWindow(&dialogs_, &why), why.c_str());
+        // Started as the program starts: with its own style sheet, which sets font weights too.
+        QVERIFY2(program_.start(), program_.why());
         rom_ = dir_.file("g2.rom");
         QVERIFY(ImageBuilder::GeForce2().writeFile(rom_));
     }
@@ -161,6 +153,25 @@ private slots:
         QVERIFY(!Title().startsWith('*'));
     }
 
+    // The same for fonts from a console font as for a code page file's.
+    void aReplacedConsoleFontIsPending() {
+        dialogs_.files = {rom_};
+        key(Qt::Key_O);
+        QVERIFY(!Title().startsWith('*'));
+        const std::string font = dir_.file("f16.psf");
+        QVERIFY(fx::PsfBuilder(2, 16).writeFile(font));
+        dialogs_.files = {font};
+        key(Qt::Key_F);
+        qobject_cast<QAbstractButton*>(rte::CtrlWidget(fp, FONT_OK))->click();
+        QVERIFY2(dialogs_.lastMessage()->text.rfind("Font replaced!\nCode page 437", 0) == 0,
+                 dialogs_.lastMessage()->text.c_str());
+        QVERIFY(Marked().isEmpty());
+        QVERIFY2(Title().startsWith('*'), qPrintable(Title()));
+        dialogs_.files = {dir_.file("console-fonts.rom")};
+        key(Qt::Key_S);
+        QVERIFY(!Title().startsWith('*'));
+    }
+
     void compareListsTheUnsavedEdits() {
         dialogs_.files = {rom_};
         key(Qt::Key_O);
@@ -222,7 +233,8 @@ private slots:
 private:
     TempDir dir_;
     std::string rom_;
-    rte::ScriptedDialogs dialogs_;
+    fx::Program program_;
+    rte::ScriptedDialogs& dialogs_ = program_.dialogs;
 };
 
 QTEST_MAIN(EditMarksTest)

@@ -24,7 +24,7 @@
 #include "hw/physmem.h"
 #include "image/info.h"
 #include "tests/fixtures/image_builder.h"
-#include "tests/fixtures/main_window.h"
+#include "tests/fixtures/gui/program.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
@@ -52,7 +52,8 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 class FieldValues : public QObject {
     Q_OBJECT
 
-    rte::ScriptedDialogs dialogs;
+    fx::Program program;
+    rte::ScriptedDialogs& dialogs = program.dialogs;
     TempDir tmp;
 
     void open(const Bytes& bytes) {
@@ -73,13 +74,9 @@ class FieldValues : public QObject {
 
 private slots:
     void initTestCase() {
-        std::string why;
-        QVERIFY2(fx::ShowMainWindow(&dialogs, &why), why.c_str());
+        QVERIFY2(program.start(), program.why());
     }
-    void init() {
-        dialogs.shown.clear();
-        dialogs.files.clear();
-    }
+    void init() { program.clearDialogs(); }
 
     // A box holding every byte 0x01 to 0xFF: a character typed and deleted, saved, gives
     // the same bytes (0xFF, shown as a no-break space, stays 0xFF).

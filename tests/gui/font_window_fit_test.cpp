@@ -13,16 +13,12 @@
 #include "app/rte/rte_qt.h"
 #include "app/startup.h"
 #include "hw/physmem.h"
+#include "tests/fixtures/gui/program.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
 
 namespace {
-
-char* Arg0() {
-    static char name[] = "tarnell";
-    return name;
-}
 
 int Scale(int id) { return qobject_cast<rte::CanvasWidget*>(rte::CtrlWidget(fp, id))->scale(); }
 
@@ -40,16 +36,12 @@ bool Fits(QSize need, QSize room) { return need.width() <= room.width() && need.
 class FontWindowFitTest : public QObject {
     Q_OBJECT
 
-    rte::ScriptedDialogs dialogs_;
+    tarnell::fixtures::Program program_;
+    rte::ScriptedDialogs& dialogs_ = program_.dialogs;
 
 private slots:
     void initTestCase() {
-        qputenv("TARNELL_UIR", TARNELL_UIR);
-        InstallCallbackTable();
-        rte::SetDialogProvider(&dialogs_);
-        hw::InstallPhysMem(hw::MakeNoPhysMem());
-        char* argv[] = {Arg0(), nullptr};
-        QCOMPARE(StartUp(1, argv), 0);
+        QVERIFY2(program_.start({.show = false}), program_.why());
     }
 
     void largestWholeScaleThatFits_data() {

@@ -22,6 +22,7 @@
 #include "hw/physmem.h"
 #include "image/identify.h"
 #include "tests/fixtures/cpi_builder.h"
+#include "tests/fixtures/gui/program.h"
 #include "tests/fixtures/image_builder.h"
 #include "tests/fixtures/psf_builder.h"
 #include "font/codepage.h"
@@ -44,11 +45,6 @@ using tarnell::fixtures::WriteBytes;
 namespace {
 
 std::string Cpi(const char* name) { return tarnell::fixtures::RealCpi(name); }
-
-char* Arg0() {
-    static char name[] = "tarnell";
-    return name;
-}
 
 QListWidget* List() { return qobject_cast<QListWidget*>(rte::CtrlWidget(fp, FONT_LIST)); }
 
@@ -165,7 +161,8 @@ std::string ImageNote() { return qobject_cast<QLabel*>(rte::CtrlWidget(fp, FONT_
 class FontWindowTest : public QObject {
     Q_OBJECT
 
-    rte::ScriptedDialogs dialogs_;
+    tarnell::fixtures::Program program_;
+    rte::ScriptedDialogs& dialogs_ = program_.dialogs;
     std::unique_ptr<TempDir> dir_;
 
     // Starts the program with img as the card's image in video memory.
@@ -173,9 +170,7 @@ class FontWindowTest : public QObject {
         dir_ = std::make_unique<TempDir>();
         const std::string rom = dir_->file("card.rom");
         QVERIFY(img.writeFile(rom));
-        hw::InstallPhysMem(hw::MakeSimulatedPhysMem(rom));
-        char* argv[] = {Arg0(), nullptr};
-        QCOMPARE(StartUp(1, argv), 0);
+        QVERIFY2(program_.start({.cardImage = rom, .show = false}), program_.why());
         QCOMPARE(LastDecodeResult, 0);
         dialogs_.shown.clear();
     }
@@ -188,17 +183,7 @@ class FontWindowTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        qputenv("TARNELL_UIR", TARNELL_UIR);
-        InstallCallbackTable();
-        rte::SetDialogProvider(&dialogs_);
-    }
-
-    void init() {
-        dialogs_.shown.clear();
-        dialogs_.files.clear();
-        ForgetChosenCpiFolder();  // as at the start of a run
-    }
+    void init() { program_.reset(); }
 
     void chooseSelectPreviewOkAndSave() {
         StartWith(ImageBuilder::GeForce2());
@@ -382,10 +367,7 @@ private slots:
         // No image ever decoded: the card's image at start-up was not supported.
         dir_ = std::make_unique<TempDir>();
         QVERIFY(ImageBuilder::GeForce2().device(0x0400).fontBlock().writeFile(dir_->file("card.rom")));
-        hw::InstallPhysMem(hw::MakeSimulatedPhysMem(dir_->file("card.rom")));
-        GeForce = 0;
-        char* argv[] = {Arg0(), nullptr};
-        QCOMPARE(StartUp(1, argv), 0);
+        QVERIFY2(program_.start({.cardImage = dir_->file("card.rom"), .show = false}), program_.why());
         QCOMPARE(LastDecodeResult, 1);
         before.assign(buff.begin(), buff.end());
         dialogs_.shown.clear();

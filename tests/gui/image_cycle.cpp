@@ -32,7 +32,7 @@
 #include "image/identify.h"
 #include "image/info.h"
 #include "tests/fixtures/image_builder.h"
-#include "tests/fixtures/main_window.h"
+#include "tests/fixtures/gui/program.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
@@ -40,6 +40,8 @@ using tarnell::fixtures::Ctrl;
 using tarnell::fixtures::ImageBuilder;
 using tarnell::fixtures::ReadBytes;
 using tarnell::fixtures::TempDir;
+using tarnell::fixtures::TypeInto;
+using tarnell::fixtures::TypeText;
 namespace fx = tarnell::fixtures;
 using Bytes = std::vector<uint8_t>;
 
@@ -58,28 +60,13 @@ bool AllUsable(const int (&ids)[3]) {
     return true;
 }
 
-// Replaces a spin box's text as a user types it, and leaves the field with Enter.
-void TypeInto(QAbstractSpinBox* box, const QString& text) {
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClicks(box, text);
-    QTest::keyClick(box, Qt::Key_Return);
-}
-
-// Types text as key presses, also characters that no key of the test keyboard has.
-void TypeText(QWidget* w, const QString& text) {
-    for (QChar ch : text) {
-        if (ch.unicode() < 0x80) QTest::keyClicks(w, QString(ch));
-        else QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-}
-
 }  // namespace
 
 class ImageCycle : public QObject {
     Q_OBJECT
 
-    rte::ScriptedDialogs dialogs;
+    fx::Program program;
+    rte::ScriptedDialogs& dialogs = program.dialogs;
     TempDir tmp;
 
     void click(int id) {
@@ -108,14 +95,9 @@ class ImageCycle : public QObject {
 
 private slots:
     void initTestCase() {
-        std::string why;
-        QVERIFY2(fx::ShowMainWindow(&dialogs, &why), why.c_str());
+        QVERIFY2(program.start(), program.why());
     }
-    void init() {
-        dialogs.shown.clear();
-        dialogs.files.clear();
-        dialogs.confirmAnswers.clear();
-    }
+    void init() { program.clearDialogs(); }
 
     // Before any image decoded: the save goes on without the window's edits.
     void saveWithoutDecodedImage() {

@@ -28,7 +28,8 @@
 #include "hw/simcard.h"
 #include "image/decode.h"
 #include "image/identify.h"
-#include "base/safe_file.h"
+#include "base/files.h"
+#include "tests/fixtures/gui/program.h"
 #include "tests/fixtures/image_builder.h"
 
 using namespace tarnell;
@@ -39,21 +40,10 @@ using tarnell::fixtures::TempDir;
 
 namespace {
 
-template <class T>
-T* Ctrl(int panel, int id) {
-    T* w = qobject_cast<T*>(rte::CtrlWidget(panel, id));
-    if (!w) qFatal("control %d is missing or of another kind", id);
-    return w;
-}
+using tarnell::fixtures::Ctrl;
+using tarnell::fixtures::TypeInto;
 
 void Click(int panel, int id) { Ctrl<QAbstractButton>(panel, id)->click(); }
-
-void TypeInto(QAbstractSpinBox* box, const QString& text) {
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClicks(box, text);
-    QTest::keyClick(box, Qt::Key_Return);
-}
 
 // The image a file holds, decoded as the program decodes it.
 Decoded DecodeFile(const std::string& path, Image* img) {
@@ -80,19 +70,9 @@ class JourneyTest : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("TARNELL_UIR", TARNELL_UIR);
         qputenv("TARNELL_SIMULATE", QByteArray::fromStdString(card_.file("card.rom")));
         QVERIFY(ImageBuilder::GeForce2().writeFile(card_.file("card.rom")));
-        hw::InstallPhysMem(hw::MakeSimulatedPhysMem(card_.file("card.rom")));
-        hw::InstallPorts(std::make_unique<hw::SimCard>());
-        rte::SetDialogProvider(&dialogs_);
-        char name[] = "tarnell";
-        char* argv[] = {name, nullptr};
-        QCOMPARE(StartUp(1, argv), 0);
-        DisplayPanel(mp);
-        QVERIFY(QTest::qWaitForWindowExposed(rte::PanelWidget(mp)));
-        rte::PanelWidget(mp)->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(rte::PanelWidget(mp)));
+        QVERIFY2(program_.start({.cardImage = card_.file("card.rom"), .ports = true}), program_.why());
     }
 
     void titleSaysTheCardIsSimulated() {
@@ -274,7 +254,8 @@ private slots:
 
 private:
     TempDir card_;
-    rte::ScriptedDialogs dialogs_;
+    tarnell::fixtures::Program program_;
+    rte::ScriptedDialogs& dialogs_ = program_.dialogs;
 };
 
 QTEST_MAIN(JourneyTest)

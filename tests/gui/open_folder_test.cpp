@@ -18,6 +18,7 @@
 #include "app/startup.h"
 #include "hw/physmem.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/gui/program.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
@@ -25,11 +26,6 @@ using tarnell::fixtures::ImageBuilder;
 using tarnell::fixtures::TempDir;
 
 namespace {
-
-char* Arg0() {
-    static char name[] = "tarnell";
-    return name;
-}
 
 void Click(int control) {
     auto* b = qobject_cast<QAbstractButton*>(rte::CtrlWidget(mp, control));
@@ -42,7 +38,8 @@ void Click(int control) {
 class OpenFolderTest : public QObject {
     Q_OBJECT
 
-    rte::ScriptedDialogs dialogs_;
+    tarnell::fixtures::Program program_;
+    rte::ScriptedDialogs& dialogs_ = program_.dialogs;
     std::unique_ptr<TempDir> settings_;
 
     std::string settingsFile() const { return settings_->file("Tarnell/Tarnell.conf"); }
@@ -56,14 +53,9 @@ class OpenFolderTest : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("TARNELL_UIR", TARNELL_UIR);
-        InstallCallbackTable();
-        rte::SetDialogProvider(&dialogs_);
         settings_ = std::make_unique<TempDir>();
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(settings_->path()));
-        hw::InstallPhysMem(hw::MakeNoPhysMem());
-        char* argv[] = {Arg0(), nullptr};
-        QCOMPARE(StartUp(1, argv), 0);
+        QVERIFY2(program_.start({.show = false}), program_.why());
     }
 
     void startsInTheFolderOfTheLastImageOpenedOrSaved() {

@@ -17,36 +17,22 @@
 #include "hw/physmem.h"
 #include "hw/ports.h"
 #include "tests/fixtures/image_builder.h"
-#include "tests/fixtures/main_window.h"
-#include "tests/fixtures/menus.h"
+#include "tests/fixtures/gui/menus.h"
+#include "tests/fixtures/gui/program.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
 using tarnell::fixtures::ImageBuilder;
 using tarnell::fixtures::TempDir;
 
-namespace {
-
-// While the menu that `open` shows is up, records its entries and answers it with `key`.
-QStringList AnswerMenu(const std::function<void()>& open, Qt::Key key) {
-    QStringList labels;
-    const bool answered = tarnell::fixtures::AnswerMenu(open, [&labels, key](QMenu* menu) {
-        for (QAction* a : menu->actions()) labels << a->text();
-        QTest::keyClick(menu, key);
-    });
-    if (!answered) labels << "(no menu came up, or it stayed up)";
-    return labels;
-}
-
-}  // namespace
+using tarnell::fixtures::AnswerMenuWithKey;
 
 class OpenMenuTest : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() {
-        std::string why;
-        QVERIFY2(tarnell::fixtures::StartMainWindow(&dialogs_, &why), why.c_str());
+        QVERIFY2(program_.start(), program_.why());
     }
 
     void openFileEntryFromTheShortcutAndFromAClick() {
@@ -57,7 +43,7 @@ private slots:
 
         // Alt+M shows the menu; the entry's mnemonic chooses it.
         dialogs_.files = {rom};
-        const QStringList labels = AnswerMenu(
+        const QStringList labels = AnswerMenuWithKey(
             [] { QTest::keyClick(rte::PanelWidget(mp), Qt::Key_M, Qt::AltModifier); }, Qt::Key_O);
         QVERIFY2(labels.contains("&Open file…"), qPrintable(labels.join(", ")));
         QCOMPARE(dialogs_.count("file"), 1);
@@ -65,14 +51,15 @@ private slots:
 
         // A click shows it too; Escape closes it and runs nothing.
         dialogs_.shown.clear();
-        const QStringList again = AnswerMenu([button] { QTest::mouseClick(button, Qt::LeftButton); }, Qt::Key_Escape);
+        const QStringList again = AnswerMenuWithKey([button] { QTest::mouseClick(button, Qt::LeftButton); }, Qt::Key_Escape);
         QVERIFY2(again.contains("&Open file…"), qPrintable(again.join(", ")));
         QCOMPARE(dialogs_.count("file"), 0);
     }
 
 private:
     TempDir dir_;
-    rte::ScriptedDialogs dialogs_;
+    tarnell::fixtures::Program program_;
+    rte::ScriptedDialogs& dialogs_ = program_.dialogs;
 };
 
 QTEST_MAIN(OpenMenuTest)

@@ -24,6 +24,7 @@
 #include "hw/physmem.h"
 #include "hw/ports.h"
 #include "hw/simcard.h"
+#include "tests/fixtures/gui/program.h"
 #include "tests/fixtures/image_builder.h"
 #include "tests/fixtures/snapshot.h"
 #include "tests/fixtures/run.h"
@@ -31,6 +32,7 @@
 using namespace tarnell;
 using namespace tarnell::app;
 using tarnell::fixtures::ImageBuilder;
+using tarnell::fixtures::Dimmed;
 using tarnell::fixtures::TempDir;
 
 namespace {
@@ -63,17 +65,6 @@ int Int(int panel, int ctrl) {
     return v;
 }
 
-int Dimmed(int panel, int ctrl) {
-    int v = -1;
-    GetCtrlAttribute(panel, ctrl, ATTR_DIMMED, &v);
-    return v;
-}
-
-char* Arg0() {
-    static char name[] = "tarnell";
-    return name;
-}
-
 }  // namespace
 
 class StartupTest : public QObject {
@@ -82,8 +73,7 @@ class StartupTest : public QObject {
 private slots:
     void initTestCase() {
         qputenv("TARNELL_UIR", TARNELL_UIR);
-        InstallCallbackTable();
-        rte::SetDialogProvider(&dialogs_);
+        InstallCallbackTable();  // for the panels loaded here without a start
     }
 
     void damagedPanelFilesFailCleanly_data() {
@@ -162,11 +152,8 @@ private slots:
         const std::string rom = d.file("card.rom");
         QVERIFY(ImageBuilder::GeForce2().idWords(0xBEEF, 0x0102).date("09/25/01").version(0x05, 0x01, 0x10, 0x03)
                     .strings("NV", "Acme", "GF2 GTS", "A3").fixChecksum().writeFile(rom));
-        hw::InstallPhysMem(hw::MakeSimulatedPhysMem(rom));
-        hw::InstallPorts(std::make_unique<hw::SimCard>());  // live clocks need the card's ports
-        dialogs_.shown.clear();
-        char* argv[] = {Arg0(), nullptr};
-        QCOMPARE(StartUp(1, argv), 0);
+        // Live clocks need the card's ports.
+        QVERIFY2(program_.start({.cardImage = rom, .ports = true, .show = false}), program_.why());
         hw::InstallPorts(nullptr);
         QCOMPARE(Text(mp, MAIN_VERSION), std::string("3.10.01.05"));
         QCOMPARE(Text(mp, MAIN_DATE), std::string("09/25/01"));
@@ -213,17 +200,17 @@ private slots:
         chmod(d.path().c_str(), 0755);
         const std::string rom = d.file("card.rom");
         QVERIFY(ImageBuilder().device(0x0400).writeFile(rom));
-        hw::InstallPorts(std::make_unique<hw::SimCard>());
-        if (fault == "unsupported device") hw::InstallPhysMem(hw::MakeSimulatedPhysMem(rom));
+        fixtures::StartOptions start{.show = false, .cardPorts = std::make_unique<hw::SimCard>()};
+        if (fault == "unsupported device") start.memory = hw::MakeSimulatedPhysMem(rom);
         if (fault == "no access") {
-            hw::InstallPhysMem(hw::MakeNoPhysMem());
-            hw::InstallPorts(hw::MakeNoPorts());
+            start.memory = hw::MakeNoPhysMem();
+            start.cardPorts = hw::MakeNoPorts();
         }
-        if (fault == "kernel refuses") hw::InstallPhysMem(std::make_unique<RefusingDevMem>());
+        if (fault == "kernel refuses") start.memory = std::make_unique<RefusingDevMem>();
         if (fault == "no ports") {
             QVERIFY(ImageBuilder::GeForce2().writeFile(rom));
-            hw::InstallPhysMem(hw::MakeSimulatedPhysMem(rom));
-            hw::InstallPorts(hw::MakeNoPorts());
+            start.memory = hw::MakeSimulatedPhysMem(rom);
+            start.cardPorts = hw::MakeNoPorts();
         }
         std::string simulatedFile;
         if (fault == "no /dev/mem" || fault == "no privilege") {
@@ -236,7 +223,7 @@ private slots:
             fixtures::AsNobody nobody(fault == "no privilege");
             if (!nobody.ok()) QSKIP("cannot take an unprivileged user's ids");
             QVERIFY(!hw::MakeDevMemPhysMem(&why, source));
-            hw::InstallPhysMem(hw::MakeNoPhysMem(why));
+            start.memory = hw::MakeNoPhysMem(why);
         }
         if (fault == "short source") {
             // Physical memory that ends inside the video BIOS area, behind a supported image.
@@ -250,26 +237,24 @@ private slots:
             std::string why;
             auto source = hw::MakeDevMemPhysMem(&why, mem);
             QVERIFY2(source, why.c_str());
-            hw::InstallPhysMem(std::move(source));
+            start.memory = std::move(source);
         }
-        if (fault == "missing") hw::InstallPhysMem(hw::MakeSimulatedPhysMem(simulatedFile = d.file("gone.rom")));
-        if (fault == "folder") hw::InstallPhysMem(hw::MakeSimulatedPhysMem(simulatedFile = d.path()));
+        if (fault == "missing") start.memory = hw::MakeSimulatedPhysMem(simulatedFile = d.file("gone.rom"));
+        if (fault == "folder") start.memory = hw::MakeSimulatedPhysMem(simulatedFile = d.path());
         if (fault == "FIFO") {
             QCOMPARE(mkfifo(d.file("fifo").c_str(), 0644), 0);
             // returns at once: no writer is waited for
-            hw::InstallPhysMem(hw::MakeSimulatedPhysMem(simulatedFile = d.file("fifo")));
+            start.memory = hw::MakeSimulatedPhysMem(simulatedFile = d.file("fifo"));
         }
         if (fault == "no read permission") {
             QVERIFY(ImageBuilder::GeForce2().writeFile(d.file("locked.rom")));
             chmod(d.file("locked.rom").c_str(), 0);
             fixtures::AsNobody nobody;
             if (!nobody.ok()) QSKIP("cannot take an unprivileged user's ids");
-            hw::InstallPhysMem(hw::MakeSimulatedPhysMem(simulatedFile = d.file("locked.rom")));
+            start.memory = hw::MakeSimulatedPhysMem(simulatedFile = d.file("locked.rom"));
         }
         if (tooltip.contains("%1")) tooltip = tooltip.arg(QString::fromStdString(simulatedFile));
-        dialogs_.shown.clear();
-        char* argv[] = {Arg0(), nullptr};
-        QCOMPARE(StartUp(1, argv), 0);
+        QVERIFY2(program_.start(std::move(start)), program_.why());
         QCOMPARE(CanChangeClocks, 0);
         // As the panel file defines them; usable where the card's image is supported.
         for (int id : ImageCommands) QCOMPARE(Dimmed(mp, id), fault == "no ports" ? 0 : 1);
@@ -380,10 +365,7 @@ private slots:
     }
 
     void helpAndExit() {
-        char* argv[] = {Arg0(), nullptr};
-        hw::InstallPhysMem(hw::MakeNoPhysMem());
-        QCOMPARE(StartUp(1, argv), 0);
-        dialogs_.shown.clear();
+        QVERIFY2(program_.start({.show = false}), program_.why());
         Help(mp, MAIN_HELP, EVENT_VAL_CHANGED, nullptr, 0, 0);
         QVERIFY(dialogs_.shown.empty());
         qobject_cast<QAbstractButton*>(rte::CtrlWidget(mp, MAIN_HELP))->click();
@@ -400,7 +382,8 @@ private slots:
     }
 
 private:
-    rte::ScriptedDialogs dialogs_;
+    fixtures::Program program_;
+    rte::ScriptedDialogs& dialogs_ = program_.dialogs;
 };
 
 QTEST_MAIN(StartupTest)

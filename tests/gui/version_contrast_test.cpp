@@ -18,17 +18,13 @@
 #include "app/startup.h"
 #include "hw/physmem.h"
 #include "tests/fixtures/palettes.h"
+#include "tests/fixtures/gui/program.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
 using tarnell::fixtures::DarkPalette;
 
 namespace {
-
-char* Arg0() {
-    static char name[] = "tarnell";
-    return name;
-}
 
 double Luminance(QRgb c) {
     const auto lin = [](int v) {
@@ -48,14 +44,12 @@ double Contrast(QRgb a, QRgb b) {
 class VersionContrastTest : public QObject {
     Q_OBJECT
 
-    rte::ScriptedDialogs dialogs_;
+    tarnell::fixtures::Program program_;
+    rte::ScriptedDialogs& dialogs_ = program_.dialogs;
 
 private slots:
     void initTestCase() {
-        qputenv("TARNELL_UIR", TARNELL_UIR);
         QApplication::setStyle(QStyleFactory::create("Fusion"));
-        InstallCallbackTable();
-        rte::SetDialogProvider(&dialogs_);
     }
 
     void versionLineContrast_data() {
@@ -67,10 +61,7 @@ private slots:
     void versionLineContrast() {
         QFETCH(bool, dark);
         QApplication::setPalette(dark ? DarkPalette() : QApplication::style()->standardPalette());
-        hw::InstallPhysMem(hw::MakeNoPhysMem());
-        char* argv[] = {Arg0(), nullptr};
-        QCOMPARE(StartUp(1, argv), 0);
-        DisplayPanel(mp);
+        QVERIFY2(program_.start(), program_.why());
         QWidget* line = rte::CtrlWidget(mp, MAIN_VERSION_LINE);
         QVERIFY(line);
         const QImage img = line->grab().toImage();

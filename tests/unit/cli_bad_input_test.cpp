@@ -13,11 +13,13 @@
 
 #include "tests/fixtures/cpi_builder.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/psf_builder.h"
 #include "tests/fixtures/snapshot.h"
 #include "tests/fixtures/run.h"
 
 using tarnell::fixtures::CpiBuilder;
 using tarnell::fixtures::ImageBuilder;
+using tarnell::fixtures::PsfBuilder;
 using tarnell::fixtures::ReadBytes;
 using tarnell::fixtures::RunProgram;
 using tarnell::fixtures::RunResult;
@@ -120,6 +122,64 @@ TEST_F(CliBadInput, OpeningAnImageOrACodePageFile) {
                 EXPECT_TRUE(Contains(run->out, "437")) << run->out;
             }
             EXPECT_TRUE(Take(path) == before);  // the file is as it was
+        }
+    }
+}
+
+// A file that cannot be read ends every verb with status 2, whichever role it has (image, code
+// page file, console font, text or edits file), and nothing is written.
+TEST_F(CliBadInput, AnUnreadableInputEndsEveryVerbWithStatus2) {
+    const std::string img = d.file("good.rom"), cpi = d.file("good.cpi"), psf = d.file("good.psf");
+    ASSERT_TRUE(ImageBuilder::GeForce2().fixChecksum().writeFile(img));
+    ASSERT_TRUE(CpiBuilder().codePage(437).writeFile(cpi));
+    ASSERT_TRUE(PsfBuilder(2, 16).writeFile(psf));
+    const std::string out = d.file("out.rom"), png = d.file("out.png"), exported = d.file("out.cpi");
+    // X stands for the unreadable file.
+    const std::vector<std::vector<std::string>> verbs = {
+        {"info", "X"},
+        {"info", "--json", "X"},
+        {"checksum", "X"},
+        {"checksum", "--fix", "-o", out, "X"},
+        {"set", "X", "--core", "0=150", "-o", out},
+        {"set", img, "--info1", "X", "-o", out},
+        {"set", img, "--edits", "X", "-o", out},
+        {"diff", "X", img},
+        {"diff", img, "X"},
+        {"export-fonts", "X", "-o", exported},
+        {"preview", "--image", "X", "-o", png},
+        {"font", "X", cpi, "437", "-o", out},
+        {"font", "X", psf, "--codepage", "437", "-o", out},
+        {"cpi", "X"},
+        {"font", img, "X", "437", "-o", out},
+        {"preview", "X", "437", "-o", png},
+        {"psf", "X"},
+        {"psf", psf, "X"},
+        {"font", img, "X", "--codepage", "437", "-o", out},
+        {"font", img, psf, "X", "--codepage", "437", "-o", out},
+        {"preview", "X", "--codepage", "437", "-o", png},
+    };
+    for (const char* kind : {"missing", "folder", "no read permission"}) {
+        const std::string x = d.file("unreadable");
+        fs::remove_all(x);
+        As as = As::Caller;
+        if (std::string(kind) == "folder") {
+            fs::create_directory(x);
+        } else if (std::string(kind) == "no read permission") {
+            ASSERT_TRUE(WriteBytes(x, ReadBytes(psf)));
+            chmod(x.c_str(), 0);
+            as = As::Unprivileged;
+        }
+        for (std::vector<std::string> args : verbs) {
+            for (std::string& a : args)
+                if (a == "X") a = x;
+            std::string line;
+            for (const std::string& a : args) line += " " + a;
+            SCOPED_TRACE(std::string(kind) + ":" + line);
+            const auto run = Cli(as, args);
+            if (!run) GTEST_SKIP() << "setpriv is needed to run tarnell-cli as an unprivileged user";
+            EXPECT_EQ(run->status, 2) << run->err;
+            EXPECT_TRUE(Contains(run->err, x)) << run->err;
+            for (const std::string& o : {out, png, exported}) EXPECT_FALSE(fs::exists(o)) << o;
         }
     }
 }

@@ -114,6 +114,40 @@ TEST(CliFontConsole, WritesTheImageAsOkAndASaveWould) {
     EXPECT_EQ(sum, 0);
 }
 
+// The report's line on the alternate tables tells what became of them, in the words of the code
+// page path: blanked, not recognised, left for want of a 0 end, or not looked at.
+TEST(CliFontConsole, SaysTrulyWhatBecameOfTheAlternateTables) {
+    TempDir d;
+    ImageBuilder::GeForce2().writeFile(d.file("card.rom"));
+    ImageBuilder unended = ImageBuilder::GeForce2();
+    const int q = kFontBlock + 9728;  // the 14-row table: 15 bytes an entry, 0 code ends it
+    for (int k = 3; k <= 255; ++k) unended.put8(q + 15 * k, 0x41);
+    unended.writeFile(d.file("unended.rom"));
+    ImageBuilder::GeForce2().fontBlock(kFontBlock, false).writeFile(d.file("notables.rom"));
+    PsfBuilder(2, 16).writeFile(d.file("f16.psf"));
+    PsfBuilder(2, 8).writeFile(d.file("f8.psf"));
+    struct Case {
+        std::string image, font;
+        const char* tables;
+        bool tablesKept;
+    } cases[] = {
+        {d.file("card.rom"), d.file("f16.psf"), "alternate tables blanked\n", false},
+        {d.file("unended.rom"), d.file("f16.psf"),
+         "alternate tables left as they were: the 14-row table has no 0 end within 255 entries\n", true},
+        {d.file("notables.rom"), d.file("f16.psf"), "alternate tables not recognised, left as they were\n", true},
+        {d.file("card.rom"), d.file("f8.psf"), "alternate tables left as they were (no 14- or 16-row font)\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image + " " + c.font);
+        auto r = RunProgram(TARNELL_CLI, {"font", c.image, c.font, "--codepage", "437", "-o", d.file("out.rom")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(Contains(r.out, c.tables)) << r.out;
+        const std::vector<uint8_t> before = ReadBytes(c.image), after = ReadBytes(d.file("out.rom"));
+        const bool kept = std::equal(before.begin() + q, before.end() - 1, after.begin() + q);
+        EXPECT_EQ(kept, c.tablesKept);
+    }
+}
+
 TEST(CliFontConsole, RefusalsWriteNothing) {
     TempDir d;
     ImageBuilder::GeForce2().writeFile(d.file("card.rom"));
@@ -133,7 +167,7 @@ TEST(CliFontConsole, RefusalsWriteNothing) {
         {{img, d.file("twelve.psf"), "--codepage", "850"}, 1, "a font of 8 x 12 pixels"},
         {{img, a16, a16, "--codepage", "850"}, 1, "a second font of 16 rows"},
         {{img, d.file("cut.psf"), "--codepage", "850"}, 1, "glyphs run past the end"},
-        {{img, d.file("none.psf"), "--codepage", "850"}, 1, "none.psf"},
+        {{img, d.file("none.psf"), "--codepage", "850"}, 2, "none.psf"},  // cannot be read: as an image or CPI
         {{d.file("noblock.rom"), a16, "--codepage", "850"}, 1, "Can't find font pointer in BIOS image!"},
         {{img, a16, "--codepage", "1251"}, 2, "code page 1251 cannot be mapped to"},
         {{img, a16}, 2, "--codepage N"},

@@ -139,6 +139,39 @@ TEST(CliSet, TextFilesWithCrLfLineEndsReadAsWithLf) {
     }
 }
 
+// Box text is UTF-8: bytes that are no well-formed UTF-8 character (an overlong form, a
+// surrogate, a cut-off or stray byte, a value past U+10FFFF) mark the line as one code page 437
+// cannot show; they are never read as the character an overlong form would spell.
+TEST(CliSet, BoxTextThatIsNotUtf8IsRefused) {
+    TempDir t;
+    const std::string in = t.file("in.rom"), text = t.file("box1.txt"), out = t.file("out.rom");
+    ASSERT_TRUE(ImageBuilder::GeForce2(false).writeFile(in));
+    const Bytes bad[] = {{0xC1, 0x81}, {0xC0, 0xAF}, {0xE0, 0x81, 0x81}, {0xED, 0xA0, 0x80},
+                         {0xE2, 0x82}, {0x80}, {0xF5, 0x80, 0x80, 0x80}, {0xF8, 0x88, 0x80, 0x80, 0x80}};
+    for (const Bytes& b : bad) {
+        Bytes content = {'o', 'k'};
+        for (uint8_t x : b) content.push_back(x);
+        SCOPED_TRACE(::testing::PrintToString(content));
+        ASSERT_TRUE(fx::WriteBytes(text, content));
+        const CliRun r = Cli(t, "set '" + in + "' -o '" + out + "' --info1 '" + text + "'");
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_NE(r.err.find("Line 1 of info strings in first area holds a character that code page 437 cannot show!"),
+                  std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    // Well-formed characters of two, three and four bytes read as themselves: a (U+00E4) is
+    // code page 437's 0x84, the box-drawing U+2554 its 0xC9; U+1F600 has no byte there.
+    ASSERT_TRUE(fx::WriteBytes(text, {'o', 'k', 0xC3, 0xA4, 0xE2, 0x95, 0x94}));
+    const CliRun r = Cli(t, "set '" + in + "' -o '" + out + "' --info1 '" + text + "'");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const Bytes saved = ReadBytes(out);
+    const Bytes stored = {'o', 'k', 0x84, 0xC9, 0x0D, 0x0A, 0x00};
+    ASSERT_GE(saved.size(), static_cast<size_t>(fx::kInfo1) + stored.size());
+    EXPECT_TRUE(std::equal(stored.begin(), stored.end(), saved.begin() + fx::kInfo1));
+    ASSERT_TRUE(fx::WriteBytes(text, {0xF0, 0x9F, 0x98, 0x80}));
+    EXPECT_EQ(Cli(t, "set '" + in + "' -o '" + t.file("emoji.rom") + "' --info1 '" + text + "'").rc, 1);
+}
+
 TEST(CliSet, RefusesWhatTheWindowOrTheSaveWouldRefuse) {
     TempDir t;
     const std::string gf3 = t.file("gf3.rom"), gf1 = t.file("gf1.rom"), out = t.file("out.rom");

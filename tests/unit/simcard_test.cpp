@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "hw/cardregs.h"
@@ -175,6 +176,32 @@ TEST(SimCardEnvironment, StateIsReadAtStartAndWrittenBackTraceIsAppended) {
     }
     EXPECT_EQ(Slurp(trace).substr(0, lines.size()), lines);
     EXPECT_EQ(Slurp(trace).substr(lines.size()), "in8 3cc 67\n");
+}
+
+// The state is saved as an image is: a state file reached through a symbolic link stays a link
+// and the file it names takes the new state; a file that cannot be replaced keeps what it held.
+TEST(SimCardState, SavedThroughTheSafeWriter) {
+    TempDir dir;
+    const std::string real = dir.file("real.state"), link = dir.file("card.state");
+    { std::ofstream(real) << "misc 01\n"; }
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    SimCard card;
+    card.setMisc(0x66);
+    std::string why;
+    ASSERT_TRUE(card.saveStateFile(link, &why)) << why;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(Slurp(real), card.formatState());
+
+    // A folder as the state path: refused with the writer's reason, nothing left behind.
+    const std::string folder = dir.file("sub");
+    std::filesystem::create_directory(folder);
+    why.clear();
+    EXPECT_FALSE(card.saveStateFile(folder, &why));
+    EXPECT_NE(why.find(folder), std::string::npos) << why;
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"card.state", "real.state", "sub"}));  // no temporary file stays
 }
 
 TEST(SimCardEnvironment, DamagedStateFileIsKeptAndNotOverwritten) {

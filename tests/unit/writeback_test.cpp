@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "image/decode.h"
-#include "image/imagefile.h"
 #include "image/writeback.h"
 #include "tests/fixtures/image_builder.h"
 
@@ -58,32 +57,4 @@ TEST(RoundTrip, OlderLayoutRecordsFollowTheLists) {
     const int rec = fx::kMemInit + 4 * 66;
     EXPECT_EQ(img.bytes().u16(rec + 2), 16604);
     EXPECT_EQ(img.bytes().u16(rec + 4), 20004);
-}
-
-TEST(ImageFile, LoadRules) {
-    Image img;
-    img.buff.fill(0x12);
-    const std::vector<uint8_t> small = ImageBuilder(1).bytes();
-    ASSERT_EQ(small.size(), 0x800u);  // the builder never makes less than its layout needs
-    LoadImageBytes(img, small.data(), 512);
-    EXPECT_TRUE(std::equal(small.begin(), small.begin() + 512, img.buff.begin()));
-    EXPECT_TRUE(std::all_of(img.buff.begin() + 512, img.buff.end(), [](uint8_t v) { return v == 0xFF; }));
-    EXPECT_TRUE(HasRomSignature(img));
-
-    std::vector<uint8_t> big(70000);
-    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
-    LoadImageBytes(img, big.data(), big.size());
-    EXPECT_TRUE(std::equal(img.buff.begin(), img.buff.end(), big.begin()));
-    EXPECT_FALSE(HasRomSignature(img));
-
-    LoadImageBytes(img, nullptr, 0);
-    EXPECT_TRUE(std::all_of(img.buff.begin(), img.buff.end(), [](uint8_t v) { return v == 0xFF; }));
-    EXPECT_FALSE(HasRomSignature(img));
-}
-
-TEST(ImageFile, SaveSizes) {
-    EXPECT_EQ(SaveSizeProblem(512), "");
-    EXPECT_EQ(SaveSizeProblem(65536), "");
-    EXPECT_NE(SaveSizeProblem(0), "");
-    EXPECT_NE(SaveSizeProblem(66048).find("66048"), std::string::npos);
 }

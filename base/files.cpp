@@ -1,0 +1,71 @@
+#include "base/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tarnell {
+
+namespace {
+
+std::string Err(const std::string& path, int e) { return path + ": " + std::strerror(e); }
+
+}  // namespace
+
+size_t ReadFully(int fd, void* buffer, size_t count, int* error, long long offset) {
+    auto* p = static_cast<uint8_t*>(buffer);
+    size_t got = 0;
+    if (error) *error = 0;
+    while (got < count) {
+        const ssize_t n = offset < 0 ? ::read(fd, p + got, count - got)
+                                     : ::pread(fd, p + got, count - got, static_cast<off_t>(offset + static_cast<long long>(got)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && error) *error = errno;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return got;
+}
+
+int OpenRegularForRead(const std::string& path, std::string* why) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (why) *why = Err(path, errno);
+        return -1;
+    }
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (why) *why = path + (S_ISDIR(st.st_mode) ? ": is a folder" : ": not a regular file");
+        ::close(fd);
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+bool ReadFileBytes(const std::string& path, size_t max, std::vector<uint8_t>* out, std::string* why,
+                   long long* fileSize) {
+    const int fd = OpenRegularForRead(path, why);
+    if (fd < 0) return false;
+    struct stat st{};
+    fstat(fd, &st);
+    if (fileSize) *fileSize = static_cast<long long>(st.st_size);
+    out->assign(max, 0);
+    int error = 0;
+    const size_t got = ReadFully(fd, out->data(), max, &error);
+    ::close(fd);
+    if (error) {
+        if (why) *why = Err(path, error);
+        out->clear();
+        return false;
+    }
+    out->resize(got);
+    return true;
+}
+
+}  // namespace tarnell

@@ -1,0 +1,26 @@
+// Reading files: only regular files (a folder, FIFO or device is refused at once, never
+// waited on), read whole up to a bound.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarnell {
+
+// Opens path for reading. Returns a descriptor, or -1 with why set (when why is given).
+int OpenRegularForRead(const std::string& path, std::string* why);
+
+// Reads from fd until count bytes are in, the file ends or a read fails (an interrupted read is
+// made again): from the file's position, or from offset on when offset is 0 or more (the
+// position then stays). Returns the count read; *error (when given) gets the failed read's
+// errno, or 0.
+size_t ReadFully(int fd, void* buffer, size_t count, int* error = nullptr, long long offset = -1);
+
+// Reads up to max bytes of a regular file. Returns false with why set when the
+// file cannot be opened or read.
+bool ReadFileBytes(const std::string& path, size_t max, std::vector<uint8_t>* out, std::string* why,
+                   long long* fileSize = nullptr);
+
+}  // namespace tarnell
