@@ -103,7 +103,8 @@ int StartUp(int argc, char** argv) {
 
 namespace {
 
-// Every signal that can be caught and whose default action ends the process.
+// Every signal that can be caught and whose default action ends the process. (SIGXFSZ is
+// ignored from the first file written on, so that a file-size limit fails the write instead.)
 std::vector<int> EndingSignals() {
     std::vector<int> s = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP,   SIGABRT,   SIGBUS,  SIGFPE,
                           SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM,   SIGTERM,   SIGSTKFLT, SIGXCPU,

@@ -261,12 +261,19 @@ private slots:
             int signal = 0;         // sent by the test; 0: none
             bool display = false;   // the X server is killed
             std::string inside;     // "throw" or "abort" from an event handler
+            bool thenTerm = false;  // not an ending: the question stays, and SIGTERM is sent after it
         };
         std::vector<Ending> endings;
         const int catchable[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
                                  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,   SIGSTKFLT, SIGXCPU,
-                                 SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+                                 SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
         for (int sig : catchable) endings.push_back({std::string("SIG") + sigabbrev_np(sig), sig, false, ""});
+        // Signals that end nothing: those whose default action is none (SIGCHLD, SIGCONT,
+        // SIGURG, SIGWINCH), and SIGXFSZ, which the program ignores (a file-size limit fails a
+        // write instead of ending it). The question stays open through them. (SIGTSTP, SIGTTIN
+        // and SIGTTOU stop the program, and SIGCONT lets it go on: no ending either.)
+        for (int sig : {SIGCHLD, SIGCONT, SIGURG, SIGWINCH, SIGXFSZ})
+            endings.push_back({std::string("SIG") + sigabbrev_np(sig) + ", then SIGTERM", sig, false, "", true});
         for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
             endings.push_back({"SIGRTMIN+" + std::to_string(sig - SIGRTMIN), sig, false, ""});
         endings.push_back({"the X server killed", 0, true, ""});
@@ -329,13 +336,14 @@ private slots:
                 QVERIFY2(out.contains("keep-question"), what + ": the keep question was not shown\n" +
                                                             p.readAllStandardError());
                 if (r.e.signal) ::kill(static_cast<pid_t>(p.processId()), r.e.signal);
+                if (r.e.thenTerm) ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
                 if (r.e.display) r.x->kill();
                 QVERIFY2(p.waitForFinished(60000), what + ": the program did not end");
                 const QByteArray err = p.readAllStandardError();
                 // How it ended.
                 if (r.e.display) {
                     QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 1, what + "\n" + err);
-                } else if (r.e.signal == SIGTERM || r.e.signal == SIGINT || r.e.signal == SIGHUP) {
+                } else if (r.e.thenTerm || r.e.signal == SIGTERM || r.e.signal == SIGINT || r.e.signal == SIGHUP) {
                     QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, what + "\n" + err);
                 } else {
                     const int by = r.e.signal ? r.e.signal : SIGABRT;
