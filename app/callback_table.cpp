@@ -14,6 +14,8 @@ const CallbackEntry kCallbacks[] = {
     {"ChangeInfo", ChangeInfo},     {"Help", Help},                   {"Exit", Exit},
     {"ChgCPage", ChgCPage},         {"fp_OK", fp_OK},                 {"fp_Cancel", fp_Cancel},
     {"ChgFontHeight", ChgFontHeight},
+    {"ChgTextCodePage", ChgTextCodePage}, {"ShowBootScreen", ShowBootScreen}, {"ChgBootHeight", ChgBootHeight},
+    {"CloseBootScreen", CloseBootScreen},
 };
 
 std::vector<RequiredControl> MainControls() {
@@ -27,6 +29,8 @@ std::vector<RequiredControl> MainControls() {
         {MAIN_MEM_SELECTOR, "ring"},  {MAIN_VERSION_LINE, "text"},   {MAIN_STATUS, "text"},
         {MAIN_OPEN, "command"},       {MAIN_OPEN_MORE, "menu"},      {MAIN_REREAD, "command"},      {MAIN_LOAD_INIT, "command"},
         {MAIN_HELP, "command"},       {MAIN_EXIT, "command"},
+        {MAIN_TEXT_CODEPAGE, "ring"}, {MAIN_TEXT_CP_NOTE, "text"},   {MAIN_INFO1_COUNT, "text"},
+        {MAIN_INFO2_COUNT, "text"},   {MAIN_BOOT_SCREEN, "command"},
     };
     for (int g = 0; g < 16; ++g) {
         c.push_back({CoreClkCtl[g], "double"});
@@ -45,6 +49,8 @@ void InstallCallbackTable() {
                                              {FONT_OK, "command"}, {FONT_CANCEL, "command"},
                                              {FONT_IMAGE_CANVAS, "canvas"}, {FONT_HEIGHT, "ring"},
                                              {FONT_IMAGE_NOTE, "text"}});
+    SetRequiredControls(kBootPanelResource, {{BOOT_CANVAS, "canvas"}, {BOOT_HEIGHT, "ring"}, {BOOT_NOTE, "text"},
+                                             {BOOT_CLOSE, "command"}});
 }
 
 }  // namespace tarnell::app

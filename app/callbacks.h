@@ -19,6 +19,11 @@ TARNELL_CALLBACK(LoadInitBIOS);
 // Tables and info strings.
 TARNELL_CALLBACK(SyncWith1st);
 TARNELL_CALLBACK(ChangeInfo);
+TARNELL_CALLBACK(ChgTextCodePage);
+// The boot screen window.
+TARNELL_CALLBACK(ShowBootScreen);
+TARNELL_CALLBACK(ChgBootHeight);
+TARNELL_CALLBACK(CloseBootScreen);
 // Live clocks.
 TARNELL_CALLBACK(SetNewClocks);
 TARNELL_CALLBACK(ChangeCoreClk);

@@ -22,6 +22,7 @@
 #include "hw/ports.h"
 #include "hw/regwin.h"
 #include "hw/simcard.h"
+#include "ops/card.h"
 
 namespace tarnell::app {
 
@@ -61,17 +62,11 @@ std::string GrantHint() {
 }  // namespace
 
 void AcquireClockHardware() {
-    if (const char* sim = std::getenv("TARNELL_SIMULATE"); sim && *sim) {
-        std::string warnings;
-        auto card = hw::MakeSimCardFromEnvironment(&warnings);
-        if (!warnings.empty()) std::fprintf(stderr, "tarnell: %s", warnings.c_str());
-        hw::InstallPorts(std::move(card));
-        return;
-    }
-    // Without the ports (no privilege, or no port I/O) live clock control stays off.
+    // Asked for with root or the capability held, a refusal of the ports is the kernel's.
     g_portsAskedWithPrivilege = hw::HadHardwarePrivilege();
-    auto ports = hw::MakeLinuxPorts(&g_portsWhy);
-    hw::InstallPorts(ports ? std::move(ports) : hw::MakeNoPorts());
+    const ops::CardPortsChoice ports = ops::InstallCardPorts();
+    if (!ports.warnings.empty()) std::fprintf(stderr, "tarnell: %s", ports.warnings.c_str());
+    g_portsWhy = ports.why;
 }
 
 namespace {

@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "app/callbacks.h"
+#include "app/canvas_rows.h"
 #include "app/controls.h"
 #include "app/font_cmds.h"
 #include "app/globals.h"
 #include "app/rte/rte.h"
+#include "base/paths.h"
 #include "font/codepage.h"
 #include "font/console.h"
 #include "font/preview.h"
@@ -24,16 +26,11 @@ font::FontFamily family;
 
 // Draws 256 glyphs of height rows (glyph c at c x height of count bytes from glyphs) on a canvas.
 void DrawFontOn(int control, const uint8_t* bytes, int count, int64_t glyphs, int height) {
-    std::vector<BitRow> rows;
-    struct Sink : font::GlyphRowSink {
-        std::vector<BitRow>* rows;
-        void row(int x, int y, uint8_t bits) override { rows->push_back({x, y, bits}); }
-    } sink;
-    sink.rows = &rows;
+    CanvasRows rows(fp, control);
     CanvasStartBatchDraw(fp, control);
     CanvasClear(fp, control, VAL_ENTIRE_OBJECT);
-    if (bytes) font::DrawGlyphGrid(bytes, count, glyphs, height, 0, 256, sink);
-    CanvasDrawBitRows(fp, control, rows.data(), rows.size());
+    if (bytes) font::DrawGlyphGrid(bytes, count, glyphs, height, 0, 256, rows);
+    rows.draw();
     CanvasEndBatchDraw(fp, control);
 }
 

@@ -5,6 +5,7 @@ namespace tarnell::app {
 
 constexpr int kMainPanelResource = 2;
 constexpr int kFontPanelResource = 1;
+constexpr int kBootPanelResource = 3;
 
 // Main window.
 enum MainCtrl {
@@ -30,6 +31,11 @@ enum MainCtrl {
     MAIN_MEM_SELECTOR = 0x47,
     MAIN_VERSION_LINE = 0x50,
     MAIN_STATUS = 0x51,
+    MAIN_TEXT_CODEPAGE = 0x52,  // the code page the info boxes show and take their text in
+    MAIN_TEXT_CP_NOTE = 0x53,   // says when the code page followed a font replacement
+    MAIN_INFO1_COUNT = 0x54,    // "41 of 64 bytes"
+    MAIN_INFO2_COUNT = 0x55,
+    MAIN_BOOT_SCREEN = 0x56,    // command: shows the boot screen window
     MAIN_OPEN = 0x5A,
     MAIN_REREAD = 0x5B,
     MAIN_LOAD_INIT = 0x5C,
@@ -58,6 +64,14 @@ enum FontCtrl {
     FONT_IMAGE_CANVAS = 6,  // the image's own font
     FONT_HEIGHT = 7,        // rows both previews show: 16, 14, 8
     FONT_IMAGE_NOTE = 8,    // caption of the image's font
+};
+
+// Boot screen window.
+enum BootCtrl {
+    BOOT_CANVAS = 2,
+    BOOT_HEIGHT = 3,  // the image's font that draws it: 16 or 14 rows
+    BOOT_NOTE = 4,
+    BOOT_CLOSE = 5,
 };
 
 }  // namespace tarnell::app

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/callbacks.h"
+#include "app/canvas_rows.h"
 #include "app/controls.h"
 #include "app/data_files.h"
 #include "app/edit_marks.h"
@@ -16,6 +17,7 @@
 #include "app/image_cmds.h"
 #include "app/rte/rte.h"
 #include "app/rte/dialogs.h"
+#include "app/sign_on_text.h"
 #include "base/paths.h"
 #include "font/codepage.h"
 #include "font/cpi.h"
@@ -27,17 +29,6 @@
 namespace tarnell::app {
 
 namespace {
-
-// Gathers the glyph rows of the preview and hands them all to the canvas in one call.
-class CanvasRows : public font::GlyphRowSink {
-public:
-    CanvasRows() { rows_.reserve(font::kGridCells * font::kGridCells * 16); }
-    void row(int x, int y, uint8_t bits) override { rows_.push_back({x, y, bits}); }
-    void draw() const { CanvasDrawBitRows(fp, FONT_CANVAS, rows_.data(), rows_.size()); }
-
-private:
-    std::vector<BitRow> rows_;
-};
 
 // The default file specification is a path of the system the code page files came from;
 // it is looked for as the file dialog reads it, with its backslashes as folder
@@ -74,7 +65,7 @@ void DontKnowFntFile() { MessagePopup(font::kUnknownCpiTitle, font::kUnknownCpiM
 void DrawGP(int64_t glyphs, int16_t height, int16_t aspect, int16_t chars) {
     CanvasStartBatchDraw(fp, FONT_CANVAS);
     CanvasClear(fp, FONT_CANVAS, MakeRect(0, 0, -1, -1));
-    CanvasRows rows;
+    CanvasRows rows(fp, FONT_CANVAS);
     font::DrawGlyphGrid(fntbuff.data(), fntcount, glyphs, height, aspect, chars, rows);
     rows.draw();
     CanvasEndBatchDraw(fp, FONT_CANVAS);
@@ -128,6 +119,7 @@ TARNELL_CALLBACK(ChangeFntDlg) {
     }
     for (const font::CpiEntry& e : scan.entries)
         InsertListItem(fp, FONT_LIST, -1, font::CodePageLabel(e.code_page).c_str(), e.list_value());
+    RememberCpiCodePages(scan.entries);
     ChgCPage(panel, control, EVENT_VAL_CHANGED, nullptr, 0, 0);
     DisplayPanel(fp);
     return 0;
@@ -179,7 +171,12 @@ TARNELL_CALLBACK(fp_OK) {
         r = ops::ReplaceFromCodePage(image, fntbuff.data(), fntcount, h);
     }
     // A font block found: whatever was copied now differs from what the image held.
-    if (r.font_block >= 0) RefreshEditMarks();
+    if (r.font_block >= 0) {
+        RefreshEditMarks();
+        // The sign-on text follows the fonts' code page; the note beside the selector says so.
+        FollowFontCodePage(fontSource == FontSource::Console ? h : CpiCodePageOf(h));
+        RefreshSignOnText();
+    }
     MessagePopup(r.title.c_str(), r.text.c_str());
     return 0;
 }

@@ -14,6 +14,7 @@ namespace tarnell::app {
 // Window handles (set at start-up).
 inline int mp = -1;  // main window, resource 2
 inline int fp = -1;  // font window, resource 1
+inline int bp = -1;  // boot screen window, resource 3
 
 // Live clock control may touch the card: the start-up image was supported.
 inline int CanChangeClocks = 0;

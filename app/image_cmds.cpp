@@ -15,6 +15,7 @@
 #include "app/globals.h"
 #include "app/image_window.h"
 #include "app/recent_folder.h"
+#include "app/sign_on_text.h"
 #include "app/rte/rte.h"
 #include "app/window_title.h"
 #include "image/identify.h"
@@ -28,10 +29,6 @@ namespace {
 // A lost-focus check moves the focus back into its box, which makes another
 // control lose it; that second loss is not checked while the first one runs.
 bool g_checkingFocus = false;
-
-SizeCheck CheckBox(int area) {
-    return area == 1 ? CheckInfo1(image, ReadBoxLines(MAIN_INFO1)) : CheckInfo2(image, ReadBoxLines(MAIN_INFO2));
-}
 
 bool BoxEditable(int control) {
     int mode = VAL_INDICATOR;
@@ -53,18 +50,6 @@ std::vector<BoxLine> ReadBoxLines(int control) {
     return lines;
 }
 
-int CheckInfo1size(SizeCheck* detail) {
-    const SizeCheck c = CheckBox(1);
-    if (detail) *detail = c;
-    return c.result;
-}
-
-int CheckInfo2size(SizeCheck* detail) {
-    const SizeCheck c = CheckBox(2);
-    if (detail) *detail = c;
-    return c.result;
-}
-
 Edits ReadWindowEdits() {
     Edits e;
     TableEdits& t = e.tables;
@@ -81,8 +66,8 @@ Edits ReadWindowEdits() {
     GetCtrlAttribute(mp, MAIN_MEM_SELECTOR, ATTR_VISIBLE, &visible);
     t.selector_visible = visible != 0;
     if (t.selector_visible) GetCtrlVal(mp, MAIN_MEM_SELECTOR, &t.selector);
-    e.info1 = {BoxEditable(MAIN_INFO1), Info1changed != 0, ReadBoxLines(MAIN_INFO1)};
-    e.info2 = {BoxEditable(MAIN_INFO2), Info2changed != 0, ReadBoxLines(MAIN_INFO2)};
+    e.info1 = {BoxEditable(MAIN_INFO1), Info1changed != 0, ReadBoxLines(MAIN_INFO1), TextCodePage()};
+    e.info2 = {BoxEditable(MAIN_INFO2), Info2changed != 0, ReadBoxLines(MAIN_INFO2), TextCodePage()};
     return e;
 }
 
@@ -111,17 +96,18 @@ TARNELL_CALLBACK(ChangeInfo) {
     const int area = control == MAIN_INFO1 ? 1 : 2;
     if (event == EVENT_VAL_CHANGED) {
         (area == 1 ? Info1changed : Info2changed) = 1;
+        RefreshSignOnText();
         return 0;
     }
     if (event != EVENT_LOST_FOCUS || g_checkingFocus) return 0;
     LOSTED = 0;
     if (!(area == 1 ? Info1changed : Info2changed)) return 0;
-    SizeCheck c;
-    const int r = area == 1 ? CheckInfo1size(&c) : CheckInfo2size(&c);
-    if (r > 0 || r == kCheckLineRefused) {
+    const std::vector<BoxLine> lines = ReadBoxLines(area == 1 ? MAIN_INFO1 : MAIN_INFO2);
+    const SizeCheck c = area == 1 ? CheckInfo1(image, lines) : CheckInfo2(image, lines);
+    if (ops::RefusesSave(c)) {
         LOSTED = 1;
         g_checkingFocus = true;
-        MessagePopup("Get back!", FocusMessage(area, c).c_str());
+        MessagePopup("Get back!", FocusMessage(area, c, TextCodePage()).c_str());
         SetActiveCtrl(mp, area == 1 ? MAIN_INFO1 : MAIN_INFO2);
         ProcessSystemEvents();
         g_checkingFocus = false;

@@ -25,11 +25,6 @@ void SetBIOSinfo();
 // page 437 byte is marked unmappable.
 std::vector<BoxLine> ReadBoxLines(int control);
 
-// -1: nothing to check; 0: the box fits; > 0: the excess in bytes;
-// kCheckLineRefused: a line cannot be written (detail says which and why).
-int CheckInfo1size(SizeCheck* detail = nullptr);
-int CheckInfo2size(SizeCheck* detail = nullptr);
-
 // "I think, this isn't GeForce BIOS", then the image commands are dimmed.
 void DontKnow();
 // "File write error!"

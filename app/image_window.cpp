@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "app/rte/rte.h"
 #include "image/cp437.h"
+#include "app/sign_on_text.h"
 
 namespace tarnell::app {
 
@@ -81,13 +82,16 @@ int GetBIOSinfo() {
     const int r = DecodeImage(image, d);
     ShowDecoded(d);
     LastDecodeResult = r;
+    RefreshSignOnText();
     return r;
 }
 
 void ShowLoad(const ops::ImageLoad& load) {
-    if (!load.decoded_run) return;
-    ShowDecoded(load.decoded);
-    LastDecodeResult = load.decoded.result;
+    if (load.decoded_run) {
+        ShowDecoded(load.decoded);
+        LastDecodeResult = load.decoded.result;
+    }
+    RefreshSignOnText();
 }
 
 void DimImageCommands(int dimmed) {

@@ -26,6 +26,7 @@
 #include "app/image_window.h"
 #include "app/rte/application.h"
 #include "app/rte/rte.h"
+#include "app/sign_on_text.h"
 #include "app/window_title.h"
 #include "hw/cmdline.h"
 #include "hw/privileges.h"
@@ -68,13 +69,16 @@ int StartUp(int argc, char** argv) {
     // 2, 3. Both windows, from one build of the file.
     std::vector<int> windows;
     size_t failed = 0;
-    if (LoadPanels(0, panels.c_str(), {kMainPanelResource, kFontPanelResource}, &windows, &failed) < 0) {
-        std::fprintf(stderr, "tarnell: cannot load the %s window: %s\n", failed == 0 ? "main" : "font",
-                     LastPanelError().c_str());
+    if (LoadPanels(0, panels.c_str(), {kMainPanelResource, kFontPanelResource, kBootPanelResource}, &windows, &failed) <
+        0) {
+        std::fprintf(stderr, "tarnell: cannot load the %s window: %s\n",
+                     failed == 0 ? "main" : failed == 1 ? "font" : "boot screen", LastPanelError().c_str());
         return -1;
     }
     mp = windows[0];
     fp = windows[1];
+    bp = windows[2];
+    FillTextCodePages();
     FitFontWindowWhenShown();
 
     // An image file dropped on the main window opens as if the open dialog had chosen it.

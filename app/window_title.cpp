@@ -1,9 +1,9 @@
 #include "app/window_title.h"
 
-#include <cstdlib>
 
 #include "app/globals.h"
 #include "app/rte/rte.h"
+#include "ops/card.h"
 #include "base/paths.h"
 
 namespace tarnell::app {
@@ -17,10 +17,7 @@ void Apply() { SetPanelAttribute(mp, ATTR_TITLE, MainWindowTitle().c_str()); }
 
 }  // namespace
 
-bool CardIsSimulated() {
-    const char* s = std::getenv("TARNELL_SIMULATE");
-    return s && *s;
-}
+bool CardIsSimulated() { return ops::CardIsSimulated(); }
 
 std::string MainWindowTitle() {
     std::string t = std::string(g_editPending ? "*" : "") + "Tarnell \u2014 " + g_subject;

@@ -1,11 +1,10 @@
 #include "font/codepage.h"
 
-#include <iconv.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <map>
-#include <memory>
 
+#include "base/text.h"
+#include "base/utf8.h"
 #include "image/cp437.h"
 
 namespace tarnell::font {
@@ -72,54 +71,114 @@ constexpr Named kNames[] = {
     {1286, "Macintosh Icelandic"},
 };
 
-constexpr int kConsoleCandidates[] = {437, 737, 775, 850, 852, 855, 857, 858, 860, 861,
+constexpr int kConsolePages[] = {437, 737, 775, 850, 852, 855, 857, 858, 860, 861,
                                       862, 863, 864, 865, 866, 869, 1125};
 
 }  // namespace
 
-bool ConvertCodePage(int codePage, CodePageChars* out) {
-    const std::string name = "CP" + std::to_string(codePage);
-    iconv_t cd = iconv_open("UTF-32LE", name.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+namespace {
+
+struct Table {
+    int code_page;
+    uint16_t ch[256];
+};
+
+constexpr Table kTables[] = {
+#include "font/codepage_tables.inc"
+};
+
+constexpr uint16_t kNoChar = 0xFFFF;
+
+void MakeCharacters(const Table& t, CodePageChars* out) {
     *out = CodePageChars{};
-    out->code_page = codePage;
+    out->code_page = t.code_page;
     for (int code = 0; code < 256; ++code) {
         if ((code >= 0x01 && code <= 0x1F) || code == 0x7F) {
             out->ch[code] = Cp437ToUnicode(static_cast<uint8_t>(code));
             out->has[code] = true;
-            continue;
-        }
-        char in = static_cast<char>(code);
-        unsigned char u[16] = {};
-        char* ip = &in;
-        char* op = reinterpret_cast<char*>(u);
-        size_t il = 1, ol = sizeof u;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        // One code gives exactly one character, or none.
-        if (iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && il == 0 && sizeof u - ol == 4) {
-            out->ch[code] = static_cast<char32_t>(u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<uint32_t>(u[3]) << 24));
+        } else if (t.ch[code] != kNoChar && !(t.ch[code] >= 0x80 && t.ch[code] <= 0x9F)) {
+            out->ch[code] = t.ch[code];
             out->has[code] = true;
         }
     }
-    iconv_close(cd);
-    return true;
 }
 
+}  // namespace
+
 const CodePageChars* CodePageCharacters(int codePage) {
-    static std::map<int, std::unique_ptr<CodePageChars>> kept;
+    static const std::map<int, CodePageChars> kept = [] {
+        std::map<int, CodePageChars> m;
+        for (const Table& t : kTables) MakeCharacters(t, &m[t.code_page]);
+        return m;
+    }();
     auto it = kept.find(codePage);
-    if (it == kept.end()) {
-        auto c = std::make_unique<CodePageChars>();
-        if (!ConvertCodePage(codePage, c.get())) c.reset();
-        it = kept.emplace(codePage, std::move(c)).first;
+    return it == kept.end() ? nullptr : &it->second;
+}
+
+const std::vector<int>& KnownCodePages() {
+    static const std::vector<int> pages = [] {
+        std::vector<int> v;
+        for (const Table& t : kTables) v.push_back(t.code_page);
+        std::sort(v.begin(), v.end());
+        return v;
+    }();
+    return pages;
+}
+
+char32_t TextChar(const CodePageChars& cp, uint8_t code) {
+    if (code == 0) return 0;
+    return cp.has[code] ? cp.ch[code] : kPlaceholderBase + code;
+}
+
+int TextCode(const CodePageChars& cp, char32_t c) {
+    if (c == 0) return -1;
+    for (int code = 0x20; code < 0x100; ++code)
+        if (code != 0x7F && cp.has[code] && cp.ch[code] == c) return code;
+    for (int code = 0x01; code < 0x80; code = code == 0x1F ? 0x7F : code + 1)
+        if (cp.ch[code] == c) return code;
+    if (c > kPlaceholderBase && c <= kPlaceholderBase + 0xFF && !cp.has[c - kPlaceholderBase])
+        return static_cast<int>(c - kPlaceholderBase);
+    return -1;
+}
+
+std::string TextToUtf8(const CodePageChars& cp, const std::string& bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char b : bytes) {
+        if (b == 0) break;
+        out += Utf8Of(TextChar(cp, b));
     }
-    return it->second.get();
+    return out;
+}
+
+std::string CodePointName(char32_t c) { return "U+" + HexDigits(c, 4); }
+
+EncodedLine EncodeUtf8Line(const CodePageChars& cp, const std::string& utf8) {
+    EncodedLine r;
+    int column = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        ++column;
+        int len = 0;
+        const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
+        const char32_t c = DecodeUtf8(p + i, p + utf8.size(), &len);
+        i += len > 0 ? static_cast<size_t>(len) : 1;  // a byte that is no character: one refused column
+        const int code = len > 0 ? TextCode(cp, c) : -1;
+        if (code < 0) {
+            if (r.column == 0) {
+                r.column = column;
+                r.refused = c;
+            }
+            continue;
+        }
+        r.bytes += static_cast<char>(code);
+    }
+    return r;
 }
 
 const std::vector<int>& ConsoleCodePages() {
     static const std::vector<int> pages = [] {
         std::vector<int> v;
-        for (int cp : kConsoleCandidates)
+        for (int cp : kConsolePages)
             if (CodePageCharacters(cp)) v.push_back(cp);
         return v;
     }();

@@ -1,9 +1,11 @@
 // DOS code pages as Unicode characters, and their names.
 //
-// A code page's character for each code 0x00..0xFF comes from the system's iconv,
-// except that 0x01..0x1F and 0x7F are the IBM graphic characters a text-mode
-// screen shows for them (the smiling faces, the card suits, ..., the house), as in
-// the sign-on text.
+// A code page's character for each code 0x00..0xFF comes from the tables the program
+// carries (font/codepage_tables.inc, converted once with the GNU C library's iconv; see
+// font/codepage_sources.h), except that 0x01..0x1F and 0x7F are the IBM graphic
+// characters a text-mode screen shows for them (the smiling faces, the card suits, ...,
+// the house), as in the sign-on text. A code that converts to a C1 control character
+// (U+0080..U+009F) shows nothing and counts as undefined.
 #pragma once
 
 #include <array>
@@ -15,19 +17,46 @@ namespace tarnell::font {
 struct CodePageChars {
     int code_page = 0;
     std::array<char32_t, 256> ch{};  // the character of each code
-    std::array<bool, 256> has{};     // false where iconv gives no character for the code
+    std::array<bool, 256> has{};     // false where the code page leaves the code undefined
 };
 
 // The DOS code pages a console font can be mapped to: 437, 737, 775, 850, 852, 855,
-// 857, 858, 860-866, 869 and 1125, those of them that the system's iconv converts.
+// 857, 858, 860-866, 869 and 1125.
 const std::vector<int>& ConsoleCodePages();
+// Every code page the program carries characters for, in ascending order.
+const std::vector<int>& KnownCodePages();
 
-// The characters of a code page, converted once and kept. Null when iconv does not
-// convert it.
+// The characters of a code page, made once and kept. Null for a code page the program
+// carries no table for.
 const CodePageChars* CodePageCharacters(int codePage);
 
-// Converts a code page with iconv, each time anew. False when iconv does not know it.
-bool ConvertCodePage(int codePage, CodePageChars* out);
+// Sign-on text in a code page. Every code 0x01..0xFF is one character: the code page's
+// own, the graphic character for 0x01..0x1F and 0x7F, or for a code the code page
+// leaves undefined the placeholder U+E000 + code, so that text and bytes map onto each
+// other exactly.
+constexpr char32_t kPlaceholderBase = 0xE000;
+// The character code shows (0 for code 0).
+char32_t TextChar(const CodePageChars& cp, uint8_t code);
+// The code 1..255 that shows c: the code page's own code for it first (as iconv encodes
+// it), then a graphic character's code, then an undefined code's placeholder; -1 when
+// no code shows c.
+int TextCode(const CodePageChars& cp, char32_t c);
+// Bytes as their characters, UTF-8 (byte 0 ends the text).
+std::string TextToUtf8(const CodePageChars& cp, const std::string& bytes);
+
+// One line of UTF-8 text encoded in a code page. On a refusal, bytes holds the codes of
+// the characters before and after the first refused one; column is that character's
+// place in the line (1 = the first character), refused the character (0 where the text
+// is not UTF-8).
+struct EncodedLine {
+    std::string bytes;
+    int column = 0;  // 0: every character encoded
+    char32_t refused = 0;
+};
+EncodedLine EncodeUtf8Line(const CodePageChars& cp, const std::string& utf8);
+
+// "U+20AC"
+std::string CodePointName(char32_t c);
 
 // The name of a DOS code page ("Cyrillic Russian" for 866), or null when unknown.
 const char* CodePageName(int codePage);

@@ -87,13 +87,18 @@ std::string WhyNotCopied(const CopyRound& r, bool first) {
 
 }  // namespace
 
+bool AltTablesRecognised(const Image& img, int F) {
+    const ConstByteView in(img.buff.data(), static_cast<size_t>(ImageExtent(img)));
+    const int64_t q0 = static_cast<int64_t>(F) + kAltTable14;
+    return in.inside(q0, 32) && in.u16(q0) == 0x001D && in.u16(q0 + 15) == 0x0022 && in.u16(q0 + 30) == 0x002B;
+}
+
 AltTables BlankAlternateTables(Image& img, int F) {
     AltTables t;
     const int64_t extent = ImageExtent(img);
     ByteView out(img.buff.data(), static_cast<size_t>(extent));
     const int64_t q0 = static_cast<int64_t>(F) + kAltTable14;
-    t.recognised = out.inside(q0, 32) && out.u16(q0) == 0x001D && out.u16(q0 + 15) == 0x0022 &&
-                   out.u16(q0 + 30) == 0x002B;
+    t.recognised = AltTablesRecognised(img, F);
     if (!t.recognised) return t;
     // Both ends are found before anything changes: a table without its end leaves both.
     const int64_t end14 = TableEnd(out, q0, 15, extent);

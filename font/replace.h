@@ -78,6 +78,10 @@ struct ReplaceResult {
 void CopyCodePageFonts(Image& img, int F, const uint8_t* fnt, int count, int64_t pos,
                        CopyRound rounds[3]);
 
+// The alternate tables stand at F + 9,728: their first entries are those of codes 0x1D,
+// 0x22 and 0x2B.
+bool AltTablesRecognised(const Image& img, int F);
+
 // Zeroes both alternate tables entry by entry when they are recognised and each
 // ends in its 0 code within 255 entries inside the image; otherwise both stay.
 AltTables BlankAlternateTables(Image& img, int F);

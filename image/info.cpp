@@ -135,6 +135,8 @@ SizeCheck CheckLines(const std::vector<BoxLine>& lines, int limit) {
             c.result = kCheckLineRefused;
             c.problem = LineProblem::Unmappable;
             c.line = static_cast<int>(k);
+            c.column = lines[k].column;
+            c.refused = lines[k].refused;
             return c;
         }
         if (StrippedLength(lines[k].bytes) > static_cast<size_t>(kMaxLineBytes)) {
@@ -159,13 +161,13 @@ SizeCheck CheckInfo2(const Image& img, const std::vector<BoxLine>& lines) {
     return CheckLines(lines, img.SecondTextSize);
 }
 
-std::string FocusMessage(int area, const SizeCheck& c) {
+std::string FocusMessage(int area, const SizeCheck& c, int codePage) {
     char buf[160];
     switch (c.problem) {
         case LineProblem::Unmappable:
             std::snprintf(buf, sizeof buf,
-                          "Line %d of info strings in %s area holds a character that code page 437 cannot show!\n",
-                          c.line + 1, AreaWord(area));
+                          "Line %d of info strings in %s area holds a character that code page %d cannot show!\n",
+                          c.line + 1, AreaWord(area), codePage);
             break;
         case LineProblem::TooLong:
             std::snprintf(buf, sizeof buf, "Line %d of info strings in %s area is longer than %d chars!\n",
@@ -179,8 +181,8 @@ std::string FocusMessage(int area, const SizeCheck& c) {
     return buf;
 }
 
-std::string WriteBackMessage(int area, const SizeCheck& c) {
-    return FocusMessage(area, c) +
+std::string WriteBackMessage(int area, const SizeCheck& c, int codePage) {
+    return FocusMessage(area, c, codePage) +
            (area == 1 ? "Can't change BIOS Info strings :(\n" : "Can't change BIOS Info strings in second area :(\n");
 }
 
@@ -219,6 +221,7 @@ void DecodeInfo(Image& img, InfoDecoded& out) {
         if (s.overlong) out.overlong1 = true;
         NoteString(problem1, s, out.lines1.size());
         out.lines1.push_back(std::move(s.line));
+        out.at1.push_back({static_cast<int>(off + k), static_cast<int>(s.length) + 1});
         k += static_cast<int64_t>(s.length) + 1;
     }
     out.outside1 = !InsideImage(img, off, size);
@@ -233,10 +236,13 @@ void DecodeInfo(Image& img, InfoDecoded& out) {
         if (s.overlong) out.overlong2 = true;
         NoteString(problem2, s, out.lines2.size());
         out.lines2.push_back(std::move(s.line));
+        out.at2.push_back({static_cast<int>(off + k), static_cast<int>(s.length) + 1});
         k += static_cast<int64_t>(s.length) + 1;
         out.produced2 = true;
     }
     const bool marker = EndMarkerAt(b, off + k);
+    out.end2 = static_cast<int>(off + k);
+    out.marker = marker;
     if (marker)
         img.SecondTextSize = static_cast<int>(k - img.SecondTextIdx);
     else
@@ -279,11 +285,12 @@ InfoWriteResult WriteInfo(Image& img, const InfoEdits& box1, const InfoEdits& bo
     ByteView b = img.bytes();
     const int64_t off = b.u16(kFirstTextOffsetWord);
 
-    auto refuse = [&r](int area, const SizeCheck& c) {
+    auto refuse = [&r, &box1, &box2](int area, const SizeCheck& c) {
         r.ok = false;
         r.area = area;
         r.check = c;
-        if (c.result > 0 || c.result == kCheckLineRefused) r.message = WriteBackMessage(area, c);
+        if (c.result > 0 || c.result == kCheckLineRefused)
+            r.message = WriteBackMessage(area, c, (area == 1 ? box1 : box2).code_page);
         return r;
     };
 

@@ -23,10 +23,14 @@ constexpr int kMaxLineBytes = 254;    // a line written back, with its CR LF in 
 constexpr int kInfoSearchSpan = 256;
 
 // A line of an info box as bytes. unmappable: the box line held a character that
-// has no code page 437 byte (bytes then holds only the mappable part).
+// has no byte in the text's code page (bytes then holds only the mappable part);
+// column (1 = the first character) and refused name the first such character where
+// the reader knows them (0 otherwise).
 struct BoxLine {
     std::string bytes;
     bool unmappable = false;
+    int column = 0;
+    char32_t refused = 0;
 };
 std::vector<BoxLine> ToBoxLines(const std::vector<std::string>& lines);
 
@@ -38,6 +42,8 @@ struct SizeCheck {
     int result = 0;  // kCheckNothing, 0 (fits), the excess in bytes, or kCheckLineRefused
     LineProblem problem = LineProblem::None;
     int line = -1;   // 0-based index of the refused line
+    int column = 0;  // an unmappable line: its BoxLine's column and refused character
+    char32_t refused = 0;
 };
 
 // Bytes the lines take in an area (the last line costs nothing when empty);
@@ -50,10 +56,11 @@ SizeCheck CheckLines(const std::vector<BoxLine>& lines, int limit);
 SizeCheck CheckInfo1(const Image& img, const std::vector<BoxLine>& lines);
 SizeCheck CheckInfo2(const Image& img, const std::vector<BoxLine>& lines);
 
-// Messages. area is 1 or 2. The focus-loss check shows FocusMessage under
+// Messages. area is 1 or 2; codePage is the code page the text is written in, which an
+// unmappable line's message names. The focus-loss check shows FocusMessage under
 // "Get back!"; the write-back shows WriteBackMessage under "OOPS!".
-std::string FocusMessage(int area, const SizeCheck& c);
-std::string WriteBackMessage(int area, const SizeCheck& c);
+std::string FocusMessage(int area, const SizeCheck& c, int codePage = 437);
+std::string WriteBackMessage(int area, const SizeCheck& c, int codePage = 437);
 
 // What the decode yields for the two boxes and the status line.
 struct InfoDecoded {
@@ -61,6 +68,13 @@ struct InfoDecoded {
     int first_size_found = 0;   // FirstTextSize as the image had it
     int first_size = 0;         // FirstTextSize after the decode (may be enlarged)
     std::vector<std::string> lines1, lines2;
+    // Where each line's string lies: its offset in the image and its bytes with the 0 behind them.
+    struct StringAt {
+        int offset = 0, length = 0;
+    };
+    std::vector<StringAt> at1, at2;
+    int end2 = 0;               // where the search of area 2 stopped (the end marker's place when found)
+    bool marker = false;        // the end marker stands at end2
     bool produced2 = false;     // area 2 gave at least one line
     int second_idx = 0;         // SecondTextIdx
     int second_size = 0;        // SecondTextSize
@@ -87,6 +101,7 @@ struct InfoEdits {
     bool editable = false;
     bool changed = false;
     std::vector<BoxLine> lines;
+    int code_page = 437;  // the code page the lines were encoded with
 };
 
 // Outcome of the info step of the write-back.

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 #include "base/text.h"
@@ -11,21 +15,31 @@
 #include "image/decode.h"
 #include "image/identify.h"
 #include "ops/load.h"
+#include "ops/save.h"
 #include "base/files.h"
 
 namespace tarnell {
 
 namespace {
 
-using Spans = std::vector<std::pair<int, int>>;  // (offset, length) of a field's bytes
+using Spans = std::vector<Span>;
 
 // One side: the bytes as read (raw) and the image as the open command leaves it.
 struct Side {
     Image raw;      // the file's bytes behind the 0xFF fill, never decoded
     Image decoded;  // the same, after the decode (which may enlarge area 1's size word)
     Decoded d;
+    bool signature = false;
     bool supported = false;
+    int length = 0;  // bytes compared from this side
+    int font_block = -1;
+
+    // The span lies within the bytes this side gives.
+    bool holds(Span s) const { return s.offset >= 0 && s.length > 0 && s.offset + s.length <= length; }
+    ConstByteView bytes() const { return raw.bytes(); }
 };
+
+std::string Offset(int v) { return Hex(static_cast<unsigned>(v), 4); }
 
 std::string Mhz(double v) { return MhzText(v) + " MHz"; }
 
@@ -39,9 +53,12 @@ void Prepare(const CompareSource& s, Side& side, CompareSide& out) {
     const ops::ImageLoad load = ops::LoadImageBytes(s.bytes, ops::ImageSource::File, side.decoded);
     side.d = load.decoded;
     side.supported = load.supported();
+    side.signature = load.signature;
+    side.length = static_cast<int>(std::min<size_t>(s.bytes.size(), kImageBufSize));
+    side.font_block = font::FindFontBlock(side.raw);
     out.name = s.name;
     out.file_size = s.file_size;
-    out.length = static_cast<int>(std::min<size_t>(s.bytes.size(), kImageBufSize));
+    out.length = side.length;
     out.image_length = side.raw.bufsize;
     out.supported = side.supported;
     out.reason = load.reason();
@@ -81,38 +98,132 @@ Spans IdentSpans(const Image& img) {
     return s;
 }
 
-Spans InfoSpans(const InfoDecoded& i, int area) {
-    if (area == 1) return {{i.first_offset, i.first_size}};
-    if (i.second_idx != 0) return {{i.first_offset + i.second_idx, i.second_size}};
-    return {};
+// How a structure's bytes read: a word, a byte, a run of bytes.
+using Format = std::function<std::string(const ConstByteView&, Span)>;
+
+std::string ByteHex(const ConstByteView& b, Span s) { return Hex(b.u8(s.offset), 2); }
+std::string WordHex(const ConstByteView& b, Span s) { return Hex(b.u16(s.offset), 4); }
+std::string RunHex(const ConstByteView& b, Span s) {
+    std::vector<uint8_t> v;
+    for (int i = 0; i < s.length; ++i) v.push_back(b.u8(s.offset + i));
+    return HexBytes(v, s.length);
 }
+// Letters as text ("PCIR"), anything else as hex bytes.
+std::string RunText(const ConstByteView& b, Span s) {
+    std::string t;
+    for (int i = 0; i < s.length; ++i) {
+        const uint8_t c = b.u8(s.offset + i);
+        if (c < 0x20 || c > 0x7E || c == '"') return RunHex(b, s);
+        t += static_cast<char>(c);
+    }
+    return "\"" + t + "\"";
+}
+std::string WordBytes(const ConstByteView& b, Span s) { return Count(b.u16(s.offset), "byte", "bytes"); }
+std::string WordBlocks(const ConstByteView& b, Span s) {
+    const int n = b.u16(s.offset);
+    return GroupedNumber(n) + " (" + Count(n * 512LL, "byte", "bytes") + ")";
+}
+std::string ClassCode(const ConstByteView& b, Span s) {
+    return Hex(static_cast<unsigned>(b.u8(s.offset + 2) << 16 | b.u8(s.offset + 1) << 8 | b.u8(s.offset)), 6);
+}
+std::string LayoutBytes(const ConstByteView& b, Span s) {
+    const int major = b.u8(s.offset), minor = b.u8(s.offset + 1);
+    return std::to_string(major) + "/" + std::to_string(minor) +
+           (LayoutFlag(static_cast<uint8_t>(major), static_cast<uint8_t>(minor)) ? " (newer layout)" : " (older layout)");
+}
+
+// The fields of the PCI data structure, by their place in it. The device id is the
+// identification's own field.
+struct StructField {
+    const char* key;
+    const char* label;
+    int at, length;
+    Format format;
+};
+const std::vector<StructField>& PciFields() {
+    static const std::vector<StructField> f = {
+        {"pci.signature", "PCI data structure signature", 0x00, 4, RunText},
+        {"pci.vendor_id", "PCI vendor id", 0x04, 2, WordHex},
+        {"pci.vpd_pointer", "PCI vital product data pointer", 0x08, 2, WordHex},
+        {"pci.length", "PCI data structure length", 0x0A, 2, WordBytes},
+        {"pci.revision", "PCI data structure revision", 0x0C, 1, ByteHex},
+        {"pci.class_code", "PCI class code", 0x0D, 3, ClassCode},
+        {"pci.image_length", "PCI image length (blocks of 512 bytes)", 0x10, 2, WordBlocks},
+        {"pci.code_revision", "PCI code revision", 0x12, 2, WordHex},
+        {"pci.code_type", "PCI code type", 0x14, 1, ByteHex},
+        {"pci.indicator", "PCI indicator", 0x15, 1, ByteHex},
+        {"pci.reserved", "PCI reserved word", 0x16, 2, WordHex},
+    };
+    return f;
+}
+constexpr int kPciDeviceId = 0x06;
+
+// The configuration block's bytes the decode reads, by their place in the block; gens:
+// the generations that read them (0: all).
+struct BlockField {
+    StructField f;
+    int gens;  // 0 every generation, 12 the GeForce 256 and GeForce2, 3 the GeForce3
+};
+const std::vector<BlockField>& BlockFields() {
+    static const std::vector<BlockField> f = {
+        {{"config.layout_bytes", "layout bytes", 0x05, 2, LayoutBytes}, 0},
+        {{"config.gen_init_pointer", "general init table pointer", 0x12, 2, WordHex}, 0},
+        {{"config.mem_init_pointer", "memory init table pointer", 0x18, 2, WordHex}, 12},
+        {{"config.info_offset", "info area 1 offset word", 0x1E, 2, WordHex}, 0},
+        {{"config.info_size", "info area 1 size word", 0x20, 2, WordBytes}, 0},
+        {{"config.oem_pointer", "OEM string pointer", 0x2C, 2, WordHex}, 0},
+        {{"config.vendor_pointer", "vendor string pointer", 0x2E, 2, WordHex}, 0},
+        {{"config.product_pointer", "product string pointer", 0x30, 2, WordHex}, 0},
+        {{"config.fourth_pointer", "fourth string pointer", 0x32, 2, WordHex}, 0},
+        {{"config.gf3_mem_pointer", "GeForce3 memory clock word pointer", 0x73, 2, WordHex}, 3},
+    };
+    return f;
+}
+bool ReadBy(int gens, int generation) { return gens == 0 || (gens == 12 ? generation < 3 : generation == 3); }
+
+constexpr int kPciPointerWord = 0x18;
+constexpr int kLengthByte = 2;
+constexpr int kClockListHeaderBytes = 12;  // magic, 4 bytes, register; the list follows
 
 class Collector {
 public:
-    explicit Collector(Comparison& c) : c_(c), covered_(kImageBufSize, 0) {}
+    explicit Collector(Comparison& c) : c_(c) {}
 
-    void cover(const Spans& spans) {
-        for (auto [off, len] : spans)
-            for (int i = std::max(off, 0); i < off + len && i < kImageBufSize; ++i) covered_[static_cast<size_t>(i)] = 1;
-    }
-    bool covered(int i) const { return covered_[static_cast<size_t>(i)] != 0; }
-
-    // Records the field when the images show it differently or only one holds it;
-    // its bytes in both images are then told. True when recorded.
+    // Records the field when the images show it differently or only one holds it.
+    // True when recorded.
     bool field(const std::string& key, const std::string& label, bool inA, const std::string& a, bool inB,
-               const std::string& b, const Spans& spansA = {}, const Spans& spansB = {}) {
+               const std::string& b, const Spans& spansA = {}, const Spans& spansB = {}, int group = -1) {
         if (!inA && !inB) return false;
         if (inA && inB && a == b) return false;
-        c_.fields.push_back({key, label, inA, inB, inA ? a : "", inB ? b : ""});
-        cover(spansA);
-        cover(spansB);
+        FieldDifference f{key, label, inA, inB, inA ? a : "", inB ? b : "", {}, {}, -1, 0};
+        if (inA) f.at_a = spansA;
+        if (inB) f.at_b = spansB;
+        f.group = group;
+        c_.fields.push_back(std::move(f));
         return true;
+    }
+
+    // A structure read straight from the bytes: at sa in A, at sb in B.
+    bool raw(const Side& A, const Side& B, const std::string& key, const std::string& label, Span sa, Span sb,
+             const Format& format, bool readA = true, bool readB = true) {
+        const bool inA = readA && A.holds(sa), inB = readB && B.holds(sb);
+        return field(key, label, inA, inA ? format(A.bytes(), sa) : "", inB, inB ? format(B.bytes(), sb) : "", {sa},
+                     {sb});
     }
 
 private:
     Comparison& c_;
-    std::vector<char> covered_;
 };
+
+void CompareHeader(const Side& A, const Side& B, Comparison& c, Collector& col) {
+    col.raw(A, B, "signature", "ROM signature", {0, 2}, {0, 2}, RunHex);
+    col.field("size", "image length", true, GroupedNumber(c.a.image_length) + " bytes", true,
+              GroupedNumber(c.b.image_length) + " bytes", {{kLengthByte, 1}}, {{kLengthByte, 1}});
+    if (A.signature && B.signature)
+        col.raw(A, B, "pci_pointer", "PCI data structure pointer", {kPciPointerWord, 2}, {kPciPointerWord, 2}, WordHex);
+}
+
+int PciAt(const Side& s) { return s.raw.bytes().u16(kPciPointerWord); }
 
 void CompareIdentification(const Side& A, const Side& B, Collector& col) {
     const Identification& ia = A.d.ident;
@@ -129,8 +240,21 @@ void CompareIdentification(const Side& A, const Side& B, Collector& col) {
               {{0x54, 2}});
     col.field("id_words[1]", "second identification word", true, Hex(fa.id2, 4), true, Hex(fb.id2, 4), {{0x56, 2}},
               {{0x56, 2}});
-    const int pa = A.raw.bytes().u16(0x18) + 6, pb = B.raw.bytes().u16(0x18) + 6;
+    const int pa = PciAt(A) + kPciDeviceId, pb = PciAt(B) + kPciDeviceId;
     col.field("device_id", "device id", true, Hex(fa.device_id, 4), true, Hex(fb.device_id, 4), {{pa, 2}}, {{pb, 2}});
+}
+
+void ComparePci(const Side& A, const Side& B, Collector& col) {
+    if (!A.signature || !B.signature) return;
+    const int pa = PciAt(A), pb = PciAt(B);
+    for (const StructField& f : PciFields())
+        col.raw(A, B, f.key, f.label, {pa + f.at, f.length}, {pb + f.at, f.length}, f.format);
+}
+
+void CompareBlock(const Side& A, const Side& B, Collector& col) {
+    for (const BlockField& f : BlockFields())
+        col.raw(A, B, f.f.key, f.f.label, {kConfigBlock + f.f.at, f.f.length}, {kConfigBlock + f.f.at, f.f.length},
+                f.f.format, ReadBy(f.gens, A.d.ident.generation), ReadBy(f.gens, B.d.ident.generation));
 }
 
 void CompareTables(const Side& A, const Side& B, Collector& col) {
@@ -148,12 +272,29 @@ void CompareTables(const Side& A, const Side& B, Collector& col) {
         const std::string key = "groups[" + std::to_string(g) + "].";
         const std::string label = "group " + std::to_string(g) + " ";
         col.field(key + "core_mhz", label + "core clock", held(a.core), Mhz(a.core.mhz), held(b.core), Mhz(b.core.mhz),
-                  CoreSpans(A.decoded, ta, g), CoreSpans(B.decoded, tb, g));
+                  CoreSpans(A.decoded, ta, g), CoreSpans(B.decoded, tb, g), g);
         col.field(key + "mem_mhz", label + "memory clock", held(a.mem), Mhz(a.mem.mhz), held(b.mem), Mhz(b.mem.mhz),
-                  MemSpans(A.decoded, ta, g), MemSpans(B.decoded, tb, g));
+                  MemSpans(A.decoded, ta, g), MemSpans(B.decoded, tb, g), g);
         col.field(key + "mem_type", label + "memory type", held(a.type), Hex(a.type.value, 4), held(b.type),
-                  Hex(b.type.value, 4), TypeSpans(A.decoded, g), TypeSpans(B.decoded, g));
+                  Hex(b.type.value, 4), TypeSpans(A.decoded, g), TypeSpans(B.decoded, g), g);
     }
+    // The headers the list search recognised: the lists follow them.
+    auto header = [](int list, bool found) {
+        return found ? Span{list - kClockListHeaderBytes, kClockListHeaderBytes} : Span{-1, 0};
+    };
+    col.raw(A, B, "core_list_header", "core clock list header", header(ta.core_list, ta.core_list != kNone),
+            header(tb.core_list, tb.core_list != kNone), RunHex);
+    const bool listA = A.decoded.GeForce == 2 && ta.mem_list != kNone;
+    const bool listB = B.decoded.GeForce == 2 && tb.mem_list != kNone;
+    col.raw(A, B, "mem_list_header", "memory clock list header", header(ta.mem_list, listA),
+            header(tb.mem_list, listB), RunHex);
+}
+
+// "2 strings at 0x0800, 0x080D": where an area's strings lie.
+std::string LayoutText(const std::vector<InfoDecoded::StringAt>& at) {
+    std::string s = Count(static_cast<long long>(at.size()), "string", "strings");
+    for (size_t k = 0; k < at.size(); ++k) s += (k == 0 ? " at " : ", ") + Offset(at[k].offset);
+    return s;
 }
 
 void CompareInfo(const Side& A, const Side& B, Collector& col) {
@@ -162,54 +303,173 @@ void CompareInfo(const Side& A, const Side& B, Collector& col) {
     for (int area : {1, 2}) {
         const std::vector<std::string>& la = area == 1 ? ia.lines1 : ia.lines2;
         const std::vector<std::string>& lb = area == 1 ? ib.lines1 : ib.lines2;
+        const auto& atA = area == 1 ? ia.at1 : ia.at2;
+        const auto& atB = area == 1 ? ib.at1 : ib.at2;
         // Area 1 is always shown; area 2 where the decode found lines for it.
         const bool heldA = area == 1 || ia.produced2, heldB = area == 1 || ib.produced2;
-        const std::string key = "info.area" + std::to_string(area) + ".lines[";
-        const std::string label = "info area " + std::to_string(area) + ", line ";
-        bool any = false;
+        const std::string key = "info.area" + std::to_string(area) + ".";
+        const std::string label = "info area " + std::to_string(area);
         const size_t n = std::max(heldA ? la.size() : 0, heldB ? lb.size() : 0);
         for (size_t k = 0; k < n; ++k) {
             const bool inA = heldA && k < la.size(), inB = heldB && k < lb.size();
-            any |= col.field(key + std::to_string(k) + "]", label + std::to_string(k + 1), inA,
-                             inA ? Quoted(la[k]) : "", inB, inB ? Quoted(lb[k]) : "");
+            col.field(key + "lines[" + std::to_string(k) + "]", label + ", line " + std::to_string(k + 1), inA,
+                      inA ? Quoted(la[k]) : "", inB, inB ? Quoted(lb[k]) : "",
+                      inA ? Spans{{atA[k].offset, atA[k].length}} : Spans{},
+                      inB ? Spans{{atB[k].offset, atB[k].length}} : Spans{});
         }
-        if (any) {
-            col.cover(InfoSpans(ia, area));
-            col.cover(InfoSpans(ib, area));
+        // The area as a whole: where its strings lie, its zero fill. Area 1 ends with the
+        // 0 byte before area 2; area 2 runs to where its search stopped.
+        auto span = [area](const InfoDecoded& i) {
+            if (area == 1) return Span{i.first_offset, i.first_size + 1};
+            const int from = i.first_offset + i.first_size + 1;
+            return Span{from, i.end2 - from};
+        };
+        const Span sa = span(ia), sb = span(ib);
+        col.field(key + "layout", label + " layout", heldA, LayoutText(atA), heldB, LayoutText(atB),
+                  {sa}, {sb});
+        if (area == 2) {
+            const Span ma{ia.end2, 4}, mb{ib.end2, 4};
+            col.raw(A, B, "info.end_marker", "info end marker", ma, mb, RunText, ia.marker, ib.marker);
         }
     }
 }
 
-void CompareFonts(const Side& A, const Side& B, Comparison& c, Collector& col) {
-    c.font_block_a = font::FindFontBlock(A.raw);
-    c.font_block_b = font::FindFontBlock(B.raw);
+// One alternate 9-pixel table: entries of a code byte and the glyph's rows, ended by a 0
+// code byte, read as the font command reads it.
+struct AltTable {
+    bool ended = false;
+    Span span;               // the entries and the 0 code
+    std::vector<int> codes;
+};
+AltTable ReadAltTable(const Image& raw, int at, int rows) {
+    AltTable t;
+    const ConstByteView b = raw.bytes();
+    const int extent = font::ImageExtent(raw);
+    int q = at;
+    for (int k = 0; k <= font::kAltTableMaxEntries && q >= 0 && q < extent; ++k, q += rows + 1) {
+        if (b.u8(q) == 0) {
+            t.ended = true;
+            t.span = {at, q + 1 - at};
+            return t;
+        }
+        t.codes.push_back(b.u8(q));
+    }
+    return t;
+}
+
+std::string AltTableText(const AltTable& t) { return t.codes.empty() ? "no entries" : "codes " + CodesText(t.codes); }
+
+// A side holds the tables where the font command recognises them, or where it has
+// blanked them (the 14-row table then begins with its 0 code).
+bool HoldsAltTables(const Side& s) {
+    const int at = s.font_block + font::kAltTable14;
+    return font::AltTablesRecognised(s.raw, s.font_block) ||
+           (at < font::ImageExtent(s.raw) && s.raw.buff[static_cast<size_t>(at)] == 0);
+}
+
+void CompareAltTables(const Side& A, const Side& B, Collector& col) {
+    if (A.font_block < 0 || B.font_block < 0) return;
+    const bool recognisedA = font::AltTablesRecognised(A.raw, A.font_block);
+    const bool recognisedB = font::AltTablesRecognised(B.raw, B.font_block);
+    if (!recognisedA && !recognisedB) return;
+    const bool holdsA = HoldsAltTables(A), holdsB = HoldsAltTables(B);
+    int qa = A.font_block + font::kAltTable14, qb = B.font_block + font::kAltTable14;
+    for (int rows : {14, 16}) {
+        const AltTable ta = ReadAltTable(A.raw, qa, rows), tb = ReadAltTable(B.raw, qb, rows);
+        std::string a = AltTableText(ta), b = AltTableText(tb);
+        if (a == b && ta.ended && tb.ended) {
+            // The same codes: say whose rows differ.
+            std::vector<int> differ;
+            for (size_t k = 0; k < ta.codes.size(); ++k) {
+                const int ea = ta.span.offset + static_cast<int>(k) * (rows + 1);
+                const int eb = tb.span.offset + static_cast<int>(k) * (rows + 1);
+                for (int r = 1; r <= rows; ++r)
+                    if (A.raw.buff[static_cast<size_t>(ea + r)] != B.raw.buff[static_cast<size_t>(eb + r)]) {
+                        differ.push_back(ta.codes[k]);
+                        break;
+                    }
+            }
+            if (!differ.empty()) b += "; the rows of " + CodesText(differ) + " differ";
+        }
+        const std::string n = std::to_string(rows);
+        const bool inA = holdsA && ta.ended, inB = holdsB && tb.ended;
+        col.field("alt_table_" + n, "alternate 9-pixel table of the " + n + "-row font", inA, a, inB, b, {ta.span},
+                  {tb.span});
+        // The 16-row table follows the 14-row table's 0 code.
+        if (!inA || !inB) break;
+        qa = ta.span.offset + ta.span.length;
+        qb = tb.span.offset + tb.span.length;
+    }
+}
+
+void CompareFonts(const Side& A, const Side& B, Comparison& c) {
+    c.font_block_a = A.font_block;
+    c.font_block_b = B.font_block;
     if (c.font_block_a < 0 || c.font_block_b < 0) return;
     const ConstByteView a = A.raw.bytes(), b = B.raw.bytes();
     struct Font {
         int height, offset;
     };
     for (Font f : {Font{8, 0}, Font{14, 0x800}, Font{16, 0x1600}}) {
-        FontDifference d{f.height, {}};
+        FontDifference d{f.height, {}, c.font_block_a + f.offset, c.font_block_b + f.offset};
         for (int code = 0; code < 256; ++code) {
-            const int ga = c.font_block_a + f.offset + code * f.height;
-            const int gb = c.font_block_b + f.offset + code * f.height;
+            const int ga = d.at_a + code * f.height;
+            const int gb = d.at_b + code * f.height;
             bool differs = false;
             for (int k = 0; k < f.height && !differs; ++k) differs = a.u8(ga + k) != b.u8(gb + k);
-            if (!differs) continue;
-            d.codes.push_back(code);
-            col.cover({{ga, f.height}, {gb, f.height}});
+            if (differs) d.codes.push_back(code);
         }
         if (!d.codes.empty()) c.fonts.push_back(std::move(d));
     }
 }
 
-ChecksumByte ChecksumOf(const Image& raw) {
+ChecksumByte ChecksumByteOf(const Image& raw) {
+    const ops::ChecksumState c = ops::ChecksumOf(raw);
     ChecksumByte s;
-    if (raw.bufsize <= 0 || raw.bufsize > kImageBufSize) return s;
-    s.offset = raw.bufsize - 1;
-    s.value = raw.buff[static_cast<size_t>(s.offset)];
-    s.right = ByteSum(raw) == 0;
+    s.offset = c.offset;
+    s.value = c.stored;
+    s.right = c.ok();
     return s;
+}
+
+// Gives every differing byte to the first thing that holds it, in the order listed:
+// fields, fonts, checksum byte; what is left becomes ranges of other bytes.
+void Account(const CompareSource& sa, const CompareSource& sb, Comparison& c) {
+    const int common = std::min(c.a.length, c.b.length);
+    std::vector<char> open(static_cast<size_t>(common), 0);  // differs and not yet told
+    for (int i = 0; i < common; ++i) open[static_cast<size_t>(i)] = sa.bytes[static_cast<size_t>(i)] != sb.bytes[static_cast<size_t>(i)];
+    c.totals.bytes_differ = std::count(open.begin(), open.end(), 1);
+    auto take = [&](Span s) {
+        int n = 0;
+        for (int i = std::max(s.offset, 0); i < s.offset + s.length && i < common; ++i)
+            if (open[static_cast<size_t>(i)]) {
+                open[static_cast<size_t>(i)] = 0;
+                ++n;
+            }
+        return n;
+    };
+    for (FieldDifference& f : c.fields) {
+        for (const Span& s : f.at_a) f.bytes += take(s);
+        for (const Span& s : f.at_b) f.bytes += take(s);
+    }
+    for (FontDifference& f : c.fonts)
+        for (int code : f.codes) f.bytes += take({f.at_a + code * f.height, f.height}) + take({f.at_b + code * f.height, f.height});
+    if (c.checksum_differs) c.checksum_bytes = take({c.checksum_a.offset, 1}) + take({c.checksum_b.offset, 1});
+    for (int i = 0; i < common; ++i) {
+        if (!open[static_cast<size_t>(i)]) continue;
+        if (!c.other.empty() && c.other.back().last == i - 1) c.other.back().last = i;
+        else c.other.push_back({{i, i}, {}, {}});
+        OtherRange& r = c.other.back();
+        if (r.a.size() < static_cast<size_t>(OtherRange::kShown)) {
+            r.a.push_back(sa.bytes[static_cast<size_t>(i)]);
+            r.b.push_back(sb.bytes[static_cast<size_t>(i)]);
+        }
+    }
+    c.totals.fields = static_cast<int>(c.fields.size()) + (c.checksum_differs ? 1 : 0);
+    for (const FontDifference& f : c.fonts) c.totals.font_codes += static_cast<int>(f.codes.size());
+    c.totals.other_ranges = static_cast<int>(c.other.size());
+    c.totals.only_in_a = std::max(0, c.a.length - c.b.length);
+    c.totals.only_in_b = std::max(0, c.b.length - c.a.length);
 }
 
 void AddNotes(Comparison& c) {
@@ -250,6 +510,53 @@ void AddNotes(Comparison& c) {
     }
 }
 
+// Ascending numbers as runs: "0–3, 7" (each number as name gives it).
+std::string RunsText(const std::vector<int>& v, const std::function<std::string(int)>& name) {
+    std::string s;
+    for (size_t i = 0; i < v.size();) {
+        size_t j = i;
+        while (j + 1 < v.size() && v[j + 1] == v[j] + 1) ++j;
+        if (!s.empty()) s += ", ";
+        s += name(v[i]);
+        if (j > i) s += "–" + name(v[j]);
+        i = j + 1;
+    }
+    return s;
+}
+
+// The values of folded fields as their least and greatest: "200.00–200.15 MHz".
+std::string ValueRange(std::vector<std::string> values) {
+    auto number = [](const std::string& s) { return std::strtod(s.c_str(), nullptr); };
+    std::stable_sort(values.begin(), values.end(),
+                     [&](const std::string& x, const std::string& y) { return number(x) < number(y); });
+    const std::string &lo = values.front(), &hi = values.back();
+    if (lo == hi) return lo;
+    // A unit both share is said once.
+    const size_t ul = lo.rfind(' '), uh = hi.rfind(' ');
+    if (ul != std::string::npos && uh != std::string::npos && lo.substr(ul) == hi.substr(uh))
+        return lo.substr(0, ul) + "–" + hi;
+    return lo + "–" + hi;
+}
+
+// "at 0x070C, 2 bytes", or where each image holds it.
+std::string WhereText(const Spans& a, const Spans& b) {
+    if (a.empty() && b.empty()) return "";
+    if (b.empty()) return "at " + SpansText(a);
+    if (a.empty() || a == b) return "at " + SpansText(b);
+    return "A at " + SpansText(a) + "; B at " + SpansText(b);
+}
+
+std::string FieldLine(const ShownField& f) {
+    if (f.in_a && f.in_b) {
+        const std::string where = WhereText(f.at_a, f.at_b);
+        return f.label + ": A " + f.a + ", B " + f.b + (where.empty() ? "" : " (" + where + ")");
+    }
+    const bool a = f.in_a;
+    const std::string where = WhereText(a ? f.at_a : Spans{}, a ? Spans{} : f.at_b);
+    return f.label + ": only in " + (a ? "A" : "B") + " (" + (a ? f.a : f.b) + (where.empty() ? "" : ", " + where) +
+           "); " + (a ? "B" : "A") + " does not hold it";
+}
+
 }  // namespace
 
 std::string GroupedNumber(long long n) {
@@ -258,24 +565,66 @@ std::string GroupedNumber(long long n) {
     return n < 0 ? "-" + s : s;
 }
 
+std::string Count(long long n, const std::string& singular, const std::string& plural) {
+    return GroupedNumber(n) + " " + (n == 1 ? singular : plural);
+}
+
 std::string RangeText(const ByteRange& r) {
     const int n = r.bytes();
-    std::string s = Hex(static_cast<unsigned>(r.first), 4);
-    if (n > 1) s += "–" + Hex(static_cast<unsigned>(r.last), 4);
-    return s + ", " + GroupedNumber(n) + (n == 1 ? " byte" : " bytes");
+    std::string s = Offset(r.first);
+    if (n > 1) s += "–" + Offset(r.last);
+    return s + ", " + Count(n, "byte", "bytes");
+}
+
+std::string SpansText(const std::vector<Span>& spans) {
+    Spans s;
+    for (const Span& x : spans)
+        if (x.length > 0) s.push_back(x);
+    std::sort(s.begin(), s.end(), [](const Span& x, const Span& y) { return x.offset < y.offset; });
+    Spans m;
+    for (const Span& x : s) {
+        if (!m.empty() && x.offset <= m.back().offset + m.back().length)
+            m.back().length = std::max(m.back().length, x.offset + x.length - m.back().offset);
+        else
+            m.push_back(x);
+    }
+    if (m.empty()) return "";
+    const bool same = std::all_of(m.begin(), m.end(), [&](const Span& x) { return x.length == m[0].length; });
+    if (m.size() == 1) return Offset(m[0].offset) + ", " + Count(m[0].length, "byte", "bytes");
+    if (m.size() > 4) {
+        long long total = 0;
+        for (const Span& x : m) total += x.length;
+        const std::string range = " from " + Offset(m.front().offset) + " to " + Offset(m.back().offset);
+        if (same) return GroupedNumber(static_cast<long long>(m.size())) + " places of " +
+                         Count(m[0].length, "byte", "bytes") + range;
+        return GroupedNumber(static_cast<long long>(m.size())) + " places, " + Count(total, "byte", "bytes") +
+               " in all," + range;
+    }
+    std::string t;
+    for (const Span& x : m) {
+        if (!t.empty()) t += same ? ", " : "; ";
+        t += Offset(x.offset);
+        if (!same) t += ", " + Count(x.length, "byte", "bytes");
+    }
+    if (same) t += ", " + GroupedNumber(m[0].length) + (m[0].length == 1 ? " byte each" : " bytes each");
+    return t;
+}
+
+std::string HexBytes(const std::vector<uint8_t>& bytes, int total) {
+    std::string s;
+    for (size_t i = 0; i < bytes.size() && i < static_cast<size_t>(OtherRange::kShown); ++i) {
+        char b[4];
+        std::snprintf(b, sizeof b, "%02X", bytes[i]);
+        if (!s.empty()) s += " ";
+        s += b;
+    }
+    if (total > static_cast<int>(std::min<size_t>(bytes.size(), OtherRange::kShown))) s += " …";
+    return s;
 }
 
 std::string CodesText(const std::vector<int>& codes) {
-    std::string s;
-    for (size_t i = 0; i < codes.size();) {
-        size_t j = i;
-        while (j + 1 < codes.size() && codes[j + 1] == codes[j] + 1) ++j;
-        if (!s.empty()) s += ", ";
-        s += Hex(static_cast<unsigned>(codes[i]), 2);
-        if (j > i) s += "–" + Hex(static_cast<unsigned>(codes[j]), 2);
-        i = j + 1;
-    }
-    return s + " (" + std::to_string(codes.size()) + (codes.size() == 1 ? " code)" : " codes)");
+    const std::string s = RunsText(codes, [](int c) { return Hex(static_cast<unsigned>(c), 2); });
+    return s + " (" + Count(static_cast<long long>(codes.size()), "code", "codes") + ")";
 }
 
 bool ReadCompareSource(const std::string& path, CompareSource* out, std::string* why) {
@@ -295,31 +644,82 @@ Comparison CompareImages(const CompareSource& sa, const CompareSource& sb) {
     AddNotes(c);
 
     Collector col(c);
-    col.field("size", "image length", true, GroupedNumber(c.a.image_length) + " bytes", true,
-              GroupedNumber(c.b.image_length) + " bytes", {{2, 1}}, {{2, 1}});
+    CompareHeader(*A, *B, c, col);
     CompareIdentification(*A, *B, col);
+    ComparePci(*A, *B, col);
     if (A->supported && B->supported) {
+        CompareBlock(*A, *B, col);
         CompareTables(*A, *B, col);
         CompareInfo(*A, *B, col);
     }
-    CompareFonts(*A, *B, c, col);
+    CompareAltTables(*A, *B, col);
+    CompareFonts(*A, *B, c);
 
-    c.checksum_a = ChecksumOf(A->raw);
-    c.checksum_b = ChecksumOf(B->raw);
+    c.checksum_a = ChecksumByteOf(A->raw);
+    c.checksum_b = ChecksumByteOf(B->raw);
     c.checksum_differs = (c.checksum_a.offset >= 0 || c.checksum_b.offset >= 0) &&
                          (c.checksum_a.offset != c.checksum_b.offset || c.checksum_a.value != c.checksum_b.value);
-    if (c.checksum_differs) col.cover({{c.checksum_a.offset, 1}, {c.checksum_b.offset, 1}});
-
-    const int common = std::min(c.a.length, c.b.length);
-    for (int i = 0; i < common; ++i) {
-        if (sa.bytes[static_cast<size_t>(i)] == sb.bytes[static_cast<size_t>(i)] || col.covered(i)) continue;
-        if (!c.other.empty() && c.other.back().last == i - 1) c.other.back().last = i;
-        else c.other.push_back({i, i});
-    }
+    Account(sa, sb, c);
     return c;
 }
 
-std::string ComparisonText(const Comparison& c) {
+std::vector<ShownField> ShownFields(const Comparison& c, bool all) {
+    std::vector<ShownField> out;
+    // The same field of several groups, held the same way, folds into the line of the first.
+    std::map<std::tuple<std::string, bool, bool>, size_t> folded;  // (field, in A, in B) -> line
+    std::map<std::tuple<std::string, bool, bool>, int> count;
+    auto what = [](const FieldDifference& f) { return f.key.substr(f.key.find('.') + 1); };
+    if (!all)
+        for (const FieldDifference& f : c.fields)
+            if (f.group >= 0) ++count[{what(f), f.in_a, f.in_b}];
+    for (size_t i = 0; i < c.fields.size(); ++i) {
+        const FieldDifference& f = c.fields[i];
+        const auto k = std::make_tuple(f.group >= 0 ? what(f) : "", f.in_a, f.in_b);
+        if (all || f.group < 0 || count[k] < 2) {
+            out.push_back({f.key, f.label, f.in_a, f.in_b, f.a, f.b, f.at_a, f.at_b, f.bytes, {}, {i}});
+            continue;
+        }
+        auto [it, fresh] = folded.emplace(k, out.size());
+        if (fresh) out.push_back({"groups[*]." + what(f), "", f.in_a, f.in_b, "", "", {}, {}, 0, {}, {}});
+        ShownField& s = out[it->second];
+        s.groups.push_back(f.group);
+        s.members.push_back(i);
+        s.at_a.insert(s.at_a.end(), f.at_a.begin(), f.at_a.end());
+        s.at_b.insert(s.at_b.end(), f.at_b.begin(), f.at_b.end());
+        s.bytes += f.bytes;
+    }
+    for (ShownField& s : out) {
+        if (s.groups.empty()) continue;
+        const FieldDifference& first = c.fields[s.members[0]];
+        const std::string own = "group " + std::to_string(first.group) + " ";
+        s.label = "groups " + RunsText(s.groups, [](int g) { return std::to_string(g); }) + " " + first.label.substr(own.size());
+        std::vector<std::string> a, b;
+        for (size_t m : s.members) {
+            a.push_back(c.fields[m].a);
+            b.push_back(c.fields[m].b);
+        }
+        if (s.in_a) s.a = ValueRange(a);
+        if (s.in_b) s.b = ValueRange(b);
+    }
+    return out;
+}
+
+std::string TotalsText(const Comparison& c) {
+    const CompareTotals& t = c.totals;
+    std::string s;
+    auto part = [&s](int n, const char* one, const char* many) {
+        if (n > 0) s += Count(n, one, many) + ", ";
+    };
+    part(t.fields, "field", "fields");
+    part(t.font_codes, "font code", "font codes");
+    part(t.other_ranges, "other range", "other ranges");
+    s += GroupedNumber(t.bytes_differ) + (t.bytes_differ == 1 ? " byte differs" : " bytes differ");
+    if (t.only_in_a > 0) s += "; " + Count(t.only_in_a, "byte", "bytes") + " only in A";
+    if (t.only_in_b > 0) s += "; " + Count(t.only_in_b, "byte", "bytes") + " only in B";
+    return s;
+}
+
+std::string ComparisonText(const Comparison& c, bool all) {
     std::string t;
     auto line = [&t](const std::string& s) { t += s + "\n"; };
     for (const CompareSide* s : {&c.a, &c.b}) {
@@ -336,26 +736,39 @@ std::string ComparisonText(const Comparison& c) {
         return t;
     }
     for (const std::string& n : c.notes) line(n);
-    for (const FieldDifference& f : c.fields) {
-        if (f.in_a && f.in_b) line(f.label + ": A " + f.a + ", B " + f.b);
-        else if (f.in_a) line(f.label + ": only in A (" + f.a + "); B does not hold it");
-        else line(f.label + ": only in B (" + f.b + "); A does not hold it");
-    }
+    for (const ShownField& f : ShownFields(c, all)) line(FieldLine(f));
     if (c.font_block_a >= 0 && c.font_block_b < 0)
-        line("text-mode fonts: only in A (at " + Hex(static_cast<unsigned>(c.font_block_a), 4) + "); none found in B");
+        line("text-mode fonts: only in A (at " + Offset(c.font_block_a) + "); none found in B");
     else if (c.font_block_b >= 0 && c.font_block_a < 0)
-        line("text-mode fonts: only in B (at " + Hex(static_cast<unsigned>(c.font_block_b), 4) + "); none found in A");
-    for (const FontDifference& f : c.fonts) line(std::to_string(f.height) + "-row font: codes " + CodesText(f.codes));
+        line("text-mode fonts: only in B (at " + Offset(c.font_block_b) + "); none found in A");
+    for (const FontDifference& f : c.fonts) {
+        const std::string glyph = Count(f.height, "byte", "bytes") + " a code";
+        line(std::to_string(f.height) + "-row font: codes " + CodesText(f.codes) +
+             (f.at_a == f.at_b ? " (font at " + Offset(f.at_a) + ", " + glyph + ")"
+                               : " (A's font at " + Offset(f.at_a) + ", B's at " + Offset(f.at_b) + ", " + glyph + ")"));
+    }
     if (c.checksum_differs) {
         auto sum = [](const ChecksumByte& s) {
             if (s.offset < 0) return std::string("none");
-            return Hex(s.value, 2) + " at " + Hex(static_cast<unsigned>(s.offset), 4) + (s.right ? " (right)" : " (wrong)");
+            return Hex(s.value, 2) + " at " + Offset(s.offset) + (s.right ? " (right)" : " (wrong)");
         };
         line("checksum byte: A " + sum(c.checksum_a) + ", B " + sum(c.checksum_b));
     }
-    for (const ByteRange& r : c.other) line("other bytes: " + RangeText(r));
+    const size_t shown = all ? c.other.size() : std::min(c.other.size(), kOtherRangesShown);
+    for (size_t i = 0; i < shown; ++i) {
+        const OtherRange& r = c.other[i];
+        line("other bytes: " + RangeText(r) + ": A " + HexBytes(r.a, r.bytes()) + ", B " + HexBytes(r.b, r.bytes()));
+    }
+    if (shown < c.other.size()) {
+        long long rest = 0;
+        for (size_t i = shown; i < c.other.size(); ++i) rest += c.other[i].bytes();
+        const long long n = static_cast<long long>(c.other.size() - shown);
+        line("… and " + GroupedNumber(n) + (n == 1 ? " more range" : " more ranges") + " of other bytes (" +
+             Count(rest, "byte", "bytes") + ") left out; tarnell-cli diff --all lists them");
+    }
     if (c.notes.empty() && c.fields.empty() && c.fonts.empty() && !c.checksum_differs && c.other.empty())
         line("The images hold the same bytes; the files differ beyond them.");
+    line(TotalsText(c));
     return t;
 }
 

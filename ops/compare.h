@@ -1,11 +1,15 @@
 // Comparing two images as a user reads them: each is decoded as the open
 // command decodes a file, and what differs is listed field by field (as the
-// main window shows the fields), the text-mode fonts code by code, the checksum
-// byte, and every other differing byte as a range.
+// main window shows the fields, and every other structure the decode knows:
+// the header, the PCI data structure, the configuration block's pointers, the
+// clock-list headers, the info areas' layout, the alternate 9-pixel tables),
+// the text-mode fonts code by code, the checksum byte, and every other
+// differing byte as a range with its bytes.
 //
-// Every byte that differs within the length both images have is told once:
-// either in a field that differs (its bytes in both images), in the fonts, in
-// the checksum byte, or in a range of other bytes.
+// Every byte that differs within the length both images have is told exactly
+// once: by the first field that holds it (in the order listed), else by the
+// fonts, else by the checksum byte, else by a range of other bytes. Each field
+// and font says how many differing bytes it tells, and the totals add up.
 #pragma once
 
 #include <cstdint>
@@ -35,18 +39,29 @@ struct CompareSide {
     bool newer_layout = false;
 };
 
+// Bytes of an image: offset and length.
+struct Span {
+    int offset = 0, length = 0;
+    bool operator==(const Span&) const = default;
+};
+
 // A field the two images show differently, or that one holds and the other not.
 struct FieldDifference {
     std::string key;    // the name info --json gives the field: "device_id", "groups[3].core_mhz", ...
     std::string label;  // as a user names it: "device id", "group 3 core clock"
     bool in_a = true, in_b = true;  // the image holds the field
     std::string a, b;   // the values as shown; empty where the image does not hold the field
+    std::vector<Span> at_a, at_b;   // where the field lies in each image
+    int group = -1;     // the group of a group's field, else -1
+    int bytes = 0;      // differing bytes this field tells
 };
 
 // Codes whose glyphs differ in one of the three fonts.
 struct FontDifference {
     int height = 0;  // 8, 14 or 16
     std::vector<int> codes;
+    int at_a = -1, at_b = -1;  // where the font's glyph 0 lies in each image; code c at + c x height
+    int bytes = 0;             // differing bytes these glyphs tell
 };
 
 struct ByteRange {
@@ -54,10 +69,25 @@ struct ByteRange {
     int bytes() const { return last - first + 1; }
 };
 
+// A range of differing bytes that belongs to nothing named, with its first bytes in each image.
+struct OtherRange : ByteRange {
+    static constexpr int kShown = 16;
+    std::vector<uint8_t> a, b;  // the first kShown bytes at most
+};
+
 struct ChecksumByte {
     int offset = -1;  // -1: the image has no last byte (length byte 0 or over 128)
     uint8_t value = 0;
     bool right = false;  // the image's bytes sum to 0
+};
+
+// The counts a comparison ends with. The checksum byte counts as a field.
+struct CompareTotals {
+    int fields = 0;
+    int font_codes = 0;
+    int other_ranges = 0;
+    long long bytes_differ = 0;  // differing bytes within the length both images have
+    int only_in_a = 0, only_in_b = 0;  // bytes past the other side's length
 };
 
 struct Comparison {
@@ -70,7 +100,9 @@ struct Comparison {
     std::vector<FontDifference> fonts;
     bool checksum_differs = false;
     ChecksumByte checksum_a, checksum_b;
-    std::vector<ByteRange> other;    // differing bytes that belong to nothing above
+    int checksum_bytes = 0;          // differing bytes the checksum byte tells (0, 1 or 2)
+    std::vector<OtherRange> other;   // differing bytes that belong to nothing above
+    CompareTotals totals;
 };
 
 // Reads a file to compare (files far longer than any image are read in part); false
@@ -79,14 +111,39 @@ bool ReadCompareSource(const std::string& path, CompareSource* out, std::string*
 
 Comparison CompareImages(const CompareSource& a, const CompareSource& b);
 
+// One line of the field list as shown: a field, or the same field of several groups
+// folded into one ("groups 0–15 core clock: A 200.00–200.15 MHz, B 230.00 MHz").
+struct ShownField {
+    std::string key, label;
+    bool in_a = true, in_b = true;
+    std::string a, b;
+    std::vector<Span> at_a, at_b;
+    int bytes = 0;
+    std::vector<int> groups;       // the groups folded; empty for a single field
+    std::vector<size_t> members;   // indexes into Comparison::fields
+};
+// The fields as listed: folded, or one by one when all is set.
+std::vector<ShownField> ShownFields(const Comparison& c, bool all);
+
+// Other ranges listed when not all are asked for; the rest are counted.
+constexpr size_t kOtherRangesShown = 50;
+
 // 32768 as "32,768".
 std::string GroupedNumber(long long n);
+// "1 byte", "2 bytes": a count with its noun, singular or plural.
+std::string Count(long long n, const std::string& singular, const std::string& plural);
 // "0x1234–0x1240, 13 bytes"; a single byte: "0x1234, 1 byte".
 std::string RangeText(const ByteRange& r);
+// Where a field lies: "0x070C, 2 bytes"; "0x0244, 0x0286, 2 bytes each"; ...
+std::string SpansText(const std::vector<Span>& spans);
+// Bytes as hex, "00 A5 …" when more than shown.
+std::string HexBytes(const std::vector<uint8_t>& bytes, int total);
 // Codes as ranges: "0x41–0x5A, 0x61 (27 codes)".
 std::string CodesText(const std::vector<int>& codes);
+// "7 fields, 254 font codes, 3 other ranges, 9,880 bytes differ".
+std::string TotalsText(const Comparison& c);
 // The whole comparison as lines of text, as tarnell-cli diff prints it and the
-// main window's comparison shows it.
-std::string ComparisonText(const Comparison& c);
+// main window's comparison shows it; all lists every field and range one by one.
+std::string ComparisonText(const Comparison& c, bool all = false);
 
 }  // namespace tarnell

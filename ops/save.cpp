@@ -2,6 +2,8 @@
 
 #include "image/identify.h"
 #include "base/safe_file.h"
+#include "base/text.h"
+#include "base/utf8.h"
 
 namespace tarnell::ops {
 
@@ -12,10 +14,35 @@ std::string SaveSizeProblem(int bufsize) {
            " bytes, more than the 65536-byte buffer holds!\nNothing was written.";
 }
 
-std::string InfoBoxRefusal(const Image& img, int area, const std::vector<BoxLine>& lines) {
+bool RefusesSave(const SizeCheck& c) { return c.result > 0 || c.result == kCheckLineRefused; }
+
+std::string InfoCheckRefusal(int area, const SizeCheck& c, int codePage) {
+    std::string text = FocusMessage(area, c, codePage);
+    if (c.problem == LineProblem::Unmappable && c.column > 0) {
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        text += " (column " + std::to_string(c.column) + ": " +
+                (c.refused ? "\"" + Utf8Of(c.refused) + "\", U+" + HexDigits(c.refused, 4) : "bytes that are not UTF-8") +
+                ")";
+    }
+    return text;
+}
+
+std::string InfoBoxRefusal(const Image& img, int area, const std::vector<BoxLine>& lines, int codePage) {
     const SizeCheck c = area == 1 ? CheckInfo1(img, lines) : CheckInfo2(img, lines);
-    if (c.result > 0 || c.result == kCheckLineRefused) return FocusMessage(area, c);
+    if (RefusesSave(c)) return InfoCheckRefusal(area, c, codePage);
     return {};
+}
+
+ChecksumState ChecksumOf(const Image& img) {
+    ChecksumState c;
+    c.length = ImageLength(img);
+    if (!SaveSizeProblem(c.length).empty()) return c;
+    Image sized = img;
+    sized.bufsize = c.length;
+    c.offset = c.length - 1;
+    c.stored = img.buff[static_cast<size_t>(c.offset)];
+    c.needed = static_cast<uint8_t>(c.stored - ByteSum(sized));
+    return c;
 }
 
 SaveResult WriteImageFile(Image& img, const std::string& path) {
@@ -43,7 +70,7 @@ SaveResult SaveEditedImage(Image& img, const Edits& edits, const std::string& pa
     for (int area : {1, 2}) {
         const InfoEdits& box = area == 1 ? edits.info1 : edits.info2;
         if (!box.changed) continue;
-        if (std::string why = InfoBoxRefusal(img, area, box.lines); !why.empty()) return refuse(why);
+        if (std::string why = InfoBoxRefusal(img, area, box.lines, box.code_page); !why.empty()) return refuse(why);
     }
     if (std::string why = SaveSizeProblem(img.bufsize); !why.empty()) return refuse(why);
     const WriteBackResult w = ApplyEdits(img, edits);

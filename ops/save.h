@@ -16,9 +16,29 @@ namespace tarnell::ops {
 // the message telling the user.
 std::string SaveSizeProblem(int bufsize);
 
-// Why an info box's lines cannot be saved into area 1 or 2 (the message the box's focus
-// check shows); empty when they fit.
-std::string InfoBoxRefusal(const Image& img, int area, const std::vector<BoxLine>& lines);
+// The info box's lines cannot be saved: they exceed the area, or a line cannot be written.
+bool RefusesSave(const SizeCheck& c);
+
+// A size check's refusal as the command line tells it: the message the box's focus check
+// shows (naming codePage, the code page the text is written in) and, for a line holding a
+// character the code page cannot show, its column and the character.
+std::string InfoCheckRefusal(int area, const SizeCheck& c, int codePage);
+
+// Why an info box's lines cannot be saved into area 1 or 2 (InfoCheckRefusal); empty when
+// they fit.
+std::string InfoBoxRefusal(const Image& img, int area, const std::vector<BoxLine>& lines, int codePage = 437);
+
+// The checksum byte of an image: its last byte (length byte x 512 - 1), which a save sets so
+// that all bytes sum to 0.
+struct ChecksumState {
+    int length = 0;       // the image's length from its length byte
+    int offset = -1;      // -1: no last byte (length 0, or more than the 65,536-byte buffer)
+    uint8_t stored = 0;   // the byte there now
+    uint8_t needed = 0;   // the byte a save writes there
+    bool ok() const { return offset >= 0 && stored == needed; }
+};
+// The checksum of img's bytes as they are, over the length its length byte gives.
+ChecksumState ChecksumOf(const Image& img);
 
 struct SaveResult {
     Outcome outcome = Outcome::Done;

@@ -27,12 +27,23 @@ int ExitStatusOf(ops::Outcome outcome);
 void Fail(int status, const std::string& text);
 void Fail(ops::Outcome outcome, const std::string& text);
 
-// What info --json gives for the image file at path (false with why set when it cannot be read).
-bool InfoReport(const std::string& path, nlohmann::ordered_json* out, std::string* why);
+// What info --json gives for the image file at path (false with why set when it cannot be read), the
+// info lines decoded with codePage.
+bool InfoReport(const std::string& path, nlohmann::ordered_json* out, std::string* why, int codePage = 437);
 
-// UTF-8 text to code page 437 bytes, one box line per text line (ending in LF or CR LF); a line holding a
-// character without a code page 437 byte (or text that is not UTF-8) is marked.
-std::vector<BoxLine> TextToBoxLines(const std::string& text);
+// The option value of --codepage: a code page the sign-on text can be written in. Otherwise a usage
+// error naming the code pages there are, and false.
+bool TakeTextCodePage(int codePage);
+
+// UTF-8 text to bytes of codePage (one the program carries), one box line per text line (ending in LF
+// or CR LF); a line holding a character without a byte in the code page (or text that is not UTF-8) is
+// marked, with the first such character's column.
+std::vector<BoxLine> TextToBoxLines(const std::string& text, int codePage = 437);
+
+// A line whose text is the text of the image's line at its place keeps the image's bytes: where
+// a code page shows two codes alike (850's 0x14 and 0xF4), text taken back unchanged changes no byte.
+void KeepShownBytes(std::vector<BoxLine>& lines, const std::vector<std::string>& shown, int codePage);
+
 
 // The text of an edits file; path "-" is standard input.
 bool ReadEditsText(const std::string& path, std::string* text, std::string* why);
@@ -41,7 +52,7 @@ bool ReadEditsText(const std::string& path, std::string* text, std::string* why)
 // the same image: a key it does not give is unknown. On a refusal e is unchanged and
 // refusal names the key and why.
 bool ApplyEditsFile(const std::string& text, const nlohmann::ordered_json& shape, const Image& img, const Decoded& d,
-                    Edits& e, std::string* refusal);
+                    Edits& e, std::string* refusal, int codePage = 437);
 
 // The exit status the verb that ran has set.
 int ExitStatus();

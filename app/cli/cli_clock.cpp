@@ -21,6 +21,8 @@
 #include "hw/ports.h"
 #include "hw/regwin.h"
 #include "hw/simcard.h"
+#include "ops/card.h"
+#include "ops/load.h"
 #include "image/decode.h"
 #include "image/identify.h"
 #include "base/safe_file.h"
@@ -96,42 +98,21 @@ void RunPll(const PllArgs& a) {
 
 struct Card {
     Image img;
-    std::vector<uint8_t> read;  // the bytes as read from the card, before the decode touched them
-    bool memoryAccess = false;
-    bool supported = false;
-    std::string why;  // when there is no access
+    ops::ImageLoad load;  // the video BIOS area as read (as_read) and its decode
+    std::string why;      // when there is no access
 };
 
 // The ports are asked for only once the image at 0xC0000 has been found supported, as the
 // program touches them only then.
 Card OpenCard(bool withPorts) {
     Card c;
-    const char* sim = std::getenv("TARNELL_SIMULATE");
-    const bool simulated = sim && *sim;
-    if (simulated) {
-        hw::InstallPhysMem(hw::MakeSimulatedPhysMem(sim));
-    } else {
-        auto mem = hw::MakeDevMemPhysMem(&c.why);
-        hw::InstallPhysMem(mem ? std::move(mem) : hw::MakeNoPhysMem());
-    }
-    c.memoryAccess =
-        hw::ReadFromPhysicalMemory(hw::kVideoBiosAddress, c.img.buff.data(), c.img.buff.size()) == 0;
-    if (!c.memoryAccess && !hw::CurrentPhysMem()->lastError().empty()) c.why = hw::CurrentPhysMem()->lastError();
-    if (c.memoryAccess) {
-        c.read.assign(c.img.buff.begin(), c.img.buff.end());
-        Decoded d;
-        c.supported = DecodeImage(c.img, d) == 0;
-    }
-    if (withPorts && c.supported) {
-        if (simulated) {
-            std::string warnings;
-            auto card = hw::MakeSimCardFromEnvironment(&warnings);
-            if (!warnings.empty()) std::fprintf(stderr, "tarnell-cli: %s", warnings.c_str());
-            hw::InstallPorts(std::move(card));
-        } else {
-            auto ports = hw::MakeLinuxPorts(&c.why);
-            hw::InstallPorts(ports ? std::move(ports) : hw::MakeNoPorts());
-        }
+    c.why = ops::InstallCardMemory().why;
+    c.load = ops::LoadCardImage(c.img, ops::OnReadFailure::KeepImage);
+    if (!c.load.read && !c.load.read_error.empty()) c.why = c.load.read_error;
+    if (withPorts && c.load.supported()) {
+        const ops::CardPortsChoice ports = ops::InstallCardPorts();
+        if (!ports.warnings.empty()) std::fprintf(stderr, "tarnell-cli: %s", ports.warnings.c_str());
+        if (ports.backend == ops::CardBackend::None) c.why = ports.why;
     }
     hw::DropPrivileges();
     return c;
@@ -148,8 +129,8 @@ const char* kNotSupportedText =
 
 void RunCardClocks(const CardArgs& a) {
     Card c = OpenCard(true);
-    if (!c.memoryAccess) return Fail(kNotSupported, NoAccess(c));
-    if (!c.supported) return Fail(kNotSupported, kNotSupportedText);
+    if (!c.load.read) return Fail(kNotSupported, NoAccess(c));
+    if (!c.load.supported()) return Fail(kNotSupported, kNotSupportedText);
     if (!hw::CurrentPorts()->hasAccess()) return Fail(kNotSupported, NoAccess(c));
     hw::SetBaseport();
     hw::ClockState st;
@@ -176,14 +157,15 @@ void RunCardClocks(const CardArgs& a) {
 void RunCardDump(const CardArgs& a) {
     if (a.pciGiven) return RunCardDumpPci(a.pci, a.out);
     Card c = OpenCard(false);
-    if (!c.memoryAccess) return Fail(kNotSupported, NoAccess(c));
-    if (!c.supported) return Fail(kNotSupported, std::string(kNotSupportedText) + "; nothing was saved");
+    if (!c.load.read) return Fail(kNotSupported, NoAccess(c));
+    if (!c.load.supported()) return Fail(kNotSupported, std::string(kNotSupportedText) + "; nothing was saved");
     // The card's bytes untouched (the decode may have enlarged info area 1's size word in
     // its copy): the image's own length from its header, else the whole 64 KiB area.
-    const size_t headerLength = static_cast<size_t>(c.read[2]) * 512;
-    const size_t length = headerLength == 0 || headerLength > c.read.size() ? c.read.size() : headerLength;
+    const std::vector<uint8_t>& read = c.load.as_read;
+    const size_t headerLength = static_cast<size_t>(read[2]) * 512;
+    const size_t length = headerLength == 0 || headerLength > read.size() ? read.size() : headerLength;
     std::string why;
-    if (!WriteFileSafely(a.out, c.read.data(), length, &why)) return Fail(kUsage, why);
+    if (!WriteFileSafely(a.out, read.data(), length, &why)) return Fail(kUsage, why);
     std::printf("saved %zu bytes of the video BIOS at 0xC0000 to %s\n", length, a.out.c_str());
     SetExitStatus(kOk);
 }

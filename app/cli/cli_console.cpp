@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "app/cli/cli.h"
+#include "font/boot_screen.h"
 #include "font/codepage.h"
 #include "font/console.h"
 #include "font/export.h"
@@ -24,12 +25,12 @@
 
 namespace tarnell::cli {
 
-bool WriteBitmapPng(const font::GridBitmap& bm, int scale, const std::string& out) {
+bool WriteBitmapPng(const font::GridBitmap& bm, int scale, const std::string& out, uint32_t ink, uint32_t paper) {
     QImage img(bm.width() * scale, bm.height() * scale, QImage::Format_RGB32);
-    img.fill(qRgb(255, 255, 255));
+    img.fill(static_cast<QRgb>(0xFF000000u | paper));
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            if (bm.at(x / scale, y / scale)) img.setPixel(x, y, qRgb(0, 0, 0));
+            if (bm.at(x / scale, y / scale)) img.setPixel(x, y, static_cast<QRgb>(0xFF000000u | ink));
     QByteArray png;
     QBuffer buf(&png);
     buf.open(QIODevice::WriteOnly);
@@ -278,6 +279,27 @@ void PreviewImageFont(const std::string& imagePath, int height, const std::strin
     if (!WriteBitmapPng(bm, scale, out)) return;
     std::printf("%s: the image's %d-row font, %lld points, %dx%d pixels\n", out.c_str(), height,
                 static_cast<long long>(bm.points()), bm.width() * scale, bm.height() * scale);
+    SetExitStatus(kOk);
+}
+
+void PreviewBootScreen(const std::string& imagePath, int height, const std::string& out, int scale) {
+    if (height != 14 && height != 16) return Fail(kUsage, "--boot-screen: the screen is drawn with the font of 14 or 16 rows");
+    Image img;
+    const ops::ImageLoad load = ops::LoadImageFile(imagePath, img);
+    if (!load.read) return Fail(load.outcome(), load.read_error);
+    if (!load.supported()) return Fail(load.outcome(), imagePath + ": " + ops::kNotSupportedImage);
+    const Decoded& d = load.decoded;
+    const uint8_t* glyphs = font::ImageFont(img, height);
+    if (!glyphs) return Fail(kNotSupported, imagePath + ": " + font::kNoFontBlockMessage);
+    std::vector<std::string> lines = d.info.lines1;
+    lines.insert(lines.end(), d.info.lines2.begin(), d.info.lines2.end());
+    font::GridBitmap bm(font::BootScreenWidth(), font::BootScreenHeight(height));
+    const int cells = font::DrawBootScreen(lines, glyphs, height, bm);
+    if (!WriteBitmapPng(bm, scale, out, font::kBootScreenInk, font::kBootScreenPaper)) return;
+    std::printf("%s: the boot screen's text in the image's %d-row font, %zu lines, %d characters, %dx%d pixels "
+                "(the text and the font; where a card's own code prints it is not known)\n",
+                out.c_str(), height, std::min(lines.size(), static_cast<size_t>(font::kScreenRows)), cells,
+                bm.width() * scale, bm.height() * scale);
     SetExitStatus(kOk);
 }
 

@@ -1,6 +1,7 @@
 // The console font side of tarnell-cli's font verbs, and what both sides share.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,11 @@
 
 namespace tarnell::cli {
 
-// Encodes the bitmap (black points on white, each enlarged scale times) as PNG and
-// writes it to out. False (exit status set, reason told) when that fails.
-bool WriteBitmapPng(const font::GridBitmap& bm, int scale, const std::string& out);
+// Encodes the bitmap (points in ink on paper, each enlarged scale times; black on white
+// unless told) as PNG and writes it to out. False (exit status set, reason told) when
+// that fails. Colours are 0xRRGGBB.
+bool WriteBitmapPng(const font::GridBitmap& bm, int scale, const std::string& out, uint32_t ink = 0x000000,
+                    uint32_t paper = 0xFFFFFF);
 
 // Reads and decodes an image file as the font command needs it. False (exit status set,
 // reason told) when it cannot be read or is not a supported image.
@@ -24,6 +27,9 @@ void ReplaceWithConsoleFonts(const std::string& imagePath, const std::vector<std
 void PreviewConsoleFont(const std::string& fontPath, int codePage, const std::string& out, int scale);
 // tarnell-cli preview --image IMAGE -o PNG [--height H]
 void PreviewImageFont(const std::string& imagePath, int height, const std::string& out, int scale);
+
+// tarnell-cli preview --image IMAGE --boot-screen -o PNG [--height 14|16]
+void PreviewBootScreen(const std::string& imagePath, int height, const std::string& out, int scale);
 
 // True when the file's name or first bytes make it a console font rather than a code page file.
 bool LooksLikeConsoleFont(const std::string& path);

@@ -1,4 +1,5 @@
 // tarnell-cli diff: what differs between two images, as a user reads them.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -25,36 +26,89 @@ nlohmann::ordered_json SideJson(const CompareSide& s, int fontBlock, const Check
     return j;
 }
 
-nlohmann::ordered_json ComparisonJson(const Comparison& c) {
+nlohmann::ordered_json SpansJson(const std::vector<Span>& spans) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::array();
+    for (const Span& s : spans) j.push_back({{"offset", s.offset}, {"length", s.length}});
+    return j;
+}
+
+nlohmann::ordered_json FieldJson(const std::string& key, const std::string& label, bool inA, const std::string& a,
+                                 bool inB, const std::string& b, const std::vector<Span>& atA,
+                                 const std::vector<Span>& atB, int bytes) {
+    nlohmann::ordered_json o;
+    o["key"] = key;
+    o["label"] = label;
+    o["a"] = inA ? nlohmann::ordered_json(a) : nlohmann::ordered_json(nullptr);
+    o["b"] = inB ? nlohmann::ordered_json(b) : nlohmann::ordered_json(nullptr);
+    o["at_a"] = SpansJson(atA);
+    o["at_b"] = SpansJson(atB);
+    o["bytes"] = bytes;
+    return o;
+}
+
+nlohmann::ordered_json TotalsJson(const Comparison& c) {
+    const CompareTotals& t = c.totals;
+    return {{"fields", t.fields},          {"font_codes", t.font_codes}, {"other_ranges", t.other_ranges},
+            {"bytes", t.bytes_differ},     {"only_in_a", t.only_in_a},   {"only_in_b", t.only_in_b},
+            {"text", TotalsText(c)}};
+}
+
+nlohmann::ordered_json ComparisonJson(const Comparison& c, bool all) {
     nlohmann::ordered_json j;
     j["a"] = SideJson(c.a, c.font_block_a, c.checksum_a);
     j["b"] = SideJson(c.b, c.font_block_b, c.checksum_b);
     j["same"] = c.same_bytes;
     j["notes"] = c.notes;
     nlohmann::ordered_json fields = nlohmann::ordered_json::array();
-    for (const FieldDifference& f : c.fields) {
-        nlohmann::ordered_json o;
-        o["key"] = f.key;
-        o["label"] = f.label;
-        o["a"] = f.in_a ? nlohmann::ordered_json(f.a) : nlohmann::ordered_json(nullptr);
-        o["b"] = f.in_b ? nlohmann::ordered_json(f.b) : nlohmann::ordered_json(nullptr);
+    for (const ShownField& s : ShownFields(c, all)) {
+        nlohmann::ordered_json o = FieldJson(s.key, s.label, s.in_a, s.a, s.in_b, s.b, s.at_a, s.at_b, s.bytes);
+        if (!s.groups.empty()) {
+            // Folded: the groups, and each group's field as it stands alone.
+            o["groups"] = s.groups;
+            nlohmann::ordered_json members = nlohmann::ordered_json::array();
+            for (size_t m : s.members) {
+                const FieldDifference& f = c.fields[m];
+                members.push_back(FieldJson(f.key, f.label, f.in_a, f.a, f.in_b, f.b, f.at_a, f.at_b, f.bytes));
+            }
+            o["fields"] = members;
+        }
         fields.push_back(o);
     }
     j["fields"] = fields;
     nlohmann::ordered_json fonts = nlohmann::ordered_json::array();
-    for (const FontDifference& f : c.fonts) fonts.push_back({{"height", f.height}, {"codes", f.codes}});
+    for (const FontDifference& f : c.fonts)
+        fonts.push_back({{"height", f.height}, {"codes", f.codes}, {"at_a", f.at_a}, {"at_b", f.at_b}, {"bytes", f.bytes}});
     j["fonts"] = fonts;
     j["checksum_differs"] = c.checksum_differs;
+    j["checksum_bytes"] = c.checksum_bytes;
     nlohmann::ordered_json other = nlohmann::ordered_json::array();
-    for (const ByteRange& r : c.other)
-        other.push_back({{"first", r.first}, {"last", r.last}, {"bytes", r.bytes()}, {"text", RangeText(r)}});
+    const size_t shown = all ? c.other.size() : std::min(c.other.size(), kOtherRangesShown);
+    long long restBytes = 0;
+    for (size_t i = 0; i < c.other.size(); ++i) {
+        const OtherRange& r = c.other[i];
+        if (i >= shown) {
+            restBytes += r.bytes();
+            continue;
+        }
+        other.push_back({{"first", r.first},
+                         {"last", r.last},
+                         {"bytes", r.bytes()},
+                         {"a", HexBytes(r.a, r.bytes())},
+                         {"b", HexBytes(r.b, r.bytes())},
+                         {"text", RangeText(r)}});
+    }
     j["other_bytes"] = other;
+    j["other_bytes_left_off"] = {{"ranges", c.other.size() - shown}, {"bytes", restBytes}};
+    j["totals"] = TotalsJson(c);
     return j;
 }
 
 struct DiffOptions {
     std::string a, b;
     bool json = false;
+    bool all = false;
+    bool brief = false;
+    bool stat = false;
 };
 
 void RunDiff(const DiffOptions& o) {
@@ -65,8 +119,20 @@ void RunDiff(const DiffOptions& o) {
         if (!ReadCompareSource(path, &sides[i++], &why)) return Fail(ops::Outcome::CannotRead, why);
     }
     const Comparison c = CompareImages(sides[0], sides[1]);
-    if (o.json) std::cout << ComparisonJson(c).dump(2) << "\n";
-    else std::cout << ComparisonText(c);
+    if (o.brief) {
+        if (o.json)
+            std::cout << nlohmann::ordered_json{{"a", c.a.name}, {"b", c.b.name}, {"same", c.same_bytes}}.dump(2) << "\n";
+        else
+            std::cout << c.a.name << " and " << c.b.name
+                      << (c.same_bytes ? " are the same, byte for byte\n" : " differ\n");
+    } else if (o.stat) {
+        if (o.json) std::cout << TotalsJson(c).dump(2) << "\n";
+        else std::cout << TotalsText(c) << "\n";
+    } else if (o.json) {
+        std::cout << ComparisonJson(c, o.all).dump(2) << "\n";
+    } else {
+        std::cout << ComparisonText(c, o.all);
+    }
     SetExitStatus(c.same_bytes ? kOk : kNotSupported);
 }
 
@@ -78,11 +144,20 @@ void RegisterDiffVerb(CLI::App& app) {
     cmd->add_option("A", o.a, "First image file")->required();
     cmd->add_option("B", o.b, "Second image file")->required();
     cmd->add_flag("--json", o.json, "Report as one JSON object");
+    cmd->add_flag("--all", o.all,
+                  "List each group's field on its own line and every range of other bytes (not only the first 50)");
+    auto* brief = cmd->add_flag("--brief", o.brief, "Say only whether the files differ");
+    auto* stat = cmd->add_flag("--stat", o.stat, "Print only the counts of what differs");
+    brief->excludes(stat);
     cmd->footer("Both files are decoded as the open command decodes them. Listed: identification, device id, image "
                 "flag, memory type selector, each group's clocks and memory type, the info areas' lines, the "
-                "text-mode fonts (the codes that differ, per height), the checksum byte and every other differing "
-                "byte range. Exit status 0 when the files are the same byte for byte, 1 when they differ, 2 when "
-                "one cannot be read.");
+                "text-mode fonts (the codes that differ, per height), the header, the PCI data structure, the "
+                "configuration block's pointers, the clock-list headers, the info areas' layout, the alternate "
+                "9-pixel tables, the checksum byte, and every other differing byte range with its bytes; each with "
+                "its offset and length. The same field of several groups is folded into one line (--all lists them "
+                "one by one); the list ends with the counts. --brief says only whether the files differ, --stat gives "
+                "only the counts. Exit status 0 when the files are the same byte for byte, 1 when they differ, 2 "
+                "when one cannot be read.");
     cmd->callback([] { RunDiff(o); });
 }
 

@@ -13,6 +13,7 @@
 #include "image/info.h"
 #include "base/files.h"
 #include "image/tables.h"
+#include "ops/save.h"
 
 namespace tarnell::cli {
 
@@ -78,29 +79,30 @@ void TakeClock(const Json& v, const std::string& key, const ClockField& f, bool 
 }
 
 void TakeLines(const Json& v, const std::string& key, int area, const Image& img, const std::vector<std::string>& shown,
-               InfoEdits& box) {
+               int codePage, InfoEdits& box) {
     if (v.is_null()) return;
     if (!v.is_array()) Refuse(key, "expected an array of lines, got " + v.dump());
     std::vector<BoxLine> lines;
     for (size_t k = 0; k < v.size(); ++k) {
         const std::string lineKey = key + "[" + std::to_string(k) + "]";
         if (!v[k].is_string()) Refuse(lineKey, "expected a line of text, got " + v[k].dump());
-        std::vector<BoxLine> parts = TextToBoxLines(v[k].get<std::string>());
+        std::vector<BoxLine> parts = TextToBoxLines(v[k].get<std::string>(), codePage);
         if (parts.size() > 1) Refuse(lineKey, "a line holds a line break");
         lines.push_back(parts.empty() ? BoxLine{} : parts[0]);
     }
+    KeepShownBytes(lines, shown, codePage);
     bool same = lines.size() == shown.size();
     for (size_t k = 0; same && k < lines.size(); ++k) same = !lines[k].unmappable && lines[k].bytes == shown[k];
     if (same) return;  // no edit: the area stays byte for byte as it is
     if (!box.editable) Refuse(key, "info box " + std::to_string(area) + " is read only for this image");
     const SizeCheck c = area == 1 ? CheckInfo1(img, lines) : CheckInfo2(img, lines);
-    if (c.result == kCheckLineRefused) Refuse(key + "[" + std::to_string(c.line) + "]", FocusMessage(area, c));
-    if (c.result > 0) Refuse(key, FocusMessage(area, c));
+    if (c.result == kCheckLineRefused) Refuse(key + "[" + std::to_string(c.line) + "]", ops::InfoCheckRefusal(area, c, codePage));
+    if (c.result > 0) Refuse(key, ops::InfoCheckRefusal(area, c, codePage));
     box.lines = std::move(lines);
     box.changed = true;
 }
 
-void Take(const Json& j, const Json& shape, const Image& img, const Decoded& d, Edits& e) {
+void Take(const Json& j, const Json& shape, const Image& img, const Decoded& d, int codePage, Edits& e) {
     if (!j.is_object()) Refuse("edits", "expected one object in the shape of tarnell-cli info --json");
     CheckKnown(j, shape, "");
     TableEdits& t = e.tables;
@@ -153,7 +155,7 @@ void Take(const Json& j, const Json& shape, const Image& img, const Decoded& d, 
             if (!v->contains(name) || (*v)[name].is_null()) continue;
             const Json& a = ObjectOf((*v)[name], "info." + name);
             if (a.contains("lines"))
-                TakeLines(a["lines"], "info." + name + ".lines", area, img, area == 1 ? d.info.lines1 : d.info.lines2,
+                TakeLines(a["lines"], "info." + name + ".lines", area, img, area == 1 ? d.info.lines1 : d.info.lines2, codePage,
                           area == 1 ? e.info1 : e.info2);
         }
     }
@@ -177,7 +179,7 @@ bool ReadEditsText(const std::string& path, std::string* text, std::string* why)
 }
 
 bool ApplyEditsFile(const std::string& text, const Json& shape, const Image& img, const Decoded& d, Edits& e,
-                    std::string* refusal) {
+                    std::string* refusal, int codePage) {
     Json j;
     try {
         j = Json::parse(text);
@@ -187,7 +189,7 @@ bool ApplyEditsFile(const std::string& text, const Json& shape, const Image& img
     }
     Edits taken = e;
     try {
-        Take(j, shape, img, d, taken);
+        Take(j, shape, img, d, codePage, taken);
     } catch (const Refusal& r) {
         *refusal = r.message;
         return false;

@@ -193,22 +193,29 @@ void RegisterPreview(CLI::App& app) {
         "preview", "Draw a font as the font window's 16 x 16 grid, to a PNG file (black glyphs on white): "
                    "'preview FILE.cpi CODE_PAGE -o PNG' a code page's first font; 'preview FONT.psf[.gz] --codepage "
                    "N -o PNG' a console font mapped to code page N (codes the font lacks stay blank); 'preview "
-                   "--image IMAGE -o PNG [--height H]' the image's own font");
+                   "--image IMAGE -o PNG [--height H]' the image's own font; 'preview --image IMAGE --boot-screen -o "
+                   "PNG [--height 14|16]' the sign-on text in the image's font on an 80 x 25 text screen");
     static std::vector<std::string> sources;
     static std::string out, imagePath;
     static int cp = -1, scale = 1, height = 16;
+    static bool bootScreen = false;
     cmd->add_option("SOURCES", sources, "FILE.cpi CODE_PAGE, or FONT.psf[.gz] with --codepage");
     cmd->add_option("--codepage", cp, "DOS code page a console font is mapped to")->check(CLI::Range(0, 65535));
     cmd->add_option("--image", imagePath, "Draw this image file's own font");
     cmd->add_option("--height", height, "With --image: the font of 8, 14 or 16 rows (default 16)")
         ->check(CLI::IsMember({8, 14, 16}));
+    cmd->add_flag("--boot-screen", bootScreen,
+                  "With --image: the sign-on lines (area 1, then area 2) one per row from the top left of an 80 x 25 "
+                  "text screen, light grey on black, in the image's 16-row font (or 14 with --height 14)");
     cmd->add_option("-o,--output", out, "PNG file to write")->required();
     cmd->add_option("--scale", scale, "Whole factor to enlarge the grid by")->check(CLI::Range(1, 8));
     cmd->callback([] {
         if (!imagePath.empty()) {
             if (!sources.empty()) return Fail(kUsage, "--image takes no other font");
+            if (bootScreen) return PreviewBootScreen(imagePath, height, out, scale);
             return PreviewImageFont(imagePath, height, out, scale);
         }
+        if (bootScreen) return Fail(kUsage, "--boot-screen draws an image's sign-on text: give --image IMAGE");
         if (cp >= 0) {
             if (sources.size() != 1) return Fail(kUsage, "give one console font with --codepage N");
             return PreviewConsoleFont(sources[0], cp, out, scale);

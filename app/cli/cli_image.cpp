@@ -10,8 +10,7 @@
 
 #include "app/cli/cli.h"
 #include "base/text.h"
-#include "base/utf8.h"
-#include "image/cp437.h"
+#include "font/codepage.h"
 #include "image/decode.h"
 #include "image/identify.h"
 #include "image/info.h"
@@ -32,42 +31,33 @@ struct Refused {
 
 }  // namespace
 
-// UTF-8 text to code page 437 bytes, one line per text line (lines end in LF or CR LF).
-// A line holding a character without a code page 437 byte (or text that is not UTF-8)
-// is marked.
-std::vector<BoxLine> TextToBoxLines(const std::string& text) {
+std::vector<BoxLine> TextToBoxLines(const std::string& text, int codePage) {
+    const font::CodePageChars* cp = font::CodePageCharacters(codePage);
     std::vector<BoxLine> lines;
-    BoxLine cur;
     size_t i = 0;
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;  // a byte order mark is not text
     while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\r') {
-            // CR LF ends a line as LF does: a line's trailing CRs are line end, not text.
-            size_t j = i;
-            while (j < text.size() && text[j] == '\r') ++j;
-            if (j == text.size() || text[j] == '\n') {
-                i = j;
-                continue;
-            }
-        }
-        if (c == '\n') {
-            lines.push_back(std::move(cur));
-            cur = BoxLine{};
-            ++i;
-            continue;
-        }
-        const auto* p = reinterpret_cast<const uint8_t*>(text.data()) + i;
-        int len = 0;
-        const char32_t cp = DecodeUtf8(p, reinterpret_cast<const uint8_t*>(text.data()) + text.size(), &len);
-        i += len > 0 ? static_cast<size_t>(len) : 1;
-        const int b = len > 0 ? UnicodeToCp437(cp) : -1;
-        if (b < 0) cur.unmappable = true;
-        else cur.bytes += static_cast<char>(b);
+        size_t end = text.find('\n', i);
+        const bool last = end == std::string::npos;
+        if (last) end = text.size();
+        // CR LF ends a line as LF does: a line's trailing CRs are line end, not text.
+        size_t stop = end;
+        while (stop > i && text[stop - 1] == '\r') --stop;
+        const font::EncodedLine enc = font::EncodeUtf8Line(*cp, text.substr(i, stop - i));
+        lines.push_back({enc.bytes, enc.column != 0, enc.column, enc.refused});
+        i = end + 1;
+        if (last && lines.back().bytes.empty() && !lines.back().unmappable) lines.pop_back();
     }
-    if (!cur.bytes.empty() || cur.unmappable) lines.push_back(std::move(cur));
     return lines;
 }
+
+void KeepShownBytes(std::vector<BoxLine>& lines, const std::vector<std::string>& shown, int codePage) {
+    const font::CodePageChars& cp = *font::CodePageCharacters(codePage);
+    for (size_t k = 0; k < lines.size() && k < shown.size(); ++k)
+        if (!lines[k].unmappable && font::TextToUtf8(cp, lines[k].bytes) == font::TextToUtf8(cp, shown[k]))
+            lines[k].bytes = shown[k];
+}
+
 
 namespace {
 
@@ -121,9 +111,11 @@ struct SetOptions {
     std::vector<std::string> core, mem, memtype;
     std::string device_id, id1, id2, image_flag, selector, info1, info2;
     std::string edits;  // an edits file, taken before the other options
+    int code_page = 437;  // the info boxes' text is encoded in it
 };
 
 void RunSet(const SetOptions& o) {
+    if (!TakeTextCodePage(o.code_page)) return;
     Image img;
     std::string why;
     const ops::ImageLoad load = ops::LoadImageFile(o.file, img);
@@ -131,13 +123,14 @@ void RunSet(const SetOptions& o) {
     if (!load.supported()) return Fail(load.outcome(), o.file + ": I think, this isn't GeForce BIOS");
     const Decoded& d = load.decoded;
     Edits e = EditsFromDecoded(d);
+    e.info1.code_page = e.info2.code_page = o.code_page;
     const TablesDecoded& t = d.tables;
     if (!o.edits.empty()) {
         std::string text, refusal;
         nlohmann::ordered_json shape;
         if (!ReadEditsText(o.edits, &text, &why)) return Fail(kUsage, why);
         if (!InfoReport(o.file, &shape, &why)) return Fail(kUsage, o.file + ": " + why);
-        if (!ApplyEditsFile(text, shape, img, d, e, &refusal))
+        if (!ApplyEditsFile(text, shape, img, d, e, &refusal, o.code_page))
             return Fail(kNotSupported, (o.edits == "-" ? std::string("standard input") : o.edits) + ": " + refusal);
     }
     try {
@@ -187,7 +180,8 @@ void RunSet(const SetOptions& o) {
                 Fail(kUsage, b.path + ": " + why);
                 return;
             }
-            b.edits.lines = TextToBoxLines(text);
+            b.edits.lines = TextToBoxLines(text, o.code_page);
+            KeepShownBytes(b.edits.lines, b.area == 1 ? d.info.lines1 : d.info.lines2, o.code_page);
             b.edits.changed = true;
         }
     } catch (const Refused& r) {
@@ -209,12 +203,10 @@ void RunChecksum(const ChecksumOptions& o) {
     Image img;
     const ops::ImageLoad load = ops::ReadImageFile(o.file, img);
     if (!load.read) return Fail(load.outcome(), o.file + ": " + load.read_error);
-    img.bufsize = ImageLength(img);
-    if (const std::string p = ops::SaveSizeProblem(img.bufsize); !p.empty()) return Fail(kNotSupported, o.file + ": " + p);
-    const uint8_t stored = img.buff[static_cast<size_t>(img.bufsize) - 1];
-    Image fixed = img;
-    CalcCheckSumm(fixed);
-    const uint8_t needed = fixed.buff[static_cast<size_t>(img.bufsize) - 1];
+    const ops::ChecksumState sum = ops::ChecksumOf(img);
+    if (const std::string p = ops::SaveSizeProblem(sum.length); !p.empty()) return Fail(kNotSupported, o.file + ": " + p);
+    img.bufsize = sum.length;
+    const uint8_t stored = sum.stored, needed = sum.needed;
     if (o.json) {
         nlohmann::ordered_json j;
         j["file"] = o.file;
@@ -229,7 +221,7 @@ void RunChecksum(const ChecksumOptions& o) {
                     img.bufsize, img.bufsize - 1, stored, needed, stored == needed ? "ok" : "wrong");
     }
     if (o.fix) {
-        const ops::SaveResult r = ops::WriteImageFile(fixed, o.out);
+        const ops::SaveResult r = ops::WriteImageFile(img, o.out);
         if (!r.done()) return Fail(r.outcome, "File write error! " + o.out + ": " + r.why);
     }
     SetExitStatus(kOk);
@@ -251,8 +243,11 @@ void RegisterImageVerbs(CLI::App& app) {
     set->add_option("--id2", so.id2, "Second identification word (word 0x56)");
     set->add_option("--image-flag", so.image_flag, "Image flag, bit 0 of byte 0x48: 0 or 1");
     set->add_option("--selector", so.selector, "Memory type selector: 1 (bits 00) or 0 (bits 11)");
-    set->add_option("--info1", so.info1, "Text file for info box 1: one string per line, UTF-8, code page 437 characters");
+    set->add_option("--info1", so.info1, "Text file for info box 1: one string per line, UTF-8, characters of the --codepage");
     set->add_option("--info2", so.info2, "Text file for info box 2");
+    set->add_option("--codepage", so.code_page,
+                    "Code page the text of --info1, --info2 and the edits' info lines is written in (default 437)")
+        ->check(CLI::Range(0, 65535));
     set->add_option("--edits", so.edits,
                     "JSON file of edits in the shape of 'info --json' ('-' for standard input): any of id_words, "
                     "device_id, image_flag, memory_type_selector, groups[G].core_mhz|mem_mhz|mem_type, "

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/cli/cli.h"
+#include "font/codepage.h"
 #include "base/text.h"
 #include "image/cp437.h"
 #include "image/decode.h"
@@ -13,6 +14,7 @@
 #include "image/tables.h"
 #include "font/replace.h"
 #include "ops/load.h"
+#include "ops/save.h"
 
 namespace tarnell::cli {
 
@@ -28,9 +30,9 @@ nlohmann::ordered_json OrNull(bool present, double v) {
 nlohmann::ordered_json OffsetOrNull(int off) {
     return off == kNone ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(off);
 }
-nlohmann::ordered_json Lines(const std::vector<std::string>& lines) {
+nlohmann::ordered_json Lines(const std::vector<std::string>& lines, const font::CodePageChars& cp) {
     nlohmann::ordered_json a = nlohmann::ordered_json::array();
-    for (const std::string& l : lines) a.push_back(Cp437ToUtf8(l));
+    for (const std::string& l : lines) a.push_back(font::TextToUtf8(cp, l));
     return a;
 }
 
@@ -41,7 +43,7 @@ nlohmann::ordered_json Reason(const std::string& why) {
 // The groups, the image-wide fields and the info areas, as the main window shows
 // them after opening the image. A value the decode does not give (a dimmed field
 // keeps whatever it held before) is null.
-void AddEditorFields(nlohmann::ordered_json& j, const Decoded& d) {
+void AddEditorFields(nlohmann::ordered_json& j, const Decoded& d, const font::CodePageChars& cp) {
     const TablesDecoded& t = d.tables;
     j["image_flag"] = t.image_flag;
     j["memory_type_selector"] = t.selector_visible ? nlohmann::ordered_json(t.selector) : nlohmann::ordered_json(nullptr);
@@ -62,12 +64,12 @@ void AddEditorFields(nlohmann::ordered_json& j, const Decoded& d) {
     nlohmann::ordered_json a1, a2;
     a1["offset"] = i.first_offset;
     a1["size"] = i.first_size;
-    a1["lines"] = Lines(i.lines1);
+    a1["lines"] = Lines(i.lines1, cp);
     a1["editable"] = i.editable1;
     a1["reason"] = Reason(i.reason1);
     a2["offset"] = i.second_idx ? nlohmann::ordered_json(i.first_offset + i.second_idx) : nlohmann::ordered_json(nullptr);
     a2["size"] = i.second_size;
-    a2["lines"] = Lines(i.lines2);
+    a2["lines"] = Lines(i.lines2, cp);
     a2["editable"] = i.editable2;
     a2["reason"] = Reason(i.reason2);
     j["info"] = {{"area1", a1}, {"area2", a2}, {"status", i.status}};
@@ -103,7 +105,12 @@ void PrintEditorFields(const nlohmann::ordered_json& j) {
 
 // Decodes one file as the open command does. Fills the report; returns false when the
 // file cannot be read.
-bool Report(const std::string& path, nlohmann::ordered_json* out, std::string* why) {
+bool Report(const std::string& path, nlohmann::ordered_json* out, std::string* why, int codePage) {
+    const font::CodePageChars* cp = font::CodePageCharacters(codePage);
+    if (!cp) {
+        *why = "code page " + std::to_string(codePage) + " is not one the program knows";
+        return false;
+    }
     Image img;
     const ops::ImageLoad load = ops::LoadImageFile(path, img);
     if (!load.read) {
@@ -116,11 +123,10 @@ bool Report(const std::string& path, nlohmann::ordered_json* out, std::string* w
     const Identification& id = d.ident;
     j["supported"] = load.supported();
     j["reason"] = load.supported() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(load.reason());
-    Image sum = img;
-    sum.bufsize = ImageLength(img);
-    j["size"] = sum.bufsize;
+    const ops::ChecksumState sum = ops::ChecksumOf(img);
+    j["size"] = sum.length;
     j["file_size"] = load.file_size;
-    j["checksum_ok"] = sum.bufsize > 0 && sum.bufsize <= kImageBufSize && ByteSum(sum) == 0;
+    j["checksum_ok"] = sum.ok();
     j["device_id"] = id.fields.device_id;
     j["generation"] = id.generation;
     j["newer_layout"] = id.new_version == 1;
@@ -128,9 +134,10 @@ bool Report(const std::string& path, nlohmann::ordered_json* out, std::string* w
     j["date"] = Cp437ToUtf8(id.fields.date);
     j["version"] = id.fields.version;  // hexadecimal digits only
     j["ident"] = Cp437ToUtf8(id.fields.ident);
-    if (load.supported()) AddEditorFields(j, d);
+    if (load.supported()) AddEditorFields(j, d, *cp);
     // Where the font window's OK would find the text-mode fonts (searched within the image's length).
-    const int fontBlock = font::FindFontBlock(sum);
+    img.bufsize = sum.length;
+    const int fontBlock = font::FindFontBlock(img);
     if (fontBlock >= 0) j["font_block"] = fontBlock;
     else j["font_block"] = nullptr;
     *out = j;
@@ -162,8 +169,18 @@ void PrintText(const nlohmann::ordered_json& j) {
 
 }  // namespace
 
-bool InfoReport(const std::string& path, nlohmann::ordered_json* out, std::string* why) {
-    return Report(path, out, why);
+bool InfoReport(const std::string& path, nlohmann::ordered_json* out, std::string* why, int codePage) {
+    return Report(path, out, why, codePage);
+}
+
+bool TakeTextCodePage(int codePage) {
+    if (font::CodePageCharacters(codePage)) return true;
+    std::string list;
+    for (int n : font::KnownCodePages()) list += (list.empty() ? "" : ", ") + std::to_string(n);
+    std::fprintf(stderr, "tarnell-cli: --codepage %d: the sign-on text can be written in code pages %s\n", codePage,
+                 list.c_str());
+    SetExitStatus(kUsage);
+    return false;
 }
 
 int ExitStatus() { return g_status; }
@@ -173,15 +190,19 @@ void RegisterInfoVerb(CLI::App& app) {
     auto* cmd = app.add_subcommand("info", "Describe image files as the main window would after opening them");
     static std::vector<std::string> files;
     static bool json = false;
+    static int codePage = 437;
     cmd->add_option("FILE", files, "Image files (.rom, .bin)")->required();
     cmd->add_flag("--json", json, "One JSON object per file (an array for several files)");
+    cmd->add_option("--codepage", codePage, "Code page the info lines are shown in (default 437)")
+        ->check(CLI::Range(0, 65535));
     cmd->callback([] {
+        if (!TakeTextCodePage(codePage)) return;
         nlohmann::ordered_json all = nlohmann::ordered_json::array();
         int status = kOk;
         for (const std::string& f : files) {
             nlohmann::ordered_json j;
             std::string why;
-            if (!Report(f, &j, &why)) {
+            if (!Report(f, &j, &why, codePage)) {
                 Fail(ops::Outcome::CannotRead, why);
                 status = ExitStatus();
                 continue;

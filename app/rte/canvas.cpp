@@ -49,18 +49,6 @@ void CanvasWidget::clear(int top, int left, int height, int width) {
     changed();
 }
 
-void CanvasWidget::drawBits(int x, int y, unsigned bits) {
-    if (y < 0 || y >= image_.height() || bits == 0) return;
-    QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-    for (int n = 0; n < 8; ++n) {
-        if (bits & (0x80u >> n)) {
-            const int px = x + n;
-            if (px >= 0 && px < image_.width()) line[px] = pen_;
-        }
-    }
-    changed();
-}
-
 void CanvasWidget::drawBitRows(const BitRow* rows, size_t count) {
     const int w = image_.width(), h = image_.height();
     uchar* base = nullptr;
@@ -124,12 +112,6 @@ int CanvasClear(int panel, int control, Rect r) {
     auto* c = Canvas(panel, control);
     if (!c) return UIE_NO_SUCH_CONTROL;
     c->clear(r.top, r.left, r.height, r.width);
-    return 0;
-}
-int CanvasDrawBits(int panel, int control, int x, int y, uint8_t bits) {
-    auto* c = Canvas(panel, control);
-    if (!c) return UIE_NO_SUCH_CONTROL;
-    c->drawBits(x, y, bits);
     return 0;
 }
 int CanvasDrawBitRows(int panel, int control, const BitRow* rows, size_t count) {

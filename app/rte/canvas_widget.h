@@ -38,8 +38,7 @@ public:
     void beginBatch() { ++batch_; }
     void endBatch();
     void clear(int top, int left, int height, int width);
-    void drawBits(int x, int y, unsigned bits);
-    // Many rows, in order, each drawn as drawBits draws it.
+    // Rows of up to 8 points, in order (see CanvasDrawBitRows).
     void drawBitRows(const BitRow* rows, size_t count);
 
     QSize sizeHint() const override;

@@ -52,7 +52,7 @@ enum {
     UIE_NO_SUCH_CONTROL = -3,
     UIE_WRONG_KIND = -4,
     UIE_OUT_OF_RANGE = -5,
-    UIE_UNMAPPABLE_TEXT = -6,  // a text box line holds a character with no code page 437 byte
+    UIE_UNMAPPABLE_TEXT = -6,  // a text box line holds a character with no byte in the box's code page
     UIE_PANEL_FILE = -7,       // the panel file is missing or damaged
     UIE_PATH_TOO_LONG = -8,    // the chosen path does not fit the caller's path buffer
 };
@@ -126,16 +126,22 @@ int ClearMenuEntries(int panel, int control);
 int InstallPanelChangeWatcher(int panel, CtrlCallbackPtr fn);
 int AddMenuEntry(int panel, int control, const char* label, CtrlCallbackPtr fn, int value);
 
-// Text boxes. Lines pass as bytes: each byte 0x01..0xFF is shown as its code page 437
-// character, so every line maps back to exactly its bytes.
+// Text boxes. Lines pass as bytes: each byte 0x01..0xFF is shown as its character in
+// the box's code page (437 unless set; see font::TextChar), so every line maps back to
+// exactly its bytes.
 int ResetTextBox(int panel, int control, const char* text);
 int InsertTextBoxLine(int panel, int control, int index, const std::string& bytes);
 int GetNumTextBoxLines(int panel, int control, int* count);
 // The line without its break, as bytes. UIE_UNMAPPABLE_TEXT when it holds a character
-// that has no code page 437 byte (bytes then holds the mappable part).
+// that has no byte in the box's code page (bytes then holds the mappable part).
 int GetTextBoxLine(int panel, int control, int index, std::string* bytes);
+// The code page a box shows its bytes in. Changing it changes no byte: the box shows the
+// same bytes in the new code page (a character no byte stands for stays as it is).
+// UIE_OUT_OF_RANGE for a code page the program carries no table for.
+int SetTextBoxCodePage(int panel, int control, int codePage);
+int GetTextBoxCodePage(int panel, int control, int* codePage);
 
-// Lists: text label, int value; the first item appended becomes the current one.
+// Lists (and rings): text label, int value; the first item appended becomes the current one.
 // GetCtrlVal(int*) gives the current item's value.
 int ClearListCtrl(int panel, int control);
 int InsertListItem(int panel, int control, int index, const char* label, int value);
@@ -148,10 +154,9 @@ extern const Rect VAL_ENTIRE_OBJECT;
 int CanvasStartBatchDraw(int panel, int control);
 int CanvasEndBatchDraw(int panel, int control);
 int CanvasClear(int panel, int control, Rect rect);
-// Draws one row of up to 8 points: bit 7 of bits at x, bit 0 at x + 7 (one call per glyph row).
-int CanvasDrawBits(int panel, int control, int x, int y, uint8_t bits);
-// Many such rows in one call, in order, each drawn as CanvasDrawBits draws it; the
-// canvas is looked up once for all of them.
+// Draws rows of up to 8 points each, in order: bit 7 of a row's bits at x, bit 0 at x + 7
+// (one row per glyph row), in the canvas's pen colour; points outside the canvas are left
+// out. The canvas is looked up once for all of them.
 struct BitRow { int x, y; uint8_t bits; };
 int CanvasDrawBitRows(int panel, int control, const BitRow* rows, size_t count);
 

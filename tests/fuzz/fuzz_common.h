@@ -1,15 +1,15 @@
-// What the fuzz targets share: the check that stops a run, and the image they write into.
+// What the fuzz targets share: the check that stops a run (tests/fixtures/check.h), and the
+// image they write into.
 #pragma once
 
 #include <cstdlib>
 
+#include "tests/fixtures/check.h"
 #include "tests/fixtures/image_builder.h"
 
 namespace tarnell::fuzz {
 
-inline void Check(bool ok) {
-    if (!ok) std::abort();
-}
+using fixtures::Check;
 
 // A GeForce2 image from the fixture builder with its font block, as a decode leaves it.
 inline const Image& BaseImage() {

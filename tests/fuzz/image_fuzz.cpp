@@ -6,12 +6,11 @@
 
 #include "image/decode.h"
 #include "image/identify.h"
+#include "tests/fixtures/check.h"
 
 using namespace tarnell;
 
-static void Check(bool ok) {
-    if (!ok) std::abort();
-}
+using tarnell::fixtures::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Image img;

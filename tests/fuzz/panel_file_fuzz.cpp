@@ -15,17 +15,13 @@
 #include "app/controls.h"
 #include "app/rte/panel_registry.h"
 #include "app/rte/rte.h"
+#include "tests/fixtures/check.h"
 
 using namespace tarnell::app;
 
 namespace {
 
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "panel_file_fuzz: %s\n", what);
-        std::abort();
-    }
-}
+using tarnell::fixtures::Check;
 
 QApplication& App() {
     static int argc = 1;

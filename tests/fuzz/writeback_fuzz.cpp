@@ -11,14 +11,13 @@
 #include "image/decode.h"
 #include "image/identify.h"
 #include "image/writeback.h"
+#include "tests/fixtures/check.h"
 
 using namespace tarnell;
 
 namespace {
 
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
+using tarnell::fixtures::Check;
 
 // Bytes behind the image, consumed from the front.
 class Tail {

@@ -203,18 +203,18 @@ private slots:
             QVERIFY(std::all_of(buff.begin() + static_cast<long>(n), buff.end(), [](uint8_t v) { return v == 0xFF; }));
             QCOMPARE(GeForce, 2);
             QVERIFY(imageCommandsUsable());
-            QVERIFY(MainWindowTitle().find("row.bin") != std::string::npos);
+            QVERIFY(program_.title().toStdString().find("row.bin") != std::string::npos);
         } else if (!message.isEmpty()) {
             // Read and refused: its bytes are in the buffer, the image commands dimmed.
             QVERIFY(std::equal(content.begin(), content.end(), buff.begin()));
             QVERIFY(!imageCommandsUsable());
-            QVERIFY(MainWindowTitle().find("row.bin (not a GeForce BIOS)") != std::string::npos);
+            QVERIFY(program_.title().toStdString().find("row.bin (not a GeForce BIOS)") != std::string::npos);
         } else {
             // Not opened at all: the image open before stays, usable.
             QVERIFY(std::equal(previous_.begin(), previous_.end(), buff.begin()));
             QCOMPARE(GeForce, 3);
             QVERIFY(imageCommandsUsable());
-            QVERIFY(MainWindowTitle().find("previous.rom") != std::string::npos);
+            QVERIFY(program_.title().toStdString().find("previous.rom") != std::string::npos);
         }
     }
 

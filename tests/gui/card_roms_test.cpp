@@ -101,7 +101,7 @@ private slots:
         QVERIFY(dialogs_.shown.empty());
         QCOMPARE(GeForce, generation);
         QVERIFY(std::equal(rom.begin(), rom.end(), buff.begin()));
-        QCOMPARE(QString::fromStdString(MainWindowTitle()), "Tarnell — ROM of card " + address);
+        QCOMPARE(program_.title(), "Tarnell — ROM of card " + address);
         int dimmed = -1;
         GetCtrlAttribute(mp, MAIN_SAVE, ATTR_DIMMED, &dimmed);
         QCOMPARE(dimmed, 0);
@@ -127,7 +127,7 @@ private slots:
         QFETCH(QString, says);
         ChooseFromMenu("Open card ROM… 0000:01:00.0 (GeForce2, boot VGA)");
         const auto before = buff;
-        const std::string title = MainWindowTitle();
+        const std::string title = program_.title().toStdString();
         dialogs_.shown.clear();
         ChooseFromMenu(label);
         QCOMPARE(dialogs_.count("message"), 1);
@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(QString::fromStdString(dialogs_.lastMessage()->text), says);
         QVERIFY(buff == before);
         QCOMPARE(GeForce, 2);
-        QCOMPARE(MainWindowTitle(), title);
+        QCOMPARE(program_.title().toStdString(), title);
         if (label.contains("05:00.0")) QCOMPARE(tree_.romBytes(kEmpty), Plus({}, "1\n0\n"));
     }
 
@@ -180,7 +180,7 @@ private slots:
         QCOMPARE(dialogs_.count("message"), 1);
         QCOMPARE(dialogs_.lastMessage()->title, std::string("OOPS!"));
         QCOMPARE(dialogs_.lastMessage()->text, std::string("I think, this isn't GeForce BIOS"));
-        QCOMPARE(QString::fromStdString(MainWindowTitle()), QString("Tarnell — ROM of card 0000:04:00.0 (not a GeForce BIOS)"));
+        QCOMPARE(program_.title(), QString("Tarnell — ROM of card 0000:04:00.0 (not a GeForce BIOS)"));
         int dimmed = -1;
         GetCtrlAttribute(mp, MAIN_SAVE, ATTR_DIMMED, &dimmed);
         QCOMPARE(dimmed, 1);

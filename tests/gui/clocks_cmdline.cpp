@@ -33,12 +33,7 @@ constexpr int kStartupReadOps = 1 + 58 + 54;
 // ChangeSpeed: index saved, lock opened, strap, ten synthesizer accesses, index put back.
 constexpr int kChangeOps = 3 + 18 + 10 * 18 + 1;
 
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using tarnell::fixtures::ReadText;
 
 int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
@@ -110,7 +105,7 @@ public:
                 r.exitCode = p.exitCode();
                 break;
             }
-            if (Lines(Slurp(trace)) >= readOps && tarnell::fixtures::WaitsInEventLoop(p.processId())) {
+            if (Lines(ReadText(trace)) >= readOps && tarnell::fixtures::WaitsInEventLoop(p.processId())) {
                 if (terminate) {
                     // Asked to end, as a session logout or a kill does: it ends as Exit does.
                     p.terminate();
@@ -123,7 +118,7 @@ public:
                 break;
             }
         }
-        r.trace = Slurp(trace);
+        r.trace = ReadText(trace);
         r.out = p.readAllStandardOutput().toStdString();
         r.err = p.readAllStandardError().toStdString();
         std::string why;

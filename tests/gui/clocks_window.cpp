@@ -27,6 +27,7 @@
 #include "hw/regwin.h"
 #include "hw/simcard.h"
 #include "tests/fixtures/gui/program.h"
+#include "tests/fixtures/image_builder.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
@@ -42,6 +43,8 @@ QString Text(int ctrl) {
 }
 
 using tarnell::fixtures::Dimmed;
+using tarnell::fixtures::ImageBuilder;
+using tarnell::fixtures::TempDir;
 
 // Types a value into a clock field as a user would, ending with Return.
 void Type(int ctrl, const QString& text) { tarnell::fixtures::TypeInto(Spin(ctrl), text); }
@@ -73,33 +76,26 @@ class ClocksWindow : public QObject {
     tarnell::fixtures::Program program_{dialogs_};
     hw::SimCard* card_ = nullptr;
 
-    // A supported card with the given reference, read and shown as start-up does.
-    void startCard(int ref) {
-        auto c = std::make_unique<hw::SimCard>(ref);
+    TempDir dir_;
+    std::string rom_;  // a supported image, as the card's
+
+    // The program started on a supported card: the given one on the ports, read and shown by
+    // the start-up; the card's port operations recorded from then on.
+    void startOn(std::unique_ptr<hw::SimCard> c) {
         card_ = c.get();
-        hw::InstallPorts(std::move(c));
-        CanChangeClocks = 1;
-        hw::SetBaseport();
-        GetCurrentClocks();
+        QVERIFY2(program_.start({.cardImage = rom_, .cardPorts = std::move(c)}), program_.why());
+        QCOMPARE(CanChangeClocks, 1);
         card_->recordOps(true);
         card_->clearOps();
-        dialogs_.shown.clear();
-        dialogs_.confirmAnswers.clear();
-        dialogs_.countdownAnswers.clear();
         dialogs_.onCountdown = nullptr;
     }
+    // The same on a new card with the given reference.
+    void startCard(int ref) { startOn(std::make_unique<hw::SimCard>(ref)); }
 
 private slots:
     void initTestCase() {
-        // Started without a card; each test then puts a card of its own on the ports.
-        QVERIFY2(program_.start(), program_.why());
-        for (int id : LiveClockControls) SetCtrlAttribute(mp, id, ATTR_DIMMED, 0);
-    }
-
-    void cleanup() {
-        hw::InstallPorts(nullptr);
-        hw::baseport = 0;
-        CanChangeClocks = 0;
+        rom_ = dir_.file("card.rom");
+        QVERIFY(ImageBuilder::GeForce2().writeFile(rom_));
     }
 
     void showsTheCardsClocksAndTimings() {
@@ -298,14 +294,8 @@ private slots:
         const int other = core ? MAIN_MEM_CLK : MAIN_CORE_CLK;
         auto c = std::make_unique<hw::SimCard>(14318);
         c->setReg(core ? hw::kRegCorePll : hw::kRegMemPll, hw::PackPll(14, 70, 0));  // 71,590 kHz
-        hw::InstallPorts(std::move(c));
-        card_ = static_cast<hw::SimCard*>(hw::CurrentPorts());
-        CanChangeClocks = 1;
-        hw::SetBaseport();
-        GetCurrentClocks();
+        startOn(std::move(c));
         QCOMPARE(Text(outside), QString("71.590"));
-        card_->recordOps(true);
-        dialogs_.shown.clear();
         dialogs_.confirmAnswers.assign({1, 1});
         dialogs_.countdownAnswers.assign({1, 1, 1});  // every change kept
 
@@ -315,7 +305,9 @@ private slots:
         QCOMPARE(dialogs_.count("confirm"), 0);
         QCOMPARE(dialogs_.count("message"), 1);
         QCOMPARE(dialogs_.lastMessage()->title, std::string("ERROR!"));
-        QCOMPARE(dialogs_.lastMessage()->text, std::string(kRangeText));
+        QCOMPARE(dialogs_.lastMessage()->text,
+                 std::string("The core clock must lie between 80 and 400 MHz and the memory clock between 80 and "
+                             "800 MHz.\nThe card's clocks were not changed."));
         QVERIFY(card_->ops().empty());
         QCOMPARE(Text(outside), QString("75.000"));  // the typed value stays to be corrected
 
@@ -355,20 +347,15 @@ private slots:
     void aChangeWithoutCoefficientsSaysSo() {
         auto c = std::make_unique<hw::SimCard>(14318);
         c->setReg(hw::kRegCorePll, hw::PackPll(0, 70, 0));
-        hw::InstallPorts(std::move(c));
-        card_ = static_cast<hw::SimCard*>(hw::CurrentPorts());
-        CanChangeClocks = 1;
-        hw::SetBaseport();
-        GetCurrentClocks();
+        startOn(std::move(c));
         QCOMPARE(Text(MAIN_CORE_CLK), QString("0.000"));
-        card_->recordOps(true);
-        dialogs_.shown.clear();
         dialogs_.confirmAnswers.assign({1});
         Type(MAIN_MEM_CLK, "150");
         ClickSetClocks();
         QCOMPARE(dialogs_.count("confirm"), 1);
         QCOMPARE(dialogs_.count("message"), 1);
-        QCOMPARE(dialogs_.lastMessage()->text, std::string(kNotSetText));
+        QCOMPARE(dialogs_.lastMessage()->text,
+                 std::string("No synthesizer setting gives these clocks.\nThe card's clocks were not changed."));
         QVERIFY(card_->registerWrites().empty());
         QCOMPARE(card_->bracketsOpened(), 0);
     }
@@ -384,25 +371,21 @@ private slots:
     }
 
     void unsupportedStartUpDimsTheSixControls() {
-        for (int id : LiveClockControls) SetCtrlAttribute(mp, id, ATTR_DIMMED, 0);
-        ClockStartupUnsupported();
+        const std::string other = dir_.file("other.rom");
+        QVERIFY(ImageBuilder().device(0x0400).writeFile(other));
+        QVERIFY2(program_.start({.cardImage = other, .ports = true}), program_.why());
+        QCOMPARE(CanChangeClocks, 0);
         for (int id : LiveClockControls) QCOMPARE(Dimmed(id), 1);
-        for (int id : LiveClockControls) SetCtrlAttribute(mp, id, ATTR_DIMMED, 0);
     }
 
     // A supported image whose card ports cannot be reached: live clock control is off, the
     // six controls are dimmed and clocks asked for are dropped.
     void supportedImageWithoutPortAccess() {
-        hw::InstallPorts(nullptr);
-        CanChangeClocks = 1;
-        char arg0[] = "tarnell", arg1[] = "c=200";
-        char* argv[] = {arg0, arg1, nullptr};
-        ClockStartupReadCommandLine(2, argv);
-        QCOMPARE(ClockStartupSupported(), false);
+        // `tarnell c=200`: the window comes up instead of the clocks being set.
+        QVERIFY2(program_.start({.cardImage = rom_, .args = {"c=200"}}), program_.why());
         QCOMPARE(CanChangeClocks, 0);
         QVERIFY(ClockStartupFailed());  // said on standard error; the program ends with code 1
         for (int id : LiveClockControls) QCOMPARE(Dimmed(id), 1);
-        for (int id : LiveClockControls) SetCtrlAttribute(mp, id, ATTR_DIMMED, 0);
     }
 };
 

@@ -23,6 +23,7 @@
 #include "tests/fixtures/gui/menus.h"
 #include "tests/fixtures/gui/program.h"
 #include "tests/fixtures/psf_builder.h"
+#include "tests/fixtures/run.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
@@ -73,7 +74,7 @@ private slots:
         dialogs_.files = {rom_};
         key(Qt::Key_O);
         QCOMPARE(GeForce, 2);
-        QCOMPARE(Title(), QString::fromStdString(MainWindowTitle()));
+        QCOMPARE(Title(), QString("Tarnell — g2.rom"));
         QVERIFY2(!Title().startsWith('*'), qPrintable(Title()));
         QVERIFY(Marked().isEmpty());
 
@@ -186,7 +187,7 @@ private slots:
         QCOMPARE(QString::fromStdString(shown.title), QString("Compare with file"));
         const QString text = QString::fromStdString(shown.text);
         QVERIFY2(text.contains("A: the image being edited, with its unsaved edits (GeForce2"), qPrintable(text));
-        QVERIFY2(text.contains("group 1 core clock: A 210.00 MHz, B 200.01 MHz\n"), qPrintable(text));
+        QVERIFY2(text.contains("group 1 core clock: A 210.00 MHz, B 200.01 MHz (at 0x070E, 2 bytes)\n"), qPrintable(text));
         // What a save would write: the checksum fixed, nothing else.
         QVERIFY2(text.contains("checksum byte: A 0x"), qPrintable(text));
         QVERIFY2(!text.contains("other bytes"), qPrintable(text));
@@ -194,6 +195,44 @@ private slots:
         // Comparing changed nothing: the edit is still pending.
         QVERIFY(Bold(CoreClkCtl[1]));
         QCOMPARE(QString::fromStdString(filename), QString::fromStdString(rom_));
+    }
+
+    // The window's comparison is the text tarnell-cli diff prints for the same two images (only
+    // A's name differs): the image with its unsaved edit is what set writes with that edit.
+    // Folded groups, named structures, bytes of other ranges, the first 50 of them and the
+    // count of the rest, the totals.
+    void compareShowsWhatTheCommandLinePrints() {
+        QVERIFY(Bold(CoreClkCtl[1]));  // group 1's core clock at 210, not saved
+        const std::string edited = dir_.file("edited.rom"), other = dir_.file("other.rom");
+        QCOMPARE(fx::RunProgram(TARNELL_CLI, {"set", rom_, "--core", "1=210", "-o", edited}).status, 0);
+        ImageBuilder b = ImageBuilder::GeForce2();
+        for (int g = 0; g < 16; ++g) b.put16(fx::kCoreListHdr + 12 + 2 * g, 23000);
+        b.put8(fx::kPciData + 0x15, 0x80).put8(fx::kFontBlock + 0x2600 + 20, 0x7E);
+        for (int k = 0; k < 60; ++k) b.put8(0x6000 + 3 * k, static_cast<uint8_t>(k + 1));
+        QVERIFY(b.fixChecksum().writeFile(other));
+        dialogs_.shown.clear();
+        dialogs_.files = {other};
+        // A click on the drop-down beside Open this time; C chooses "Compare with file…".
+        QVERIFY(fixtures::AnswerMenu([] { QTest::mouseClick(W(MAIN_OPEN_MORE), Qt::LeftButton); },
+                                     [](QMenu* menu) { QTest::keyClick(menu, Qt::Key_C); }));
+        QVERIFY(QTest::qWaitFor([this] { return dialogs_.count("text") == 1; }, 5000));
+        const std::string shown = dialogs_.shown.back().text;
+        const fx::RunResult cli = fx::RunProgram(TARNELL_CLI, {"diff", edited, other});
+        QCOMPARE(cli.status, 1);
+        // Past A's line, the same text.
+        const size_t w = shown.find('\n'), c = cli.out.find('\n');
+        QVERIFY(w != std::string::npos && c != std::string::npos);
+        QCOMPARE(QString::fromStdString(shown.substr(w)), QString::fromStdString(cli.out.substr(c)));
+        QVERIFY2(shown.rfind("A: the image being edited, with its unsaved edits (GeForce2, newer layout, 32,768 "
+                             "bytes)\n",
+                             0) == 0,
+                 shown.c_str());
+        // Group 1's unsaved 210 MHz is the greatest of A's values.
+        QVERIFY2(shown.find("groups 0–15 core clock: A 200.00–210.00 MHz, B 230.00 MHz") != std::string::npos,
+                 shown.c_str());
+        QVERIFY2(shown.find("PCI indicator: A 0x00, B 0x80") != std::string::npos, shown.c_str());
+        QVERIFY2(shown.find("… and 10 more ranges of other bytes (10 bytes) left out") != std::string::npos,
+                 shown.c_str());
     }
 
     // The real text window: read-only, selectable, and its Copy button puts the text on the clipboard.

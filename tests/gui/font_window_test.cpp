@@ -44,6 +44,10 @@ using tarnell::fixtures::WriteBytes;
 
 namespace {
 
+// What OK says without an image to work on, and without a code page chosen.
+const char* kNoImage = "No supported BIOS image is loaded: open one before replacing its fonts!";
+const char* kNoCodePage = "No code page is selected: choose a CPI file with EGA code pages first!";
+
 std::string Cpi(const char* name) { return tarnell::fixtures::RealCpi(name); }
 
 QListWidget* List() { return qobject_cast<QListWidget*>(rte::CtrlWidget(fp, FONT_LIST)); }
@@ -340,7 +344,7 @@ private slots:
         const std::vector<uint8_t> before(buff.begin(), buff.end());
         Click(fp, FONT_OK);
         QCOMPARE(dialogs_.lastMessage()->title, std::string("ERROR!"));
-        QCOMPARE(dialogs_.lastMessage()->text, std::string(kNoCodePageMessage));
+        QCOMPARE(dialogs_.lastMessage()->text, std::string(kNoCodePage));
         QVERIFY(std::equal(before.begin(), before.end(), buff.begin()));
         QVERIFY(!FontWindowShown());
 
@@ -361,7 +365,7 @@ private slots:
         dialogs_.shown.clear();
         Click(fp, FONT_OK);
         QCOMPARE(dialogs_.lastMessage()->title, std::string("ERROR!"));
-        QCOMPARE(dialogs_.lastMessage()->text, std::string(kNoImageMessage));
+        QCOMPARE(dialogs_.lastMessage()->text, std::string(kNoImage));
         QVERIFY(std::equal(before.begin(), before.end(), buff.begin()));
 
         // No image ever decoded: the card's image at start-up was not supported.
@@ -372,7 +376,7 @@ private slots:
         before.assign(buff.begin(), buff.end());
         dialogs_.shown.clear();
         fp_OK(fp, FONT_OK, EVENT_COMMIT, nullptr, 0, 0);
-        QCOMPARE(dialogs_.lastMessage()->text, std::string(kNoImageMessage));
+        QCOMPARE(dialogs_.lastMessage()->text, std::string(kNoImage));
         QVERIFY(std::equal(before.begin(), before.end(), buff.begin()));
     }
 
@@ -454,7 +458,7 @@ private slots:
             Click(fp, FONT_OK);
             QCOMPARE(dialogs_.count("message"), 1);
             QCOMPARE(dialogs_.lastMessage()->title, std::string("ERROR!"));
-            QCOMPARE(dialogs_.lastMessage()->text, std::string(kNoImageMessage));
+            QCOMPARE(dialogs_.lastMessage()->text, std::string(kNoImage));
             QVERIFY2(std::equal(before.begin(), before.end(), buff.begin()), c.what);
         }
     }

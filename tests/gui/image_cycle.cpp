@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(dialogs.count("message"), 0);
         QVERIFY(AllUsable(ImageCommands));
         QCOMPARE(GeForce, 2);
-        QVERIFY(MainWindowTitle().find("in.rom") != std::string::npos);
+        QVERIFY(program.title().toStdString().find("in.rom") != std::string::npos);
 
         auto* core3 = Ctrl<QDoubleSpinBox>(CoreClkCtl[3]);
         QCOMPARE(core3->value(), 200.03);
@@ -388,7 +388,7 @@ private slots:
             openBytes(r.bytes, "bad.rom");
             QVERIFY2(lastMessage() == std::string("OOPS!|") + kNotGeForce, r.name);
             QVERIFY2(AllDimmed(ImageCommands), r.name);
-            QVERIFY2(MainWindowTitle().find("bad.rom (not a GeForce BIOS)") != std::string::npos, r.name);
+            QVERIFY2(program.title().toStdString().find("bad.rom (not a GeForce BIOS)") != std::string::npos, r.name);
             QVERIFY2(std::equal(r.bytes.begin(), r.bytes.end(), image.buff.begin()), r.name);
             QVERIFY2(std::all_of(image.buff.begin() + r.bytes.size(), image.buff.end(), [](uint8_t v) { return v == 0xFF; }), r.name);
             QCOMPARE(GeForce, 2);

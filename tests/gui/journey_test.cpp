@@ -76,7 +76,7 @@ private slots:
     }
 
     void titleSaysTheCardIsSimulated() {
-        QVERIFY(MainWindowTitle().find("video BIOS of the running card") != std::string::npos);
+        QVERIFY(program_.title().toStdString().find("video BIOS of the running card") != std::string::npos);
         QVERIFY(rte::PanelWidget(mp)->windowTitle().contains("simulated card"));
     }
 

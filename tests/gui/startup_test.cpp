@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(Int(mp, MAIN_ID2), 0x0102);
         QCOMPARE(Int(mp, MAIN_DEVICE_ID), 0x0150);
         QCOMPARE(Text(mp, MAIN_IDENT), std::string("OEM:NV, Vendor:Acme, Product:GF2 GTS, A3"));
-        QCOMPARE(Text(mp, MAIN_VERSION_LINE), VersionLine());
+        QCOMPARE(Text(mp, MAIN_VERSION_LINE), std::string("Tarnell " TARNELL_VERSION " (2026) by the Tarnell developers"));
         for (int id : ImageCommands) QCOMPARE(Dimmed(mp, id), 0);
         QCOMPARE(CanChangeClocks, 1);
         QVERIFY(dialogs_.shown.empty());
@@ -272,7 +272,7 @@ private slots:
             QCOMPARE(tip.contains("setcap cap_sys_rawio+ep"), fault == "no privilege" || fault == "no ports");
         }
         QVERIFY(dialogs_.shown.empty());
-        QCOMPARE(Text(mp, MAIN_VERSION_LINE), VersionLine());
+        QCOMPARE(Text(mp, MAIN_VERSION_LINE), std::string("Tarnell " TARNELL_VERSION " (2026) by the Tarnell developers"));
         DisplayPanel(mp);
         QVERIFY(rte::PanelWidget(mp)->isVisible());
 

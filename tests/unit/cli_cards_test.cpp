@@ -24,12 +24,7 @@ using tarnell::fixtures::TempDir;
 namespace {
 
 RunResult Cli(const PciTree& tree, const std::vector<std::string>& args) {
-    return RunProgram(TARNELL_CLI, args, {"TARNELL_SYSFS_ROOT=" + tree.root()});
-}
-
-std::vector<uint8_t> Bytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    return tarnell::fixtures::RunCli(args, {"TARNELL_SYSFS_ROOT=" + tree.root()});
 }
 
 std::vector<uint8_t> Plus(std::vector<uint8_t> a, const std::string& b) {
@@ -136,7 +131,7 @@ TEST(CliCardDumpPci, SavesTheRomReadThroughTheKernelsRomFile) {
         const auto before = t.romBytes("0000:02:00.0");
         const RunResult r = Cli(t, {"card", "dump", "--pci", address, "-o", d.file("card.rom")});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(Bytes(d.file("card.rom")), rom);
+        EXPECT_EQ(tarnell::fixtures::ReadBytes(d.file("card.rom")), rom);
         EXPECT_EQ(t.romBytes("0000:02:00.0"), Plus(before, "1\n0\n"));
         EXPECT_NE(r.out.find("saved " + std::to_string(rom.size()) + " bytes of the ROM of card 0000:02:00.0 (GeForce3)"),
                   std::string::npos)

@@ -13,6 +13,8 @@
 #include "hw/pll.h"
 #include "hw/simcard.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/run.h"
+#include "tests/fixtures/snapshot.h"
 
 using tarnell::fixtures::ImageBuilder;
 using tarnell::fixtures::TempDir;
@@ -20,39 +22,15 @@ namespace hw = tarnell::hw;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using Result = tarnell::fixtures::RunResult;
+using tarnell::fixtures::ReadText;
 
 // Runs tarnell-cli with args under a clean simulation environment plus env.
 Result Cli(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    TempDir d;
-    std::string cmd = "env -u TARNELL_SIMULATE -u TARNELL_SIMULATE_STATE -u TARNELL_SIMULATE_TRACE "
-                      "-u TARNELL_SIMULATE_REF";
-    for (const auto& e : env) cmd += " " + Quote(e);
-    cmd += " " + Quote(TARNELL_CLI);
-    for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " >" + Quote(d.file("out")) + " 2>" + Quote(d.file("err")) + " </dev/null";
-    Result r;
-    const int rc = std::system(cmd.c_str());
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = Slurp(d.file("out"));
-    r.err = Slurp(d.file("err"));
-    return r;
+    std::vector<std::string> all = {"TARNELL_SIMULATE", "TARNELL_SIMULATE_STATE", "TARNELL_SIMULATE_TRACE",
+                                    "TARNELL_SIMULATE_REF"};
+    all.insert(all.end(), env.begin(), env.end());
+    return tarnell::fixtures::RunCli(args, all);
 }
 
 }  // namespace
@@ -199,7 +177,7 @@ TEST_F(CliCard, UnsupportedImageIsRefusedAndTouchesNothing) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("not a supported"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(Slurp(trace), "");
+    EXPECT_EQ(ReadText(trace), "");
     r = Cli({"card", "dump", "-o", out}, env);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("not a supported"), std::string::npos) << r.err;

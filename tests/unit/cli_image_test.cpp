@@ -10,6 +10,7 @@
 
 #include "image/identify.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/run.h"
 
 using namespace tarnell;
 using tarnell::fixtures::ImageBuilder;
@@ -18,39 +19,12 @@ using tarnell::fixtures::TempDir;
 namespace fx = tarnell::fixtures;
 using Bytes = std::vector<uint8_t>;
 
-namespace {
-
-struct CliRun {
-    int rc = -1;
-    std::string out, err;
-};
-
-std::string Slurp(const std::string& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-CliRun Cli(const TempDir& t, const std::string& args) {
-    const std::string o = t.file("stdout"), e = t.file("stderr");
-    const std::string cmd = std::string("'") + TARNELL_CLI + "' " + args + " >'" + o + "' 2>'" + e + "'";
-    const int st = std::system(cmd.c_str());
-    CliRun r;
-    r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.out = Slurp(o);
-    r.err = Slurp(e);
-    return r;
-}
-
-}  // namespace
-
 TEST(CliInfo, ReportsGroupsImageFieldsAndInfoAreas) {
     TempDir t;
     const std::string f = t.file("gf3.rom");
     ASSERT_TRUE(ImageBuilder::GeForce3().selectorWord(0x0800).gf3MemWord(14000).writeFile(f));
-    const CliRun r = Cli(t, "info --json '" + f + "'");
-    ASSERT_EQ(r.rc, 0) << r.err;
+    const fx::RunResult r = fx::RunCliLine("info --json '" + f + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
     const auto j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["image_flag"], 1);
     EXPECT_TRUE(j["memory_type_selector"].is_null());
@@ -78,7 +52,7 @@ TEST(CliInfo, ReportsGroupsImageFieldsAndInfoAreas) {
     area.resize(area.size() - 4, 0);
     area.insert(area.end(), {'X', 'Y', 'Z', 'W'});
     ASSERT_TRUE(ImageBuilder::GeForce256(true).infoArea(area, 22).writeFile(g1));
-    const auto j1 = nlohmann::json::parse(Cli(t, "info --json '" + g1 + "'").out);
+    const auto j1 = nlohmann::json::parse(fx::RunCliLine("info --json '" + g1 + "'").out);
     EXPECT_TRUE(j1["groups"][0]["core_mhz"].is_null());
     EXPECT_TRUE(j1["groups"][0]["core_dimmed"].get<bool>());
     EXPECT_EQ(j1["groups"][0]["mem_type"], 0x10);
@@ -94,10 +68,10 @@ TEST(CliSet, AppliesEditsThroughTheWriteBack) {
     const std::string in = t.file("in.rom"), out = t.file("out.rom"), text = t.file("box2.txt");
     ASSERT_TRUE(b.writeFile(in));
     ASSERT_TRUE(fx::WriteBytes(text, {'H', 'i', 0xE2, 0x99, 0xAA, '\n'}));  // "Hi♪"... U+266A is byte 0x0D
-    const CliRun r = Cli(t, "set '" + in + "' -o '" + out +
+    const fx::RunResult r = fx::RunCliLine("set '" + in + "' -o '" + out +
                              "' --core 1=201.5 --mem all=183.33 --memtype 15=0x1234 --device-id 0x0151 --id1 7 "
                              "--image-flag 1 --selector 0 --info2 '" + text + "'");
-    ASSERT_EQ(r.rc, 0) << r.err;
+    ASSERT_EQ(r.status, 0) << r.err;
     ImageBuilder e = b;
     for (int g = 0; g < 16; ++g) {
         e.put16(fx::kMemInit + g * 66 + 2, 18333);
@@ -113,7 +87,7 @@ TEST(CliSet, AppliesEditsThroughTheWriteBack) {
     // No edit: only the checksum byte.
     ImageBuilder odd = ImageBuilder::GeForce3().gf3MemWord(14001).put8(32767, 1);
     ASSERT_TRUE(odd.writeFile(in));
-    ASSERT_EQ(Cli(t, "set '" + in + "' -o '" + out + "'").rc, 0);
+    ASSERT_EQ(fx::RunCliLine("set '" + in + "' -o '" + out + "'").status, 0);
     EXPECT_EQ(ReadBytes(out), fx::WithChecksum(odd.bytes()));
 }
 
@@ -125,8 +99,8 @@ TEST(CliSet, TextFilesWithCrLfLineEndsReadAsWithLf) {
     ASSERT_TRUE(ImageBuilder::GeForce2(false).writeFile(in));
     auto saved = [&](const std::string& content, const std::string& out) {
         EXPECT_TRUE(fx::WriteBytes(text, Bytes(content.begin(), content.end())));
-        const CliRun r = Cli(t, "set '" + in + "' -o '" + out + "' --info1 '" + text + "'");
-        EXPECT_EQ(r.rc, 0) << content << r.err;
+        const fx::RunResult r = fx::RunCliLine("set '" + in + "' -o '" + out + "' --info1 '" + text + "'");
+        EXPECT_EQ(r.status, 0) << content << r.err;
         return ReadBytes(out);
     };
     const Bytes lf = saved("Hello\nWorld\n", t.file("lf.rom"));
@@ -153,8 +127,8 @@ TEST(CliSet, BoxTextThatIsNotUtf8IsRefused) {
         for (uint8_t x : b) content.push_back(x);
         SCOPED_TRACE(::testing::PrintToString(content));
         ASSERT_TRUE(fx::WriteBytes(text, content));
-        const CliRun r = Cli(t, "set '" + in + "' -o '" + out + "' --info1 '" + text + "'");
-        EXPECT_EQ(r.rc, 1);
+        const fx::RunResult r = fx::RunCliLine("set '" + in + "' -o '" + out + "' --info1 '" + text + "'");
+        EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("Line 1 of info strings in first area holds a character that code page 437 cannot show!"),
                   std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(out));
@@ -162,14 +136,14 @@ TEST(CliSet, BoxTextThatIsNotUtf8IsRefused) {
     // Well-formed characters of two, three and four bytes read as themselves: a (U+00E4) is
     // code page 437's 0x84, the box-drawing U+2554 its 0xC9; U+1F600 has no byte there.
     ASSERT_TRUE(fx::WriteBytes(text, {'o', 'k', 0xC3, 0xA4, 0xE2, 0x95, 0x94}));
-    const CliRun r = Cli(t, "set '" + in + "' -o '" + out + "' --info1 '" + text + "'");
-    ASSERT_EQ(r.rc, 0) << r.err;
+    const fx::RunResult r = fx::RunCliLine("set '" + in + "' -o '" + out + "' --info1 '" + text + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
     const Bytes saved = ReadBytes(out);
     const Bytes stored = {'o', 'k', 0x84, 0xC9, 0x0D, 0x0A, 0x00};
     ASSERT_GE(saved.size(), static_cast<size_t>(fx::kInfo1) + stored.size());
     EXPECT_TRUE(std::equal(stored.begin(), stored.end(), saved.begin() + fx::kInfo1));
     ASSERT_TRUE(fx::WriteBytes(text, {0xF0, 0x9F, 0x98, 0x80}));
-    EXPECT_EQ(Cli(t, "set '" + in + "' -o '" + t.file("emoji.rom") + "' --info1 '" + text + "'").rc, 1);
+    EXPECT_EQ(fx::RunCliLine("set '" + in + "' -o '" + t.file("emoji.rom") + "' --info1 '" + text + "'").status, 1);
 }
 
 TEST(CliSet, RefusesWhatTheWindowOrTheSaveWouldRefuse) {
@@ -202,16 +176,16 @@ TEST(CliSet, RefusesWhatTheWindowOrTheSaveWouldRefuse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        const CliRun r = Cli(t, "set '" + c.file + "' -o '" + out + "' " + c.args);
-        EXPECT_EQ(r.rc, 1);
+        const fx::RunResult r = fx::RunCliLine("set '" + c.file + "' -o '" + out + "' " + c.args);
+        EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(out));
     }
     // A length byte of 0: nothing to save.
     const std::string zero = t.file("zero.rom");
     ASSERT_TRUE(ImageBuilder::GeForce2().lengthByte(0).writeFile(zero));
-    const CliRun z = Cli(t, "set '" + zero + "' -o '" + out + "'");
-    EXPECT_EQ(z.rc, 1);
+    const fx::RunResult z = fx::RunCliLine("set '" + zero + "' -o '" + out + "'");
+    EXPECT_EQ(z.status, 1);
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
@@ -224,14 +198,14 @@ TEST(CliChecksum, ReportsAndFixes) {
     Bytes longer = b.bytes();
     longer.resize(40000, 0xEE);
     ASSERT_TRUE(fx::WriteBytes(in, longer));
-    CliRun r = Cli(t, "checksum --json '" + in + "'");
-    ASSERT_EQ(r.rc, 0) << r.err;
+    fx::RunResult r = fx::RunCliLine("checksum --json '" + in + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
     const auto j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["stored"], 0);
     EXPECT_EQ(j["needed"], fixed[32767]);
     EXPECT_FALSE(j["ok"].get<bool>());
-    r = Cli(t, "checksum '" + in + "' --fix -o '" + out + "'");
-    ASSERT_EQ(r.rc, 0) << r.err;
+    r = fx::RunCliLine("checksum '" + in + "' --fix -o '" + out + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadBytes(out), fixed);  // exactly the image's 32768 bytes
-    EXPECT_NE(Cli(t, "checksum '" + in + "' --fix").rc, 0);
+    EXPECT_NE(fx::RunCliLine("checksum '" + in + "' --fix").status, 0);
 }

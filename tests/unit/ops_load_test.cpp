@@ -134,3 +134,28 @@ TEST(OpsLoad, AFailedCardReadKeepsOrFillsTheImage) {
     EXPECT_FALSE(filled.supported());
     EXPECT_TRUE(AllFF(img));
 }
+
+// The checksum byte as the checksum verb, info and the comparison read it.
+TEST(OpsSave, ChecksumOfTheLengthByteSpan) {
+    const Image good = ImageBuilder::GeForce2(true).fixChecksum().image();
+    Image off = good;
+    off.buff[0x40] = static_cast<uint8_t>(off.buff[0x40] + 1);
+    Image none = good;
+    none.buff[2] = 0;
+    Image huge = good;
+    huge.buff[2] = 0x81;  // 66,048 bytes: more than the buffer
+    const ops::ChecksumState g = ops::ChecksumOf(good), o = ops::ChecksumOf(off), n = ops::ChecksumOf(none),
+                             h = ops::ChecksumOf(huge);
+    EXPECT_EQ(g.length, 32768);
+    EXPECT_EQ(g.offset, 32767);
+    EXPECT_TRUE(g.ok());
+    EXPECT_EQ(g.stored, good.buff[32767]);
+    EXPECT_FALSE(o.ok());
+    EXPECT_EQ(o.stored, good.buff[32767]);
+    EXPECT_EQ(static_cast<uint8_t>(o.needed + 1), o.stored);
+    EXPECT_EQ(n.offset, -1);
+    EXPECT_FALSE(n.ok());
+    EXPECT_EQ(h.length, 66048);
+    EXPECT_EQ(h.offset, -1);
+    EXPECT_FALSE(h.ok());
+}

@@ -13,6 +13,7 @@
 #include "hw/regwin.h"
 #include "hw/simcard.h"
 #include "tests/fixtures/image_builder.h"
+#include "tests/fixtures/snapshot.h"
 #include "tests/unit/sim_fixture.h"
 
 using namespace tarnell::hw;
@@ -21,12 +22,7 @@ using tarnell::testing::SimCardTest;
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using tarnell::fixtures::ReadText;
 
 // Sets environment variables for one scope.
 class Env {
@@ -158,7 +154,7 @@ TEST(SimCardEnvironment, StateIsReadAtStartAndWrittenBackTraceIsAppended) {
         ASSERT_TRUE(WriteBackSimulatedCard(&why)) << why;
         InstallPorts(nullptr);
     }
-    const std::string lines = Slurp(trace);
+    const std::string lines = ReadText(trace);
     EXPECT_EQ(lines.substr(0, 26), "in8 3cc 67\nout16 3d4 571f\n");
     EXPECT_NE(lines.find("\nout16 3d2 68\nout16 3d0 504\nout16 3d4 738\nout16 3d0 7a09\n"),
               std::string::npos);
@@ -174,8 +170,8 @@ TEST(SimCardEnvironment, StateIsReadAtStartAndWrittenBackTraceIsAppended) {
         EXPECT_TRUE(card->unlocked());
         card->in8(0x3CC);
     }
-    EXPECT_EQ(Slurp(trace).substr(0, lines.size()), lines);
-    EXPECT_EQ(Slurp(trace).substr(lines.size()), "in8 3cc 67\n");
+    EXPECT_EQ(ReadText(trace).substr(0, lines.size()), lines);
+    EXPECT_EQ(ReadText(trace).substr(lines.size()), "in8 3cc 67\n");
 }
 
 // The state is saved as an image is: a state file reached through a symbolic link stays a link
@@ -190,7 +186,7 @@ TEST(SimCardState, SavedThroughTheSafeWriter) {
     std::string why;
     ASSERT_TRUE(card.saveStateFile(link, &why)) << why;
     EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(Slurp(real), card.formatState());
+    EXPECT_EQ(ReadText(real), card.formatState());
 
     // A folder as the state path: refused with the writer's reason, nothing left behind.
     const std::string folder = dir.file("sub");
@@ -217,7 +213,7 @@ TEST(SimCardEnvironment, DamagedStateFileIsKeptAndNotOverwritten) {
     EXPECT_EQ(card->reg(kRegStrap) & 0x40, 0x40u);
     std::string why;
     EXPECT_TRUE(card->writeBack(&why));
-    EXPECT_EQ(Slurp(state), "reg 680500\n");
+    EXPECT_EQ(ReadText(state), "reg 680500\n");
 }
 
 // A state path that is no state file: refused at once with the reason (a FIFO is not waited on,

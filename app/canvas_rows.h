@@ -1,0 +1,22 @@
+// Glyph rows gathered from a rasteriser and handed to a canvas in one call.
+#pragma once
+
+#include <vector>
+
+#include "app/rte/rte.h"
+#include "font/preview.h"
+
+namespace tarnell::app {
+
+class CanvasRows : public font::GlyphRowSink {
+public:
+    CanvasRows(int panel, int control) : panel_(panel), control_(control) {}
+    void row(int x, int y, uint8_t bits) override { rows_.push_back({x, y, bits}); }
+    void draw() const { CanvasDrawBitRows(panel_, control_, rows_.data(), rows_.size()); }
+
+private:
+    int panel_, control_;
+    std::vector<BitRow> rows_;
+};
+
+}  // namespace tarnell::app
