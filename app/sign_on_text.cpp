@@ -64,6 +64,7 @@ int TextCodePage() {
 void FillTextCodePages() {
     const int current = TextCodePage();
     std::vector<int> pages = font::ConsoleCodePages();
+    pages.push_back(current);  // the boxes' code page stays offered while they show it
     for (const auto& [value, cp] : g_cpiPages)
         if (font::CodePageCharacters(cp)) pages.push_back(cp);
     std::sort(pages.begin(), pages.end());
@@ -89,16 +90,15 @@ int CpiCodePageOf(int listValue) {
 
 std::string FollowFontCodePage(int codePage) {
     if (!font::CodePageCharacters(codePage)) {
-        const std::string text = "The sign-on text stays in code page " + std::to_string(TextCodePage()) +
-                                 ": the program has no table of code page " + std::to_string(codePage) + ".";
+        const std::string text = "Still code page " + std::to_string(TextCodePage()) + ": code page " +
+                                 std::to_string(codePage) + " of the fonts put in is not one the program knows.";
         SetCtrlVal(mp, MAIN_TEXT_CP_NOTE, text);
         return text;
     }
     if (codePage == TextCodePage()) return "";
     SetCtrlVal(mp, MAIN_TEXT_CODEPAGE, codePage);
     ApplyCodePage(codePage);
-    const std::string text = "The sign-on text is now shown and typed in code page " + font::CodePageLabel(codePage) +
-                             ", the code page of the fonts put in; its bytes are as they were.";
+    const std::string text = "Now code page " + std::to_string(codePage) + ", as the fonts put in; no byte changed.";
     SetCtrlVal(mp, MAIN_TEXT_CP_NOTE, text);
     RefreshSignOnText();
     return text;

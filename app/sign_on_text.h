@@ -13,7 +13,7 @@ namespace tarnell::app {
 // replacement chooses another.
 int TextCodePage();
 // Fills the selector with the code pages a console font can be mapped to and those of the
-// CPI file read last that the program carries, keeping the one selected.
+// CPI file read last that the program carries, keeping the one selected (which stays offered).
 void FillTextCodePages();
 // The code pages of the CPI file read last (its list entries), for the selector and for
 // the replacement from one of them.

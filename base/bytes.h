@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace tarnell {
@@ -40,9 +41,9 @@ public:
     // buffer's end, whichever comes first; 0 for an offset outside.
     size_t strlen_at(int64_t off) const {
         if (!inside(off)) return 0;
-        size_t i = static_cast<size_t>(off);
-        while (i < n_ && p_[i] != 0) ++i;
-        return i - static_cast<size_t>(off);
+        const size_t from = static_cast<size_t>(off);
+        const void* zero = std::memchr(p_ + from, 0, n_ - from);
+        return (zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - p_) : n_) - from;
     }
     // The string at off as bytes, bounded as strlen_at is, and at most max bytes.
     std::string str_at(int64_t off, size_t max = SIZE_MAX) const {

@@ -7,9 +7,19 @@ namespace tarnell {
 std::string Hex(uint64_t v, int digits) { return "0x" + HexDigits(v, digits); }
 
 std::string HexDigits(uint64_t v, int digits, bool capitals) {
+    // Written out by hand: the decode makes this text for every image, and a formatted print
+    // costs more than the rest of the identification.
+    const char* set = capitals ? "0123456789ABCDEF" : "0123456789abcdef";
     char b[24];
-    std::snprintf(b, sizeof b, capitals ? "%0*llX" : "%0*llx", digits, static_cast<unsigned long long>(v));
-    return b;
+    int n = 0;
+    do {
+        b[n++] = set[v & 0xF];
+        v >>= 4;
+    } while (v != 0);
+    while (n < digits && n < static_cast<int>(sizeof b)) b[n++] = '0';
+    std::string s(static_cast<size_t>(n), '0');
+    for (int i = 0; i < n; ++i) s[static_cast<size_t>(i)] = b[n - 1 - i];
+    return s;
 }
 
 std::string MhzText(double mhz) {

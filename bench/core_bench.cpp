@@ -241,7 +241,7 @@ const std::vector<uint8_t>& Lat15Gz() {
 void ConsoleFont_Lat15(benchmark::State& state) {
     const auto& gz = Lat15Gz();
     const font::CodePageChars* cp = font::CodePageCharacters(850);  // converted once, as the program keeps it
-    if (!cp) Die("iconv does not convert code page 850");
+    if (!cp) Die("the program carries no table of code page 850");
     std::vector<uint8_t> out(4096), blank(4096, 0);
     for (auto _ : state) {
         const font::PsfRead r = font::ReadPsf(gz.data(), gz.size());

@@ -1,6 +1,6 @@
 #include "image/identify.h"
 
-#include <cstdio>
+#include "base/text.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -49,9 +49,9 @@ int IdentifyImage(Image& img, Identification& out) {
     f.date.assign(reinterpret_cast<const char*>(b.data() + 0x38), 8);
     // The date is 8 raw bytes: keep them, but a 0 among them ends the text as it would on screen.
     if (auto z = f.date.find('\0'); z != std::string::npos) f.date.resize(z);
-    char version[16];
-    std::snprintf(version, sizeof version, "%x.%02x.%02x.%02x", b.u8(0x7F), b.u8(0x7E), b.u8(0x7D), b.u8(0x7C));
-    f.version = version;
+    // "%x.%02x.%02x.%02x"
+    f.version = HexDigits(b.u8(0x7F), 1, false) + "." + HexDigits(b.u8(0x7E), 2, false) + "." +
+                HexDigits(b.u8(0x7D), 2, false) + "." + HexDigits(b.u8(0x7C), 2, false);
     out.fields_shown = true;
 
     // 3. Device id.

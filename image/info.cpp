@@ -1,5 +1,6 @@
 #include "image/info.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -34,7 +35,7 @@ struct StringRead {
 StringRead ReadString(const ConstByteView& b, int64_t at) {
     StringRead r;
     r.length = b.strlen_at(at);
-    r.line = b.str_at(at, kMaxStringBytes);
+    if (r.length > 0) r.line.assign(reinterpret_cast<const char*>(b.data() + at), std::min<size_t>(r.length, kMaxStringBytes));
     r.unterminated = !b.inside(at + static_cast<int64_t>(r.length));  // ran into the buffer's end
     r.overlong = r.length > static_cast<size_t>(kMaxStringBytes) || r.unterminated;
     while (!r.line.empty() && (static_cast<uint8_t>(r.line.back()) == kCR ||
@@ -109,6 +110,64 @@ std::string AreaReason(int area, const Image& img, int64_t start, int64_t size, 
     return {};
 }
 
+// The lines of a box as the user edited them (BoxLine) or as the decode read them (bytes of
+// the image, which always map): the same rules for both.
+const std::string& BytesOf(const BoxLine& l) { return l.bytes; }
+const std::string& BytesOf(const std::string& s) { return s; }
+bool UnmappableLine(const BoxLine& l) { return l.unmappable; }
+bool UnmappableLine(const std::string&) { return false; }
+void NoteRefused(SizeCheck& c, const BoxLine& l) {
+    c.column = l.column;
+    c.refused = l.refused;
+}
+void NoteRefused(SizeCheck&, const std::string&) {}
+
+template <class Line>
+int CostOf(const std::vector<Line>& lines) {
+    int total = 0;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const size_t n = StrippedLength(BytesOf(lines[k]));
+        if (k + 1 == lines.size() && n == 0) continue;
+        total += static_cast<int>(n) + 3;
+    }
+    return total;
+}
+
+template <class Line>
+SizeCheck CheckAll(const std::vector<Line>& lines, int limit) {
+    SizeCheck c;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (UnmappableLine(lines[k])) {
+            c.result = kCheckLineRefused;
+            c.problem = LineProblem::Unmappable;
+            c.line = static_cast<int>(k);
+            NoteRefused(c, lines[k]);
+            return c;
+        }
+        if (StrippedLength(BytesOf(lines[k])) > static_cast<size_t>(kMaxLineBytes)) {
+            c.result = kCheckLineRefused;
+            c.problem = LineProblem::TooLong;
+            c.line = static_cast<int>(k);
+            return c;
+        }
+    }
+    const int total = CostOf(lines);
+    c.result = total > limit ? total - limit : 0;
+    return c;
+}
+
+template <class Line>
+SizeCheck CheckArea1(const Image& img, const std::vector<Line>& lines) {
+    if (img.GeForce == 0) return {kCheckNothing};
+    return CheckAll(lines, img.bytes().u16(kFirstTextSizeWord));
+}
+
+template <class Line>
+SizeCheck CheckArea2(const Image& img, const std::vector<Line>& lines) {
+    if (img.GeForce == 0 || img.SecondTextIdx == 0) return {kCheckNothing};
+    return CheckAll(lines, img.SecondTextSize);
+}
+
 }  // namespace
 
 std::vector<BoxLine> ToBoxLines(const std::vector<std::string>& lines) {
@@ -118,48 +177,13 @@ std::vector<BoxLine> ToBoxLines(const std::vector<std::string>& lines) {
     return v;
 }
 
-int LinesCost(const std::vector<BoxLine>& lines) {
-    int total = 0;
-    for (size_t k = 0; k < lines.size(); ++k) {
-        const size_t n = StrippedLength(lines[k].bytes);
-        if (k + 1 == lines.size() && n == 0) continue;
-        total += static_cast<int>(n) + 3;
-    }
-    return total;
-}
+int LinesCost(const std::vector<BoxLine>& lines) { return CostOf(lines); }
 
-SizeCheck CheckLines(const std::vector<BoxLine>& lines, int limit) {
-    SizeCheck c;
-    for (size_t k = 0; k < lines.size(); ++k) {
-        if (lines[k].unmappable) {
-            c.result = kCheckLineRefused;
-            c.problem = LineProblem::Unmappable;
-            c.line = static_cast<int>(k);
-            c.column = lines[k].column;
-            c.refused = lines[k].refused;
-            return c;
-        }
-        if (StrippedLength(lines[k].bytes) > static_cast<size_t>(kMaxLineBytes)) {
-            c.result = kCheckLineRefused;
-            c.problem = LineProblem::TooLong;
-            c.line = static_cast<int>(k);
-            return c;
-        }
-    }
-    const int total = LinesCost(lines);
-    c.result = total > limit ? total - limit : 0;
-    return c;
-}
+SizeCheck CheckLines(const std::vector<BoxLine>& lines, int limit) { return CheckAll(lines, limit); }
 
-SizeCheck CheckInfo1(const Image& img, const std::vector<BoxLine>& lines) {
-    if (img.GeForce == 0) return {kCheckNothing};
-    return CheckLines(lines, img.bytes().u16(kFirstTextSizeWord));
-}
+SizeCheck CheckInfo1(const Image& img, const std::vector<BoxLine>& lines) { return CheckArea1(img, lines); }
 
-SizeCheck CheckInfo2(const Image& img, const std::vector<BoxLine>& lines) {
-    if (img.GeForce == 0 || img.SecondTextIdx == 0) return {kCheckNothing};
-    return CheckLines(lines, img.SecondTextSize);
-}
+SizeCheck CheckInfo2(const Image& img, const std::vector<BoxLine>& lines) { return CheckArea2(img, lines); }
 
 std::string FocusMessage(int area, const SizeCheck& c, int codePage) {
     char buf[160];
@@ -254,8 +278,8 @@ void DecodeInfo(Image& img, InfoDecoded& out) {
     out.outside2 = img.SecondTextIdx != 0 && !InsideImage(img, off + img.SecondTextIdx, img.SecondTextSize);
 
     // Modes and status line.
-    const SizeCheck check1 = CheckInfo1(img, ToBoxLines(out.lines1));
-    const SizeCheck check2 = CheckInfo2(img, ToBoxLines(out.lines2));
+    const SizeCheck check1 = CheckArea1(img, out.lines1);
+    const SizeCheck check2 = CheckArea2(img, out.lines2);
     out.editable1 = check1.result == 0 && !out.outside1 && !out.overlong1;
     out.editable2 = out.produced2 && check2.result == 0 && !out.outside2 && !out.overlong2;
     out.status = InfoStatusText(out.editable1, out.editable2);
@@ -280,10 +304,19 @@ void DecodeInfo(Image& img, InfoDecoded& out) {
     if (!out.editable2 && out.reason2.empty()) out.reason2 = "Area 2's strings cannot be written back as they stand.";
 }
 
+InfoPlace InfoPlaceOf(const Image& img) {
+    const ConstByteView b = img.bytes();
+    return {b.u16(kFirstTextOffsetWord), b.u16(kFirstTextSizeWord)};
+}
+
 InfoWriteResult WriteInfo(Image& img, const InfoEdits& box1, const InfoEdits& box2) {
+    return WriteInfo(img, box1, box2, InfoPlaceOf(img));
+}
+
+InfoWriteResult WriteInfo(Image& img, const InfoEdits& box1, const InfoEdits& box2, const InfoPlace& at) {
     InfoWriteResult r;
     ByteView b = img.bytes();
-    const int64_t off = b.u16(kFirstTextOffsetWord);
+    const int64_t off = at.offset;
 
     auto refuse = [&r, &box1, &box2](int area, const SizeCheck& c) {
         r.ok = false;
@@ -295,9 +328,9 @@ InfoWriteResult WriteInfo(Image& img, const InfoEdits& box1, const InfoEdits& bo
     };
 
     if (box1.editable && box1.changed) {
-        const SizeCheck c = CheckInfo1(img, box1.lines);
+        const SizeCheck c = img.GeForce == 0 ? SizeCheck{kCheckNothing} : CheckAll(box1.lines, at.size);
         if (c.result != 0) return refuse(1, c);
-        const int size = b.u16(kFirstTextSizeWord);
+        const int size = at.size;
         if (!InsideImage(img, off, size)) return refuse(1, {kCheckNothing});
         b.fill(off, size, 0x00);
         LayOut(b, off, box1.lines);

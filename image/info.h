@@ -112,9 +112,20 @@ struct InfoWriteResult {
     std::string message;   // shown under "OOPS!"; empty for a silent stop
 };
 
+// Where area 1 lies: FirstTextOffset and FirstTextSize, read from the image when the
+// write-back starts (a table write may land on those words; it must not move the area).
+struct InfoPlace {
+    int64_t offset = 0;
+    int size = 0;
+};
+InfoPlace InfoPlaceOf(const Image& img);
+
 // Writes edited, fitting boxes back into their areas (area 1, then area 2 with
-// its tail padding). Writes no byte outside the two areas and changes none of
-// FirstTextOffset, FirstTextSize, SecondTextIdx, SecondTextSize.
+// its tail padding), area 1 where `at` says (area 2 behind it, as decoded). Writes no
+// byte outside the two areas and changes none of FirstTextOffset, FirstTextSize,
+// SecondTextIdx, SecondTextSize.
+InfoWriteResult WriteInfo(Image& img, const InfoEdits& box1, const InfoEdits& box2, const InfoPlace& at);
+// The same with area 1 where the image's words say now.
 InfoWriteResult WriteInfo(Image& img, const InfoEdits& box1, const InfoEdits& box2);
 
 }  // namespace tarnell

@@ -123,14 +123,18 @@ void DecodeTables(Image& img, TablesDecoded& out) {
     }
 }
 
-void WriteTables(Image& img, const TableEdits& e) {
+int64_t DeviceIdPlace(const Image& img) { return static_cast<int64_t>(img.bytes().u16(0x18)) + 6; }
+
+void WriteTables(Image& img, const TableEdits& e) { WriteTables(img, e, DeviceIdPlace(img)); }
+
+void WriteTables(Image& img, const TableEdits& e, int64_t deviceIdAt) {
     const int gen = img.GeForce;
     if (gen == 0) return;
     ByteView b = img.bytes();
 
     b.put16(0x54, e.id1);
     b.put16(0x56, e.id2);
-    b.put16(static_cast<int64_t>(b.u16(0x18)) + 6, e.device_id);
+    b.put16(deviceIdAt, e.device_id);
 
     const bool lists = img.COREptr != kNone && img.MEMptr != kNone;
     for (int g = 0; g < kGroups; ++g) {

@@ -96,6 +96,10 @@ struct TableEdits {
 // selector into the image, using the locations of the last decode. Does nothing
 // while GeForce is 0. In the newer layout the record words +2 and +4 are left
 // as the image has them: the window never shows them.
-void WriteTables(Image& img, const TableEdits& e);
+// The device id goes where the PCI data structure pointer (0x18) says; deviceIdAt is that
+// place read when the write-back starts (a group record may lie on the pointer).
+int64_t DeviceIdPlace(const Image& img);
+void WriteTables(Image& img, const TableEdits& e, int64_t deviceIdAt);
+void WriteTables(Image& img, const TableEdits& e);  // the device id where the pointer says now
 
 }  // namespace tarnell

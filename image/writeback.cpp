@@ -29,8 +29,11 @@ WriteBackResult ApplyEdits(Image& img, const Edits& e) {
         r.status = WriteBackResult::NotDecoded;
         return r;
     }
-    WriteTables(img, e.tables);
-    r.info = WriteInfo(img, e.info1, e.info2);
+    // Every place is found before the first write: a group record may lie on a word that
+    // locates area 1 or the device id, and its new value must not move a later write.
+    const InfoPlace info = InfoPlaceOf(img);
+    WriteTables(img, e.tables, DeviceIdPlace(img));
+    r.info = WriteInfo(img, e.info1, e.info2, info);
     if (!r.info.ok) {
         r.status = WriteBackResult::InfoStopped;
         return r;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,9 +26,13 @@ namespace {
 using Spans = std::vector<Span>;
 
 // One side: the bytes as read (raw) and the image as the open command leaves it.
+// (Each image in a block of its own: blocks of this size are kept for reuse by the allocator,
+// where one block of both would be mapped and unmapped anew for every comparison.)
 struct Side {
-    Image raw;      // the file's bytes behind the 0xFF fill, never decoded
-    Image decoded;  // the same, after the decode (which may enlarge area 1's size word)
+    std::unique_ptr<Image> raw_block = std::make_unique<Image>();
+    std::unique_ptr<Image> decoded_block = std::make_unique<Image>();
+    Image& raw = *raw_block;          // the file's bytes behind the 0xFF fill, never decoded
+    Image& decoded = *decoded_block;  // the same, after the decode (which may enlarge area 1's size word)
     Decoded d;
     bool signature = false;
     bool supported = false;
@@ -416,7 +421,10 @@ void CompareFonts(const Side& A, const Side& B, Comparison& c) {
             const int ga = d.at_a + code * f.height;
             const int gb = d.at_b + code * f.height;
             bool differs = false;
-            for (int k = 0; k < f.height && !differs; ++k) differs = a.u8(ga + k) != b.u8(gb + k);
+            if (a.inside(ga, f.height) && b.inside(gb, f.height))
+                differs = std::memcmp(a.data() + ga, b.data() + gb, static_cast<size_t>(f.height)) != 0;
+            else
+                for (int k = 0; k < f.height && !differs; ++k) differs = a.u8(ga + k) != b.u8(gb + k);
             if (differs) d.codes.push_back(code);
         }
         if (!d.codes.empty()) c.fonts.push_back(std::move(d));

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -156,6 +157,26 @@ int main(int argc, char** argv) {
                     w->frameGeometry().width(), w->frameGeometry().height(), w->screen()->availableGeometry().width(),
                     w->screen()->availableGeometry().height());
         HidePanel(fp);
+    }
+    // Code page 866's fonts put in from a CPI file, Cyrillic sign-on text typed, and the boot
+    // screen window that shows the text in the image's new font.
+    if (!cpiDir.empty()) {
+        Open(gf2);
+        g_dialogs.files = {cpiDir + "/EGA3.CPI"};
+        ChangeFntDlg(mp, MAIN_FONT, EVENT_COMMIT, nullptr, 0, 0);
+        auto* list = qobject_cast<QListWidget*>(rte::CtrlWidget(fp, FONT_LIST));
+        for (int i = 0; list && i < list->count(); ++i)
+            if (list->item(i)->text().startsWith("866 ")) list->setCurrentRow(i);
+        fp_OK(fp, FONT_OK, EVENT_COMMIT, nullptr, 0, 0);
+        if (auto* box = qobject_cast<QPlainTextEdit*>(rte::CtrlWidget(mp, MAIN_INFO1))) {
+            box->setFocus();
+            box->selectAll();
+            box->insertPlainText(QString::fromUtf8("\u041F\u0440\u0438\u0432\u0435\u0442!\nBIOS"));
+        }
+        Shot(rte::PanelWidget(mp), "main-text-cp866" + suffix);
+        ShowBootScreen(mp, MAIN_BOOT_SCREEN, EVENT_COMMIT, nullptr, 0, 0);
+        Shot(rte::PanelWidget(bp), "boot-screen-cp866" + suffix);
+        HidePanel(bp);
     }
     // The main window as a dark desktop theme shows it.
     QApplication::setStyle("Fusion");

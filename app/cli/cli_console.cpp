@@ -1,9 +1,6 @@
 // tarnell-cli psf, export-fonts, and the console font forms of font and preview.
 #include "app/cli/cli_console.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +11,7 @@
 #include "font/codepage.h"
 #include "font/console.h"
 #include "font/export.h"
+#include "font/png.h"
 #include "font/psf.h"
 #include "font/replace.h"
 #include "image/decode.h"
@@ -26,20 +24,13 @@
 namespace tarnell::cli {
 
 bool WriteBitmapPng(const font::GridBitmap& bm, int scale, const std::string& out, uint32_t ink, uint32_t paper) {
-    QImage img(bm.width() * scale, bm.height() * scale, QImage::Format_RGB32);
-    img.fill(static_cast<QRgb>(0xFF000000u | paper));
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (bm.at(x / scale, y / scale)) img.setPixel(x, y, static_cast<QRgb>(0xFF000000u | ink));
-    QByteArray png;
-    QBuffer buf(&png);
-    buf.open(QIODevice::WriteOnly);
+    std::vector<uint8_t> png;
     std::string why;
-    if (!img.save(&buf, "PNG")) {
-        Fail(kUsage, out + ": the PNG could not be encoded");
+    if (!font::EncodeGridPng(bm, scale, ink, paper, &png, &why)) {
+        Fail(kUsage, out + ": " + why);
         return false;
     }
-    if (!WriteFileSafely(out, reinterpret_cast<const uint8_t*>(png.constData()), static_cast<size_t>(png.size()), &why)) {
+    if (!WriteFileSafely(out, png.data(), png.size(), &why)) {
         Fail(kUsage, why);
         return false;
     }

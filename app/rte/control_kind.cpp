@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "app/rte/canvas_widget.h"
+#include "app/rte/panel_registry.h"
 
 namespace tarnell::rte {
 
@@ -31,6 +32,16 @@ ControlKind KindOf(const QWidget* w) {
     if (qobject_cast<const QAbstractButton*>(w)) return ControlKind::Button;
     if (qobject_cast<const CanvasWidget*>(w)) return ControlKind::Canvas;
     return ControlKind::Other;
+}
+
+QWidget* ControlOf(int panel, int control, int* err) {
+    if (!FindPanel(panel)) {
+        *err = UIE_NO_SUCH_PANEL;
+        return nullptr;
+    }
+    QWidget* w = CtrlWidget(panel, control);
+    *err = w ? 0 : UIE_NO_SUCH_CONTROL;
+    return w;
 }
 
 }  // namespace tarnell::rte

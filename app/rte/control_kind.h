@@ -24,6 +24,9 @@ enum class ControlKind {
 
 ControlKind KindOf(const QWidget* w);
 
+// The widget of a control; nullptr with *err UIE_NO_SUCH_PANEL or UIE_NO_SUCH_CONTROL.
+QWidget* ControlOf(int panel, int control, int* err);
+
 // A numeric field with arrows: Double or Integer.
 inline bool IsSpinBox(ControlKind k) { return k == ControlKind::Double || k == ControlKind::Integer; }
 

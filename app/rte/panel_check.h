@@ -9,13 +9,14 @@
 namespace tarnell::rte {
 
 // Elements nested deeper than this are refused before the form is built: the form reader
-// descends one call per level, and a file nested deep enough would exhaust the stack. The
-// program's own file nests 16 levels.
+// descends one call per level, and a file nested deep enough would exhaust the stack.
 constexpr int kMaxPanelDepth = 64;
 // Building a form takes time that grows faster than its widgets: a file of 270,000 widgets ran for
-// minutes. The program's own file has 130 widgets and 15 layouts in 1,926 elements.
+// minutes.
 constexpr int kMaxPanelWidgets = 2000;  // widget and layout elements together
 constexpr int kMaxPanelElements = 100000;
+// The program's own file stays far inside all three: within half the depth and a quarter of
+// the widgets and elements (the panel load test checks it).
 
 // The file's bytes: a regular file of at most 8 MiB, not empty. Empty, with why, otherwise.
 QByteArray ReadPanelFile(const char* file, std::string* why);

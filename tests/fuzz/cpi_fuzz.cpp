@@ -1,20 +1,23 @@
-// Any bytes as a code page file: the scan, the preview and the copy of every listed
+// Small patches over a code page file (a synthetic one, a real FreeDOS one, or none: any bytes
+// as a code page file; see fuzz_common.h): the scan, the preview and the copy of every listed
 // entry read only the bytes given and write only inside the image's font block.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "font/cpi.h"
 #include "font/preview.h"
 #include "font/replace.h"
+#include "tests/fixtures/cpi_builder.h"
 #include "tests/fixtures/image_builder.h"
 #include "tests/fuzz/fuzz_common.h"
 
 using namespace tarnell;
-using tarnell::fuzz::BaseImage;
 using tarnell::fuzz::Check;
+using tarnell::fuzz::FontImage;
 
 namespace {
 
@@ -32,13 +35,11 @@ void UseEntry(const std::vector<uint8_t>& bytes, int64_t header) {
     const int cells = font::DrawFontPreview(bytes.data(), count, header, sink);
     Check(cells >= 0 && cells <= 256);
 
-    Image img = BaseImage();
+    static Image img;  // 64 KiB: kept off the stack
+    img = FontImage();
     const font::ReplaceResult r = font::ReplaceFonts(img, bytes.data(), count, header);
     Check(r.font_block == fixtures::kFontBlock);
-    std::vector<bool> may(kImageBufSize, false);
-    auto allow = [&may](int64_t from, int64_t to) {
-        for (int64_t i = from < 0 ? 0 : from; i < to && i < kImageBufSize; ++i) may[static_cast<size_t>(i)] = true;
-    };
+    fuzz::Ranges may;
     bool anyCopied = false;
     for (const font::CopyRound& round : r.rounds) {
         Check(!round.cut_off || round.bytes == 0);
@@ -49,31 +50,49 @@ void UseEntry(const std::vector<uint8_t>& bytes, int64_t header) {
         // A font is copied only when all its glyphs lie inside the bytes read.
         Check(round.font.glyphs() + round.font.glyph_bytes() <= count);
         Check(round.bytes > 0 && round.dest >= r.font_block + off && round.dest + round.bytes <= r.font_block + off + size);
-        allow(round.dest, round.dest + round.bytes);
+        may.allow(round.dest, round.dest + round.bytes);
     }
     // The alternate tables: the entries blanked, each table's ending 0 byte left as it is.
     if (r.tables.recognised) {
         const int64_t q0 = static_cast<int64_t>(r.font_block) + font::kAltTable14;
         const int64_t q1 = q0 + 15LL * r.tables.entries14;
-        allow(q0, q1);
-        allow(q1 + 1, q1 + 1 + 17LL * r.tables.entries16);
+        may.allow(q0, q1);
+        may.allow(q1 + 1, q1 + 1 + 17LL * r.tables.entries16);
     } else {
         Check(r.tables.entries14 == 0 && r.tables.entries16 == 0);
     }
     // A table without its end within 255 entries leaves both tables; no font copied, no change.
     if (r.tables.unended) Check(r.tables.entries14 == 0 && r.tables.entries16 == 0);
-    if (!anyCopied) Check(img.buff == BaseImage().buff);
+    const uint8_t* before = FontImage().buff.data();
+    if (!anyCopied) Check(std::memcmp(img.buff.data(), before, kImageBufSize) == 0);
     // The copies' areas and the blanked entries may change, inside the image; nothing else.
-    if (img.buff != BaseImage().buff)
-        for (int i = 0; i < kImageBufSize; ++i)
-            if (img.buff[i] != BaseImage().buff[i]) Check(may[static_cast<size_t>(i)] && i < img.bufsize);
+    Check(may.onlyInside(img.buff.data(), before, kImageBufSize));
+    Check(std::memcmp(img.buff.data() + img.bufsize, before + img.bufsize, kImageBufSize - img.bufsize) == 0);
+}
+
+// The code page files inputs are laid into: none, synthetic ones, and the project's EGA.CPI.
+const std::vector<std::vector<uint8_t>>& Files() {
+    static const std::vector<std::vector<uint8_t>> files = [] {
+        std::vector<std::vector<uint8_t>> v(1);
+        fixtures::CpiBuilder one;
+        one.codePage(437, fixtures::CpiBuilder::Fonts({16, 14, 8}));
+        v.push_back(one.bytes());
+        fixtures::CpiBuilder two;
+        two.codePage(850, fixtures::CpiBuilder::Fonts({8, 14, 16}), "EGA", 3).codePage(437, {}, "LCD", 5);
+        v.push_back(two.bytes());
+        const std::vector<uint8_t> ega = fixtures::ReadBytes(std::string(TARNELL_CPI_DIR) + "/EGA.CPI");
+        if (!ega.empty()) v.push_back(ega);
+        return v;
+    }();
+    return files;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Exactly the bytes a read delivered, on the heap, so any read past them is caught.
-    const std::vector<uint8_t> bytes(data, data + std::min<size_t>(size, font::kCpiMaxRead));
+    static fuzz::LaidBytes laid;
+    fuzz::LayBytes(data, size, Files(), font::kCpiMaxRead, laid);
+    const std::vector<uint8_t>& bytes = laid.bytes;
     const font::CpiScan s = font::ScanCpi(bytes.data(), static_cast<int>(bytes.size()));
     Check(s.check == font::CpiCheck::Accepted ? !s.entries.empty() : s.entries.empty());
     int last = -1;
@@ -82,12 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               e.device_pos < static_cast<int>(bytes.size()) - font::kCodePageFontBytes);
         if (last >= 0) Check(e.device_pos - last >= font::kCodePageFontBytes);
         last = e.device_pos;
-        UseEntry(bytes, e.header);
     }
-    // Headers anywhere, not only where entries point.
-    if (bytes.size() >= 4) {
+    // One listed entry per run (the first byte of the rest of the input picks it), previewed and
+    // copied; then a header anywhere, not only where entries point (the next 4 bytes).
+    const uint8_t* rest = laid.in.rest;
+    if (!s.entries.empty()) UseEntry(bytes, s.entries[(laid.in.rest_size > 0 ? rest[0] : 0) % s.entries.size()].header);
+    if (laid.in.rest_size >= 5 && !bytes.empty()) {
         uint32_t pos;
-        std::memcpy(&pos, bytes.data(), 4);
+        std::memcpy(&pos, rest + 1, 4);
         UseEntry(bytes, pos % (bytes.size() + 16));
     }
     return 0;

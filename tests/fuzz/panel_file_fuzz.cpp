@@ -1,6 +1,7 @@
-// Any bytes as Tarnell.uir: both windows either load into a form the program can use (every
-// control it needs is there and answers the operations of its kind) or fail with a reason,
-// leaving no window and no panel behind.
+// Any bytes as Tarnell.uir (an input that starts with '<'), or small patches over the project's
+// own Tarnell.uir (any other input; see fuzz_common.h): both windows either load into a form the
+// program can use (every control it needs is there and answers the operations of its kind) or
+// fail with a reason, leaving no window and no panel behind.
 #include <unistd.h>
 
 #include <QApplication>
@@ -10,12 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/callbacks.h"
 #include "app/controls.h"
 #include "app/rte/panel_registry.h"
 #include "app/rte/rte.h"
-#include "tests/fixtures/check.h"
+#include "tests/fixtures/image_builder.h"
+#include "tests/fuzz/fuzz_common.h"
 
 using namespace tarnell::app;
 
@@ -120,9 +123,16 @@ void LoadOne(int resource, void (*use)(int)) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     App();
+    static const std::vector<std::vector<uint8_t>> shipped = {tarnell::fixtures::ReadBytes(TARNELL_UIR)};
+    static tarnell::fuzz::LaidBytes laid;
+    if (size == 0 || data[0] != '<') {
+        tarnell::fuzz::LayBytes(data, size, shipped, size_t{1} << 20, laid);
+        data = laid.bytes.data();
+        size = laid.bytes.size();
+    }
     FILE* f = std::fopen(PanelPath().c_str(), "wb");
     Check(f != nullptr, "cannot write the panel file");
-    Check(std::fwrite(data, 1, size, f) == size && std::fclose(f) == 0, "cannot write the panel file");
+    Check((size == 0 || std::fwrite(data, 1, size, f) == size) && std::fclose(f) == 0, "cannot write the panel file");
     LoadOne(kMainPanelResource, UseMainWindow);
     LoadOne(kFontPanelResource, UseFontWindow);
     return 0;

@@ -1,6 +1,7 @@
-// Any bytes as an image, then the write-back twice: once with the decoded values unchanged and
-// once with edits drawn from the bytes behind the image's bufsize bytes (identification words, group clocks and
-// types, image flag, selector, lines of both info boxes). Each time only the places the decode
+// Small patches over a valid image (or any bytes as an image; see fuzz_common.h), then the
+// write-back twice: once with the decoded values unchanged and once with edits drawn from the
+// rest of the input (identification words, group clocks and types, image flag, selector, lines of
+// both info boxes). Each time only the places the decode
 // located change, nothing outside the buffer, and a finished write-back leaves a zero byte sum
 // over bufsize bytes. Box lines that pass their area's size check always fit that area.
 #include <cstdint>
@@ -11,13 +12,12 @@
 #include "image/decode.h"
 #include "image/identify.h"
 #include "image/writeback.h"
-#include "tests/fixtures/check.h"
+#include "tests/fuzz/fuzz_common.h"
 
 using namespace tarnell;
+using tarnell::fuzz::Check;
 
 namespace {
-
-using tarnell::fixtures::Check;
 
 // Bytes behind the image, consumed from the front.
 class Tail {
@@ -51,13 +51,10 @@ bool InsideImage(const Image& img, int64_t off, int64_t len) {
     return off >= 0 && len >= 0 && off + len <= limit;
 }
 
-// Marks the places the write-back may touch in the decoded image.
-std::vector<bool> MayChange(const Image& img) {
-    std::vector<bool> may(img.buff.size(), false);
-    auto allow = [&may](int64_t off, int64_t len) {
-        for (int64_t i = off; i < off + len; ++i)
-            if (i >= 0 && i < static_cast<int64_t>(may.size())) may[static_cast<size_t>(i)] = true;
-    };
+// The places the write-back may touch in the decoded image.
+fuzz::Ranges MayChange(const Image& img) {
+    fuzz::Ranges may;
+    auto allow = [&may](int64_t off, int64_t len) { may.allow(off, off + len); };
     const ConstByteView b = img.bytes();
     allow(0x48, 1);                                            // image flag
     allow(0x54, 4);                                            // identification words
@@ -74,15 +71,18 @@ std::vector<bool> MayChange(const Image& img) {
     return may;
 }
 
+// The write-back runs on a copy of the decoded image kept between runs.
+Image& Scratch(const Image& decoded) {
+    static Image scratch;
+    scratch = decoded;
+    return scratch;
+}
+
 void WriteBack(const Image& decoded, const Edits& e) {
-    Image img = decoded;
+    Image& img = Scratch(decoded);
     const WriteBackResult r = ApplyEdits(img, e);
     Check(r.status != WriteBackResult::NotDecoded);
-    if (img.buff != decoded.buff) {
-        const std::vector<bool> may = MayChange(decoded);
-        for (size_t i = 0; i < img.buff.size(); ++i)
-            if (img.buff[i] != decoded.buff[i]) Check(may[i]);
-    }
+    Check(MayChange(decoded).onlyInside(img.buff.data(), decoded.buff.data(), kImageBufSize));
     if (r.status == WriteBackResult::Done && img.bufsize > 0) Check(ByteSum(img) == 0);
     if (r.status == WriteBackResult::InfoStopped) Check(!r.info.ok && (r.info.area == 1 || r.info.area == 2));
 }
@@ -91,30 +91,30 @@ void WriteBack(const Image& decoded, const Edits& e) {
 // the write succeeds and every byte it changes lies inside that area.
 void OneArea(const Image& decoded, int area, const InfoEdits& box) {
     if (!box.editable) return;
-    Image img = decoded;
-    const ConstByteView b = img.bytes();
+    const ConstByteView b = decoded.bytes();
     const int64_t off = b.u16(kFirstTextOffsetWord);
-    const int64_t start = area == 1 ? off : off + img.SecondTextIdx;
-    const int64_t size = area == 1 ? b.u16(kFirstTextSizeWord) : img.SecondTextSize;
-    const SizeCheck c = area == 1 ? CheckInfo1(img, box.lines) : CheckInfo2(img, box.lines);
-    if (c.result != 0 || !InsideImage(img, start, size)) return;
+    const int64_t start = area == 1 ? off : off + decoded.SecondTextIdx;
+    const int64_t size = area == 1 ? b.u16(kFirstTextSizeWord) : decoded.SecondTextSize;
+    const SizeCheck c = area == 1 ? CheckInfo1(decoded, box.lines) : CheckInfo2(decoded, box.lines);
+    if (c.result != 0 || !InsideImage(decoded, start, size)) return;
     Check(LinesCost(box.lines) <= size);
     InfoEdits changed = box, unchanged = box;
     changed.changed = true;
     unchanged.changed = false;
+    Image& img = Scratch(decoded);
     const InfoWriteResult r = area == 1 ? WriteInfo(img, changed, unchanged) : WriteInfo(img, unchanged, changed);
     Check(r.ok);
-    if (img.buff != decoded.buff)
-        for (int64_t i = 0; i < kImageBufSize; ++i)
-            if (img.buff[static_cast<size_t>(i)] != decoded.buff[static_cast<size_t>(i)]) Check(i >= start && i < start + size);
+    fuzz::Ranges inside;
+    inside.allow(start, start + size);
+    Check(inside.onlyInside(img.buff.data(), decoded.buff.data(), kImageBufSize));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Image img;
-    const size_t n = size < img.buff.size() ? size : img.buff.size();
-    std::memcpy(img.buff.data(), data, n);
+    static fuzz::LaidImage laid;  // 64 KiB: kept off the stack
+    fuzz::LayImage(data, size, laid);
+    Image& img = laid.image;
     Decoded d;
     if (DecodeImage(img, d) != 0) return 0;
 
@@ -122,9 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Edits same = EditsFromDecoded(d);
     WriteBack(img, same);
 
-    // Edits drawn from the bytes behind the image's bufsize bytes.
-    const size_t behind = img.bufsize > 0 && static_cast<size_t>(img.bufsize) < size ? static_cast<size_t>(img.bufsize) : size;
-    Tail t(data + behind, size - behind);
+    // Edits drawn from the rest of the input.
+    Tail t(laid.in.rest, laid.in.rest_size);
     Edits e = same;
     if (t.more()) {
         e.tables.id1 = t.u16();
@@ -136,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int g = 0; g < kGroups && t.more(); ++g) {
             GroupValues& v = e.tables.groups[g];
             v.core_mhz = t.u16() / 100.0;
-            v.mem_mhz = t.u16() / (d.result == 0 && img.GeForce == 3 ? 50.0 : 100.0);
+            v.mem_mhz = t.u16() / (img.GeForce == 3 ? 50.0 : 100.0);
             v.mem_type = t.u16();
         }
     }

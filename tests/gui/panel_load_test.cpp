@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QWidget>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "app/callbacks.h"
 #include "app/controls.h"
+#include "app/rte/panel_check.h"
 #include "app/rte/rte.h"
 #include "app/rte/rte_qt.h"
 #include "tests/fixtures/image_builder.h"
@@ -176,6 +178,25 @@ private slots:
         QVERIFY(h >= 0);
         QCOMPARE(QCoreApplication::libraryPaths(), before);
         DiscardPanel(h);
+    }
+
+    // The limits a panel file is checked against leave the program's own file far inside:
+    // within half the depth, a quarter of the widgets and layouts, a quarter of the elements.
+    void theProgramsOwnFileIsFarInsideTheLimits() {
+        QXmlStreamReader xml(RealPanelFile());
+        int depth = 0, deepest = 0, elements = 0, widgets = 0;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isEndElement()) --depth;
+            if (!xml.isStartElement()) continue;
+            deepest = std::max(deepest, ++depth);
+            ++elements;
+            if (xml.name() == QLatin1String("widget") || xml.name() == QLatin1String("layout")) ++widgets;
+        }
+        QVERIFY(!xml.hasError());
+        QVERIFY2(deepest > 8 && deepest <= rte::kMaxPanelDepth / 2, qPrintable(QString::number(deepest)));
+        QVERIFY2(widgets > 100 && widgets <= rte::kMaxPanelWidgets / 4, qPrintable(QString::number(widgets)));
+        QVERIFY2(elements > 1000 && elements <= rte::kMaxPanelElements / 4, qPrintable(QString::number(elements)));
     }
 
     void windowHasTheSizeItsLayoutAsksFor() {

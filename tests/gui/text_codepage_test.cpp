@@ -247,8 +247,22 @@ private slots:
         QVERIFY(Ctrl<QLabel>(MAIN_TEXT_CP_NOTE)->text().contains("code page 866"));
         QCOMPARE(box1()->toPlainText(), QString::fromUtf8("\u041F\u0440\u0438\u0432\u0435\u0442"));
         QVERIFY(std::equal(before.begin(), before.end(), buff.begin() + fixtures::kInfo1));  // no byte changed
-        // The CPI file's other code pages are offered too (EGA3.CPI also holds 855).
-        QVERIFY(ring()->findData(855) >= 0);
+        // A CPI file's code pages beyond the console ones are offered once it is read.
+        QVERIFY(ring()->findData(1253) < 0);
+        dialogs_.files = {fixtures::RealCpi("EGA2WIN.CPI")};
+        Ctrl<QAbstractButton>(MAIN_FONT)->click();
+        QVERIFY(ring()->findData(1252) >= 0 && ring()->findData(1254) >= 0);
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith("1253")) list->setCurrentRow(i);
+        qobject_cast<QAbstractButton*>(rte::CtrlWidget(fp, FONT_OK))->click();
+        QCOMPARE(TextCodePage(), 1253);
+        // Another CPI file read: its code pages are offered, and the one the boxes show stays.
+        dialogs_.files = {fixtures::RealCpi("EGA.CPI")};
+        Ctrl<QAbstractButton>(MAIN_FONT)->click();
+        qobject_cast<QAbstractButton*>(rte::CtrlWidget(fp, FONT_CANCEL))->click();
+        QCOMPARE(ring()->currentData().toInt(), 1253);
+        QVERIFY(ring()->findData(1254) < 0);
+        QVERIFY(std::equal(before.begin(), before.end(), buff.begin() + fixtures::kInfo1));
         // The user can change it at any time; the note goes.
         choose(437);
         QVERIFY(Ctrl<QLabel>(MAIN_TEXT_CP_NOTE)->text().isEmpty());

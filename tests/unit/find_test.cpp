@@ -41,7 +41,7 @@ TEST(FindTest, SameAnswerAsTheWalk) {
         {0x34, 0xD4, 0x03, 0x3C}, {'E', 'G', 'A', ' ', ' ', ' ', ' ', ' '}, {0x7E, 0x81, 0xA5, 0x81},
         {0xAA, 0xAA, 0xAA}, {0x00, 0x00, 0x00, 0x00}, {0x12, 0x34}, {0x55}};
     for (const auto& pat : patterns) {
-        for (size_t n : {0u, 1u, 3u, 8u, 31u, 32u, 33u, 63u, 64u, 65u, 66u, 127u, 129u, 1000u, 4099u}) {
+        for (size_t n : {0u, 1u, 3u, 8u, 31u, 32u, 33u, 63u, 64u, 65u, 66u, 127u, 129u, 255u, 256u, 257u, 258u, 511u, 513u, 1000u, 4099u}) {
             std::vector<uint8_t> v = Sparse(rng, n, pat);
             ByteView b(v.data(), v.size());
             std::uniform_int_distribution<int64_t> pos(-3, static_cast<int64_t>(n) + 3);

@@ -42,7 +42,7 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 
 const CodePageChars& Cp(int n) {
     const CodePageChars* c = CodePageCharacters(n);
-    if (!c) throw std::runtime_error("iconv does not convert code page " + std::to_string(n));
+    if (!c) throw std::runtime_error("the program carries no table of code page " + std::to_string(n));
     return *c;
 }
 

@@ -58,3 +58,34 @@ TEST(RoundTrip, OlderLayoutRecordsFollowTheLists) {
     EXPECT_EQ(img.bytes().u16(rec + 2), 16604);
     EXPECT_EQ(img.bytes().u16(rec + 4), 20004);
 }
+
+// Group 1's record lies on the words that locate area 1 (its type on FirstTextOffset, its memory
+// clock on FirstTextSize): the new values land there, but area 1 is written where the image said
+// when the save began, and nothing behind it changes.
+TEST(ApplyEdits, AreaOneStaysWhereItWasWhenARecordLiesOnItsWords) {
+    ImageBuilder b(64);
+    b.device(0x0150).layout(5, 10).idWords(0x0FAB, 0x0002).memInitAt(0x4E);
+    for (int g = 0; g < 16; ++g)
+        b.record(g, static_cast<uint16_t>(0x20 + g), static_cast<uint16_t>(16600 + g), static_cast<uint16_t>(20000 + g), 66);
+    b.record(1, fx::kInfo1, 22, 20001, 66);  // 0x90: FirstTextOffset, 0x92: FirstTextSize
+    b.coreList(std::vector<uint16_t>(16, 20000)).memList(std::vector<uint16_t>(16, 16600));
+    b.infoArea(fx::ExampleInfoAreas(), 22).fontBlock().fixChecksum();
+    Image img = b.image();
+    Decoded d;
+    ASSERT_EQ(DecodeImage(img, d), 0);
+    ASSERT_EQ(img.bmp_MemInitTblPTR[1], kFirstTextOffsetWord);
+    ASSERT_TRUE(d.info.editable1);
+    const Image before = img;
+
+    Edits e = EditsFromDecoded(d);
+    e.tables.groups[1].mem_type = 0x0100;   // would move area 1 to 0x100
+    e.tables.groups[1].mem_mhz = 100.0;     // would make it 10,000 bytes long
+    e.info1.changed = true;
+    e.info1.lines = ToBoxLines({"Tarnell"});
+    ASSERT_EQ(ApplyEdits(img, e).status, WriteBackResult::Done);
+
+    EXPECT_EQ(img.bytes().u16(kFirstTextOffsetWord), 0x0100);  // the record's edit is kept
+    EXPECT_EQ(img.bytes().u16(kFirstTextSizeWord), 10000);
+    EXPECT_TRUE(img.bytes().matches(fx::kInfo1, "Tarnell\r\n", 9));
+    for (int i = fx::kInfo1 + 22; i < 32767; ++i) ASSERT_EQ(img.buff[i], before.buff[i]) << "byte " << i;
+}
