@@ -177,9 +177,7 @@ bool TakeTextCodePage(int codePage) {
     if (font::CodePageCharacters(codePage)) return true;
     std::string list;
     for (int n : font::KnownCodePages()) list += (list.empty() ? "" : ", ") + std::to_string(n);
-    std::fprintf(stderr, "tarnell-cli: --codepage %d: the sign-on text can be written in code pages %s\n", codePage,
-                 list.c_str());
-    SetExitStatus(kUsage);
+    Fail(kUsage, "--codepage " + std::to_string(codePage) + ": the sign-on text can be written in code pages " + list);
     return false;
 }
 

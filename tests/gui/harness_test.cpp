@@ -120,6 +120,19 @@ private slots:
         QVERIFY(!program_.title().startsWith('*'));  // nothing pending after the save
     }
 
+    // Open and Save through their dialogs: the image written and read back as it was.
+    void opensAndSavesThroughTheDialogs() {
+        QVERIFY2(program_.start(), program_.why());
+        const std::vector<uint8_t> image = ImageBuilder::GeForce3().fixChecksum().bytes();
+        QVERIFY(program_.openImage(image, "g3.rom"));
+        QCOMPARE(GeForce, 3);
+        QVERIFY(program_.title().endsWith("g3.rom"));
+        QVERIFY(program_.save(program_.file("copy.rom")));
+        QCOMPARE(program_.lastMessage(), std::string());
+        QCOMPARE(program_.dialogs.count("file"), 2);
+        QVERIFY(tarnell::fixtures::ReadBytes(program_.file("copy.rom")) == image);
+    }
+
     // A click on a dimmed command does nothing and says so; a menu's entries can be chosen.
     void clicksAndMenus() {
         QVERIFY2(program_.start(), program_.why());

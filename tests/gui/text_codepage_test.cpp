@@ -300,6 +300,12 @@ private slots:
         QCOMPARE(shown(), expected(16));
         QTest::keyClick(box1(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(shown(), first);
+        // New fonts: the same bytes in the new glyphs.
+        dialogs_.files = {fixtures::RealCpi("EGA.CPI")};
+        Ctrl<QAbstractButton>(MAIN_FONT)->click();
+        qobject_cast<QAbstractButton*>(rte::CtrlWidget(fp, FONT_OK))->click();
+        QVERIFY(shown() != first);
+        QCOMPARE(shown(), expected(16));
         auto* height = qobject_cast<QComboBox*>(rte::CtrlWidget(bp, BOOT_HEIGHT));
         height->setCurrentIndex(height->findData(14));
         QCOMPARE(shown(), expected(14));
