@@ -48,8 +48,7 @@ Snapshot Take() {
     }
     s.lines1 = ReadBoxLines(MAIN_INFO1);
     s.lines2 = ReadBoxLines(MAIN_INFO2);
-    const int n = bufsize > 0 && bufsize <= kImageBufSize ? bufsize : kImageBufSize;
-    s.image.assign(buff.begin(), buff.begin() + n);
+    s.image.assign(buff.begin(), buff.begin() + ImageExtent(bufsize));
     return s;
 }
 

@@ -29,8 +29,8 @@
 #include "app/sign_on_text.h"
 #include "app/window_title.h"
 #include "hw/cmdline.h"
+#include "base/signal_hold.h"
 #include "hw/privileges.h"
-#include "hw/signal_hold.h"
 
 namespace tarnell::app {
 
@@ -218,8 +218,8 @@ int RunTarnell(int argc, char** argv, const std::function<void()>& whenShown) {
     std::vector<char*> args(argv, argv + argc);
     args.push_back(nullptr);
 
-    // A signal that ends the program waits while the card is read or set (hw/signal_hold.h).
-    hw::InstallSignalDeferral();
+    // A signal that ends the program waits while the card is read or set (base/signal_hold.h).
+    InstallSignalDeferral();
     AcquireHardwareAndDropPrivileges();
     if (privileged) SystemFontConfigurationOnly();
 

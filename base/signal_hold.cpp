@@ -1,6 +1,4 @@
-#include "hw/signal_hold.h"
-
-#include "hw/ports.h"
+#include "base/signal_hold.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -9,11 +7,12 @@
 #include <cstdint>
 #include <vector>
 
-namespace tarnell::hw {
+namespace tarnell {
 
 namespace {
 
 std::atomic<int> g_depth{0};
+std::atomic<void (*)()> g_holdEndAction{nullptr};
 std::atomic<uint64_t> g_waiting{0};  // bit s - 1: signal s arrived on another thread during a hold
 sigset_t g_savedMask;                // the holding thread's mask before the outermost hold
 
@@ -51,7 +50,8 @@ SignalHold::SignalHold() {
 }
 
 SignalHold::~SignalHold() {
-    if (g_depth.load() == 1) CurrentPorts()->sequenceEnded();  // the sequence is complete
+    if (g_depth.load() == 1)
+        if (void (*action)() = g_holdEndAction.load()) action();
     if (g_depth.fetch_sub(1) != 1) return;
     // Signals pending for this thread are delivered as the mask is put back ...
     pthread_sigmask(SIG_SETMASK, &g_savedMask, nullptr);
@@ -60,6 +60,8 @@ SignalHold::~SignalHold() {
     for (int sig = 1; sig <= 64; ++sig)
         if (waiting & Bit(sig)) raise(sig);
 }
+
+void SetHoldEndAction(void (*action)()) { g_holdEndAction.store(action); }
 
 void InstallSignalDeferral() {
     // The signals whose default action ends the process, faults of the running code aside.
@@ -79,4 +81,4 @@ void InstallSignalDeferral() {
     }
 }
 
-}  // namespace tarnell::hw
+}  // namespace tarnell
