@@ -30,7 +30,7 @@ std::vector<RequiredControl> MainControls() {
         {MAIN_OPEN, "command"},       {MAIN_OPEN_MORE, "menu"},      {MAIN_REREAD, "command"},      {MAIN_LOAD_INIT, "command"},
         {MAIN_HELP, "command"},       {MAIN_EXIT, "command"},
         {MAIN_TEXT_CODEPAGE, "ring"}, {MAIN_TEXT_CP_NOTE, "text"},   {MAIN_INFO1_COUNT, "text"},
-        {MAIN_INFO2_COUNT, "text"},   {MAIN_BOOT_SCREEN, "command"},
+        {MAIN_INFO2_COUNT, "text"},   {MAIN_BOOT_SCREEN, "command"}, {MAIN_IMAGE_SUMMARY, "text"},
     };
     for (int g = 0; g < 16; ++g) {
         c.push_back({CoreClkCtl[g], "double"});

@@ -68,7 +68,6 @@ bool Holds(int id) {
 }
 
 Snapshot g_base;
-bool g_watching = false;
 bool g_pending = false;
 
 int WatchChange(int, int, int, void*, int, int) {
@@ -79,7 +78,8 @@ int WatchChange(int, int, int, void*, int, int) {
 }  // namespace
 
 void TakeEditBaseline() {
-    if (!g_watching && InstallPanelChangeWatcher(mp, WatchChange) == 0) g_watching = true;
+    // Installed on the window as it is now (a window loaded anew has no watcher yet).
+    InstallPanelChangeWatcher(mp, WatchChange);
     g_base = Take();
     RefreshEditMarks();
 }

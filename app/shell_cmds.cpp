@@ -1,5 +1,6 @@
 // The two commands that belong to the shell: the credits and the end of the program.
 #include "app/callbacks.h"
+#include "app/image_cmds.h"
 #include "app/rte/rte.h"
 
 namespace tarnell::app {
@@ -16,6 +17,7 @@ TARNELL_CALLBACK(Help) {
 
 TARNELL_CALLBACK(Exit) {
     if (event != EVENT_COMMIT) return 0;
+    if (!MayDiscardEdits("ending Tarnell")) return 0;
     QuitUserInterface(0);
     return 0;
 }

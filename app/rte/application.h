@@ -23,7 +23,8 @@ void SetApplicationNames(const std::string& name, const std::string& version, co
 
 // Closing the panel's window ends the event loop as QuitUserInterface(0) does, also while
 // other panels are open.
-void QuitOnClose(int panel);
+// mayClose (when given) is asked first: false keeps the window open and the loop running.
+void QuitOnClose(int panel, std::function<bool()> mayClose = {});
 
 // A pipe whose read end the event loop watches: a byte written to the returned descriptor (a
 // signal handler may write it: write is async-signal-safe) ends the event loop as

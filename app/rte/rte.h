@@ -21,14 +21,19 @@ enum {
     ATTR_DIMMED = 500,       // int: 1 dims, 0 makes usable
     ATTR_VISIBLE = 530,      // int: 1 shown, 0 hidden
     ATTR_CTRL_MODE = 620,    // int: VAL_INDICATOR (read-only) or VAL_HOT (editable)
-    ATTR_MIN_VALUE = 700,    // double: least value a numeric field accepts
+    ATTR_MIN_VALUE = 700,    // double: least value a numeric field accepts (a value the program
+                             // sets is bounded by the range; one a user types is kept as typed)
     ATTR_MAX_VALUE = 701,    // double: largest value a numeric field accepts
     ATTR_INCR_VALUE = 702,   // double: the step by which the arrow keys move a numeric field
     ATTR_STEPS_ONLY = 703,   // int: 1 makes a numeric field hold whole steps only: typed text
                              // is taken as the nearest whole step, shown so at once
     ATTR_TOOLTIP_TEXT = 710, // text
+    ATTR_TOOLTIP_FILE_TEXT = 711,  // text, read only: the tooltip the panel file gives the control
     ATTR_TOOLTIP_NOTE = 712, // text: shown below the tooltip text (empty: none)
+    ATTR_UNIT = 714,         // text: the unit a numeric field's value is in ("MHz"), named with its range
     ATTR_TEXT_BOLD = 720,    // int: 1 shows the control's text bold, 0 in its usual weight
+    ATTR_OUT_OF_RANGE = 730, // int, read only: 1 while a numeric field holds a typed value outside
+                             // its range (kept as typed, shown as invalid, its range in the tooltip)
 };
 enum { VAL_INDICATOR = 0, VAL_HOT = 1 };
 
@@ -88,6 +93,8 @@ int LoadPanel(int parent, const char* file, int resourceId);
 // index of the panel it concerns (0 when the file as a whole is at fault).
 int LoadPanels(int parent, const char* file, const std::vector<int>& resourceIds, std::vector<int>* handles,
                size_t* failed = nullptr);
+// Shows the panel's window and makes it active, with a control focused (the one focused
+// last, else the first usable one in the tab order).
 int DisplayPanel(int panel);
 int HidePanel(int panel);
 int DiscardPanel(int panel);
@@ -114,6 +121,7 @@ int SetCtrlAttribute(int panel, int control, int attribute, double value);
 int SetCtrlAttribute(int panel, int control, int attribute, const char* text);
 int GetCtrlAttribute(int panel, int control, int attribute, int* value);
 int GetCtrlAttribute(int panel, int control, int attribute, double* value);
+int GetCtrlAttribute(int panel, int control, int attribute, std::string* text);
 int SetActiveCtrl(int panel, int control);
 
 // Menu buttons: a button whose click shows a menu of further commands. The button's own
@@ -166,6 +174,9 @@ int MessagePopup(const char* title, const char* message);
 // A read-only text in a window of its own, which the user can select and copy.
 int TextPopup(const char* title, const std::string& text);
 int ConfirmPopup(const char* title, const char* message);
+// A question with buttons of its own ("&Save", "&Discard", "Cancel"; the first the default,
+// the last what Escape chooses): the index of the button chosen, -1 when closed without one.
+int ChoicePopup(const char* title, const char* message, const std::vector<std::string>& buttons);
 // A yes-or-no question that counts down under the question (countdown holds %d for the
 // seconds left) and answers itself when the seconds run out. 1 yes, 0 no, VAL_TIMED_OUT.
 int CountdownPopup(const char* title, const char* question, const char* countdown, const char* yesLabel,
