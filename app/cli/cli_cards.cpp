@@ -33,7 +33,7 @@ void RunCardList(bool json) {
             j["rom_problem"] = c.rom_readable ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(c.rom_problem);
             all.push_back(std::move(j));
         }
-        std::cout << all.dump(2) << "\n";
+        std::cout << JsonText(all) << "\n";
     } else if (cards.empty()) {
         std::printf("no display device of vendor 0x10DE in %s/bus/pci/devices\n", root.c_str());
     } else {
@@ -69,11 +69,11 @@ void RunCardDumpPci(const std::string& addressText, const std::string& out) {
         return Fail(kNotSupported, "no display device of vendor 0x10DE at " + address +
                                        "; 'tarnell-cli card list' shows the cards; nothing was saved");
     if (!opened)
-        return Fail(kNotSupported, "the ROM of card " + address + " cannot be opened (" + why +
-                                       "); run as root; nothing was saved");
+        return Fail(kNotSupported, "the ROM of card " + address + " cannot be opened (" + why + ")" +
+                                       (rom.refusedForWantOfRoot() ? "; run as root" : "") + "; nothing was saved");
     std::vector<uint8_t> bytes;
     if (!rom.read(&bytes, &why)) return Fail(kNotSupported, why + "; nothing was saved");
-    if (!WriteFileSafely(out, bytes.data(), bytes.size(), &why)) return Fail(kUsage, why);
+    if (!WriteOutput(out, bytes.data(), bytes.size())) return;
     std::printf("saved %zu bytes of the ROM of card %s (%s) to %s\n", bytes.size(), address.c_str(),
                 hw::CardGenerationName(card->generation).c_str(), out.c_str());
     SetExitStatus(kOk);
