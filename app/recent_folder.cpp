@@ -5,13 +5,21 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include "hw/privileges.h"
+
 namespace tarnell::app {
 
 namespace {
 
 constexpr const char* kKey = "images/lastFolder";
 
-QSettings Settings() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Tarnell", "Tarnell"); }
+// The program's own settings stay in the caller's folder also when the toolkit's user folders
+// are pointed away from it (a start with more privilege than the caller).
+QSettings Settings() {
+    if (const std::string& folder = hw::CallersConfigFolder(); !folder.empty())
+        return QSettings(QFile::decodeName((folder + "/Tarnell/Tarnell.conf").c_str()), QSettings::IniFormat);
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Tarnell", "Tarnell");
+}
 
 }  // namespace
 
