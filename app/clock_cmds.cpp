@@ -14,6 +14,7 @@
 #include "app/controls.h"
 #include "app/globals.h"
 #include "app/rte/rte.h"
+#include "app/status_bar.h"
 #include "base/text.h"
 #include "hw/clockplan.h"
 #include "hw/physmem.h"
@@ -198,6 +199,9 @@ TARNELL_CALLBACK(SetNewClocks) {
     if (CountdownPopup(kConfirmTitle, kKeepText, kKeepCountdown, kKeepYes, kKeepNo, kKeepSeconds) != 1) {
         hw::WriteClockWords(true, liveClocks, before);
         GetCurrentClocks();
+        ShowStatus("Clocks put back: the card runs the clocks it ran before");
+    } else {
+        ShowStatus("Clocks set: the card runs the new clocks");
     }
     return 0;
 }

@@ -73,7 +73,8 @@ struct RequiredControl {
     int id;
     const char* kind;  // "text" (a text field or a caption), "int" (an integer field), "hex16" (an
                        // integer field that holds every 16-bit word), "double", "textbox", "onoff",
-                       // "ring", "list", "canvas", "command", "menu"
+                       // "ring", "list", "canvas", "command", "menu" (a menu button, or a menu of
+                       // the menu bar), "status" (the status bar: SetCtrlVal sets its message)
 };
 void SetRequiredControls(int resourceId, const std::vector<RequiredControl>& controls);
 
@@ -166,6 +167,9 @@ int MessagePopup(const char* title, const char* message);
 // A read-only text in a window of its own, which the user can select and copy.
 int TextPopup(const char* title, const std::string& text);
 int ConfirmPopup(const char* title, const char* message);
+// A window of rich text (HTML) beside the panels, not modal: shown, raised and given the text
+// anew when it is up already. Escape closes it.
+int HelpWindow(const char* title, const std::string& html);
 // A yes-or-no question that counts down under the question (countdown holds %d for the
 // seconds left) and answers itself when the seconds run out. 1 yes, 0 no, VAL_TIMED_OUT.
 int CountdownPopup(const char* title, const char* question, const char* countdown, const char* yesLabel,
