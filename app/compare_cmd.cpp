@@ -30,7 +30,10 @@ CompareSource EditedImage(std::string* note) {
     CalcCheckSumm(*copy);
     CompareSource s;
     s.name = EditsPending() ? "the image being edited, with its unsaved edits" : "the image being edited";
-    const int n = bufsize > 0 && bufsize <= kImageBufSize ? bufsize : kImageBufSize;
+    // The bytes a save would write; where the length byte gives no length a save can take (0,
+    // or more than the buffer), the whole buffer as the image was loaded, as the other side
+    // is the whole file: the comparison then decodes the image as the window did.
+    const int n = LengthFitsBuffer(bufsize) ? bufsize : kImageBufSize;
     s.bytes.assign(copy->buff.begin(), copy->buff.begin() + n);
     s.file_size = n;
     return s;

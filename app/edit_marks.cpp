@@ -55,8 +55,7 @@ Snapshot Take() {
     s.lines2 = ReadBoxLines(MAIN_INFO2);
     GetCtrlVal(mp, MAIN_INFO1, &s.text1);
     GetCtrlVal(mp, MAIN_INFO2, &s.text2);
-    const int n = bufsize > 0 && bufsize <= kImageBufSize ? bufsize : kImageBufSize;
-    s.image.assign(buff.begin(), buff.begin() + n);
+    s.image.assign(buff.begin(), buff.begin() + ImageExtent(bufsize));
     return s;
 }
 

@@ -114,7 +114,7 @@ std::string ManPageHtml(const std::string& source) {
     std::ostringstream html;
     std::istringstream in(source);
     std::string line, font = "R";
-    bool inPara = false, inList = false, termNext = false, inTerm = false;
+    bool inPara = false, inList = false, termNext = false, inTerm = false, noFill = false;
     auto closePara = [&] {
         if (inTerm) html << "</dt>";
         if (inPara) html << (inList ? "</dd>" : "</p>");
@@ -141,7 +141,7 @@ std::string ManPageHtml(const std::string& source) {
             html << (inList ? "<dd>" : "<p>");
             inPara = true;
         }
-        html << t << ' ';
+        html << t << (noFill ? "<br>" : " ");
     };
     while (std::getline(in, line)) {
         if (line.rfind(".\\\"", 0) == 0 || line.rfind("'\\\"", 0) == 0) continue;
@@ -179,6 +179,8 @@ std::string ManPageHtml(const std::string& source) {
             html << "</blockquote>";
         } else if (macro == "br") {
             html << "<br>";
+        } else if (macro == "nf" || macro == "fi") {
+            noFill = macro == "nf";  // lines as they are, one per line
         } else if (macro == "B" || macro == "I") {
             std::string all;
             for (const std::string& w : words) all += (all.empty() ? "" : " ") + w;

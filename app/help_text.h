@@ -12,7 +12,7 @@ namespace tarnell::app {
 std::vector<std::string> HelpFolderCandidates();
 
 // A manual page's source (the man macros the project's pages use: .TH .SH .SS .PP .TP .TQ
-// .RS .RE .br .B .I .BR .BI .IR .RB .RI and the escapes \fB \fI \fR \fP \- \(mu \(en \(lq
+// .RS .RE .br .nf .fi .B .I .BR .BI .IR .RB .RI and the escapes \fB \fI \fR \fP \- \(mu \(en \(lq
 // \(rq \&) as HTML.
 std::string ManPageHtml(const std::string& source);
 

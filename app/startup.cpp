@@ -23,7 +23,7 @@
 #include "app/sign_on_text.h"
 #include "app/window_title.h"
 #include "hw/cmdline.h"
-#include "hw/signal_hold.h"
+#include "base/signal_hold.h"
 
 namespace tarnell::app {
 
@@ -103,8 +103,8 @@ int RunTarnell(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     args.push_back(nullptr);
 
-    // A signal that ends the program waits while the card is read or set (hw/signal_hold.h).
-    hw::InstallSignalDeferral();
+    // A signal that ends the program waits while the card is read or set (base/signal_hold.h).
+    InstallSignalDeferral();
     AcquireHardwareAndDropPrivileges();
 
     // Decided before the application object exists: where a window can be shown. Clocks from

@@ -204,9 +204,9 @@ void FontCopy_EGA(benchmark::State& state) {
     // The blanking zeroes the alternate tables: put their bytes back before each copy
     // (256 bytes, a small part of the figure) so every round does the whole work.
     uint8_t tables[256];
-    std::memcpy(tables, img.buff.data() + F + font::kAltTable14, sizeof tables);
+    std::memcpy(tables, img.buff.data() + F + tarnell::kAltTable14, sizeof tables);
     for (auto _ : state) {
-        std::memcpy(img.buff.data() + F + font::kAltTable14, tables, sizeof tables);
+        std::memcpy(img.buff.data() + F + tarnell::kAltTable14, tables, sizeof tables);
         font::ReplaceResult r = font::ReplaceFonts(img, f.data(), static_cast<int>(f.size()), pos);
         benchmark::DoNotOptimize(r);
         benchmark::ClobberMemory();

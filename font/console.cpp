@@ -59,13 +59,10 @@ std::string CoverageLabel(const CodePageCoverage& c) {
     return CodePageLabel(c.code_page) + ", " + std::to_string(c.covered) + " of 256";
 }
 
+// The index of a height's font area (0, 1, 2 for 8, 14, 16 rows), or -1.
 int HeightSlot(int height) {
-    switch (height) {
-    case 8: return 0;
-    case 14: return 1;
-    case 16: return 2;
-    default: return -1;
-    }
+    const FontArea* a = FontAreaOf(height);
+    return a ? static_cast<int>(a - kFontAreas) : -1;
 }
 
 std::string FamilyFontProblem(const PsfFont& f) {

@@ -16,6 +16,7 @@
 #include "font/psf.h"
 #include "font/replace.h"
 #include "image/image.h"
+#include "image/layout.h"
 
 namespace tarnell::font {
 
@@ -55,7 +56,7 @@ struct FamilyResult {
 
 // Index 0, 1, 2 for heights 8, 14, 16; -1 for any other.
 int HeightSlot(int height);
-constexpr int kFamilyHeights[3] = {8, 14, 16};
+constexpr int kFamilyHeights[3] = {kFontAreas[0].height, kFontAreas[1].height, kFontAreas[2].height};
 
 // Replaces the image's fonts of the heights the given fonts have. Every font must
 // pass FamilyFontProblem and no two may have one height (the caller checks).

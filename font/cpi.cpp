@@ -6,11 +6,8 @@
 
 namespace tarnell::font {
 
-const uint8_t kCpiSignature[8] = {0xFF, 'F', 'O', 'N', 'T', ' ', ' ', ' '};
-const uint8_t kEgaDeviceName[8] = {'E', 'G', 'A', ' ', ' ', ' ', ' ', ' '};
-
 bool HasCpiSignature(const uint8_t* bytes, int count) {
-    return bytes != nullptr && count >= 8 && std::memcmp(bytes, kCpiSignature, 8) == 0;
+    return bytes != nullptr && count >= static_cast<int>(sizeof kCpiSignature) && std::memcmp(bytes, kCpiSignature, sizeof kCpiSignature) == 0;
 }
 
 CpiScan ScanCpi(const uint8_t* bytes, int count) {

@@ -13,14 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "image/layout.h"
+
 namespace tarnell::font {
 
 constexpr int kCpiMaxRead = 100000;       // most bytes read from a code page file
-constexpr int kCodePageFontBytes = 9728;  // 2,048 + 3,584 + 4,096: one code page's three fonts
+constexpr int kCodePageFontBytes = kFontBlockBytes;  // 2,048 + 3,584 + 4,096: one code page's three fonts
 constexpr int kScanStart = 8;             // first position tested for a device name
 
-extern const uint8_t kCpiSignature[8];    // 0xFF, "FONT", three blanks
-extern const uint8_t kEgaDeviceName[8];   // "EGA", five blanks
+constexpr uint8_t kCpiSignature[8] = {0xFF, 'F', 'O', 'N', 'T', ' ', ' ', ' '};
+constexpr uint8_t kEgaDeviceName[8] = {'E', 'G', 'A', ' ', ' ', ' ', ' ', ' '};
 
 constexpr const char* kUnknownCpiTitle = "ERROR!";
 constexpr const char* kUnknownCpiMessage = "Unknown format of CPI file!";

@@ -1,9 +1,13 @@
 #include "font/export.h"
 
+#include <iterator>
 #include <string>
 
 #include "base/utf8.h"
+#include "font/cpi.h"
+#include "font/psf.h"
 #include "font/screen_font.h"
+#include "image/layout.h"
 
 namespace tarnell::font {
 
@@ -24,7 +28,8 @@ void Set32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 }  // namespace
 
 std::vector<uint8_t> BuildCpiFile(const uint8_t* fontBlock, uint16_t codePage) {
-    std::vector<uint8_t> b = {0xFF, 'F', 'O', 'N', 'T', ' ', ' ', ' ', 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> b(std::begin(kCpiSignature), std::end(kCpiSignature));
+    b.resize(16, 0);
     Put16(b, 1);     // one pointer
     b.push_back(1);  // of type 1
     Put32(b, 0x17);  // the font information header follows at once
@@ -41,7 +46,7 @@ std::vector<uint8_t> BuildCpiFile(const uint8_t* fontBlock, uint16_t codePage) {
     // The code page information header: format 1, three fonts, their length.
     Put16(b, 1);
     Put16(b, 3);
-    Put16(b, static_cast<uint16_t>(3 * kScreenFontHeader + 0x2600));
+    Put16(b, static_cast<uint16_t>(3 * kScreenFontHeader + kFontBlockBytes));
     for (int height : {16, 14, 8}) {
         int off = 0, size = 0;
         FontAreaFor(height, &off, &size);
@@ -57,7 +62,7 @@ std::vector<uint8_t> BuildCpiFile(const uint8_t* fontBlock, uint16_t codePage) {
 }
 
 std::vector<uint8_t> BuildPsf2(const uint8_t* glyphs, int height, const CodePageChars& cp) {
-    std::vector<uint8_t> b = {0x72, 0xB5, 0x4A, 0x86};
+    std::vector<uint8_t> b(std::begin(kPsf2Magic), std::end(kPsf2Magic));
     Put32(b, 0);       // version
     Put32(b, 32);      // header size
     Put32(b, 1);       // a Unicode table follows

@@ -142,6 +142,14 @@ PsfRead ReadPsf2(const uint8_t* b, size_t size) {
 
 }  // namespace
 
+bool HasPsf1Magic(const uint8_t* bytes, size_t size) {
+    return size >= sizeof kPsf1Magic && std::memcmp(bytes, kPsf1Magic, sizeof kPsf1Magic) == 0;
+}
+
+bool HasPsf2Magic(const uint8_t* bytes, size_t size) {
+    return size >= sizeof kPsf2Magic && std::memcmp(bytes, kPsf2Magic, sizeof kPsf2Magic) == 0;
+}
+
 bool IsGzip(const uint8_t* bytes, size_t size) {
     return bytes != nullptr && size >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B;
 }
@@ -206,9 +214,8 @@ PsfRead ReadPsf(const uint8_t* bytes, size_t size) {
         r.font.gzipped = true;
         return r;
     }
-    if (size >= 2 && bytes[0] == 0x36 && bytes[1] == 0x04) return ReadPsf1(bytes, size);
-    if (size >= 4 && bytes[0] == 0x72 && bytes[1] == 0xB5 && bytes[2] == 0x4A && bytes[3] == 0x86)
-        return ReadPsf2(bytes, size);
+    if (HasPsf1Magic(bytes, size)) return ReadPsf1(bytes, size);
+    if (HasPsf2Magic(bytes, size)) return ReadPsf2(bytes, size);
     return Refuse("not a console font: it starts with neither the PSF1 magic (36 04) nor the PSF2 magic (72 B5 4A 86)");
 }
 

@@ -25,6 +25,8 @@ namespace tarnell::font {
 constexpr size_t kPsfMaxFile = 4 << 20;       // most bytes read from a console font file
 constexpr size_t kPsfMaxUnpacked = 4 << 20;   // most bytes a compressed font may unpack to
 constexpr uint32_t kPsfMaxGlyphs = 65536;
+constexpr uint8_t kPsf1Magic[2] = {0x36, 0x04};
+constexpr uint8_t kPsf2Magic[4] = {0x72, 0xB5, 0x4A, 0x86};
 
 // The characters each glyph's table entry lists, all in one array: glyph g's run from
 // at(start[g]) to at(start[g + 1]).
@@ -65,6 +67,10 @@ struct PsfRead {
 
 // True when the bytes start with the gzip magic 0x1F 0x8B.
 bool IsGzip(const uint8_t* bytes, size_t size);
+
+// True when the bytes start with the PSF1 or the PSF2 magic.
+bool HasPsf1Magic(const uint8_t* bytes, size_t size);
+bool HasPsf2Magic(const uint8_t* bytes, size_t size);
 
 // Unpacks gzip data with zlib, at most max bytes. False with why set for damaged
 // data, a stream that would unpack to more than max bytes, or trailing garbage.

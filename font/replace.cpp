@@ -7,16 +7,12 @@
 
 namespace tarnell::font {
 
-int ImageExtent(const Image& img) {
-    return std::clamp(img.bufsize, 0, static_cast<int>(img.buff.size()));
-}
-
 int FindFontBlock(const Image& img) {
     const int extent = ImageExtent(img);
     const ConstByteView in(img.buff.data(), static_cast<size_t>(extent));
     // The first position from 6,144 on, below extent - 9,728, where the rows stand.
     const int64_t p = in.find(kFontSearchStart, extent - kFontBlockBytes, kSmileRows, sizeof kSmileRows);
-    return p < 0 ? -1 : static_cast<int>(p) - 8;
+    return p < 0 ? -1 : static_cast<int>(p) - kSmileRowsAt;
 }
 
 void CopyCodePageFonts(Image& img, int F, const uint8_t* fnt, int count, int64_t pos,
@@ -101,18 +97,18 @@ AltTables BlankAlternateTables(Image& img, int F) {
     t.recognised = AltTablesRecognised(img, F);
     if (!t.recognised) return t;
     // Both ends are found before anything changes: a table without its end leaves both.
-    const int64_t end14 = TableEnd(out, q0, 15, extent);
+    const int64_t end14 = TableEnd(out, q0, kAltEntry14, extent);
     if (end14 < 0) {
         t.unended = 14;
         return t;
     }
-    const int64_t end16 = TableEnd(out, end14 + 1, 17, extent);
+    const int64_t end16 = TableEnd(out, end14 + 1, kAltEntry16, extent);
     if (end16 < 0) {
         t.unended = 16;
         return t;
     }
-    t.entries14 = static_cast<int>((end14 - q0) / 15);
-    t.entries16 = static_cast<int>((end16 - end14 - 1) / 17);
+    t.entries14 = static_cast<int>((end14 - q0) / kAltEntry14);
+    t.entries16 = static_cast<int>((end16 - end14 - 1) / kAltEntry16);
     out.fill(q0, end14 - q0, 0);
     out.fill(end14 + 1, end16 - end14 - 1, 0);
     return t;

@@ -1,8 +1,8 @@
 // Replacing the text-mode fonts of a video BIOS image with a code page's fonts.
 //
-// The image's font block is found by its content: the first four rows of the
-// smiling face (code 1) of its 8-row font, 0x7E 0x81 0xA5 0x81, searched from
-// image offset 6,144 on. With F the block's start (glyph 0 of the 8-row font):
+// The image's font block is found by its content (image/layout.h): the first four rows of
+// the smiling face (code 1) of its 8-row font, 0x7E 0x81 0xA5 0x81, searched from image
+// offset 6,144 on. With F the block's start (glyph 0 of the 8-row font):
 //   F + 0       8-row font, 256 x 8 bytes
 //   F + 2,048   14-row font, 256 x 14 bytes
 //   F + 5,632   16-row font, 256 x 16 bytes
@@ -21,13 +21,9 @@
 
 #include "font/screen_font.h"
 #include "image/image.h"
+#include "image/layout.h"
 
 namespace tarnell::font {
-
-constexpr int kFontSearchStart = 0x1800;
-constexpr int kFontBlockBytes = 0x2600;  // the three fonts; the alternate tables follow
-constexpr int kAltTable14 = 0x2600;
-constexpr uint8_t kSmileRows[4] = {0x7E, 0x81, 0xA5, 0x81};
 
 constexpr const char* kNoFontBlockTitle = "ERROR!";
 constexpr const char* kNoFontBlockMessage = "Can't find font pointer in BIOS image!";
@@ -35,9 +31,6 @@ constexpr const char* kReplacedTitle = "";
 constexpr const char* kReplacedMessage = "Font replaced!";
 constexpr const char* kNothingCopiedTitle = "ERROR!";
 constexpr int kAltTableMaxEntries = 255;  // entries a table holds at most before its 0 code
-
-// The image length the font code works within: bufsize, but never past the buffer.
-int ImageExtent(const Image& img);
 
 // Start F of the font block, or -1: the first match p of the smile rows with
 // 6,144 <= p < extent - 9,728 gives F = p - 8.

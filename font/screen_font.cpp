@@ -1,6 +1,7 @@
 #include "font/screen_font.h"
 
 #include "base/bytes.h"
+#include "image/layout.h"
 
 namespace tarnell::font {
 
@@ -19,12 +20,11 @@ ScreenFont ReadScreenFont(const uint8_t* fnt, int count, int64_t pos) {
 }
 
 bool FontAreaFor(int height, int* offset, int* size) {
-    switch (height) {
-    case 8: *offset = 0; *size = 0x800; return true;
-    case 14: *offset = 0x800; *size = 0xE00; return true;
-    case 16: *offset = 0x800 + 0xE00; *size = 0x1000; return true;
-    default: return false;
-    }
+    const FontArea* a = FontAreaOf(height);
+    if (!a) return false;
+    *offset = a->offset;
+    *size = a->size;
+    return true;
 }
 
 bool Copyable(const ScreenFont& f) {

@@ -30,7 +30,8 @@ struct ScreenFont {
 ScreenFont ReadScreenFont(const uint8_t* fnt, int count, int64_t pos);
 
 // Byte offset of the area in the image's font block for a font of this height
-// (0, 2,048, 5,632), its size (2,048, 3,584, 4,096); false for other heights.
+// (0, 2,048, 5,632), its size (2,048, 3,584, 4,096); false for other heights
+// (kFontAreas in image/layout.h).
 bool FontAreaFor(int height, int* offset, int* size);
 
 // True when the header describes a font the copy can place: inside the bytes

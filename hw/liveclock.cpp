@@ -5,7 +5,7 @@
 #include "hw/pll.h"
 #include "hw/ports.h"
 #include "hw/regwin.h"
-#include "hw/signal_hold.h"
+#include "base/signal_hold.h"
 
 namespace tarnell::hw {
 

@@ -23,7 +23,7 @@ void DropRoot() {
     const gid_t g = static_cast<gid_t>(std::strtoul(gid, nullptr, 10));
     if (u == 0) return;
     // When the user cannot be taken back, the capabilities still go below.
-    if (setgroups(0, nullptr) == 0 && setgid(g) == 0) (void)setuid(u);
+    if (setgroups(0, nullptr) == 0 && setgid(g) == 0 && setuid(u) != 0) return;
 }
 
 void DropCapabilities() {

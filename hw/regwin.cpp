@@ -1,7 +1,7 @@
 #include "hw/regwin.h"
 
 #include "hw/ports.h"
-#include "hw/signal_hold.h"
+#include "base/signal_hold.h"
 
 namespace tarnell::hw {
 

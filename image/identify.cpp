@@ -27,7 +27,7 @@ const char* GenerationName(int g) {
 
 int LayoutFlag(uint8_t major, uint8_t minor) { return (major >= 5 && minor >= 11) ? 1 : 0; }
 
-int ImageLength(const Image& img) { return img.buff[2] * 512; }
+int ImageLength(const Image& img) { return img.buff[kLengthByte] * kLengthUnit; }
 
 int IdentifyImage(Image& img, Identification& out) {
     const ConstByteView b = img.bytes();
@@ -43,15 +43,15 @@ int IdentifyImage(Image& img, Identification& out) {
 
     // 2. Identification, whatever the device id.
     IdentFields& f = out.fields;
-    f.id1 = b.u16(0x54);
-    f.id2 = b.u16(0x56);
-    f.device_id = b.u16(static_cast<int64_t>(b.u16(0x18)) + 6);
-    f.date.assign(reinterpret_cast<const char*>(b.data() + 0x38), 8);
+    f.id1 = b.u16(kIdWord1);
+    f.id2 = b.u16(kIdWord2);
+    f.device_id = b.u16(DeviceIdAt(b));
+    f.date.assign(reinterpret_cast<const char*>(b.data() + kDateBytesAt), kDateBytes);
     // The date is 8 raw bytes: keep them, but a 0 among them ends the text as it would on screen.
     if (auto z = f.date.find('\0'); z != std::string::npos) f.date.resize(z);
     // "%x.%02x.%02x.%02x"
-    f.version = HexDigits(b.u8(0x7F), 1, false) + "." + HexDigits(b.u8(0x7E), 2, false) + "." +
-                HexDigits(b.u8(0x7D), 2, false) + "." + HexDigits(b.u8(0x7C), 2, false);
+    f.version = HexDigits(b.u8(kVersionAt + 3), 1, false) + "." + HexDigits(b.u8(kVersionAt + 2), 2, false) + "." +
+                HexDigits(b.u8(kVersionAt + 1), 2, false) + "." + HexDigits(b.u8(kVersionAt), 2, false);
     out.fields_shown = true;
 
     // 3. Device id.
@@ -63,17 +63,17 @@ int IdentifyImage(Image& img, Identification& out) {
 
     // 6-8. Layout, general init table, generation.
     img.ConfigBlockPTR = kConfigBlock;
-    img.NewVersion = LayoutFlag(b.u8(kConfigBlock + 0x05), b.u8(kConfigBlock + 0x06));
-    img.bmp_GenInitTblPTR = b.u16(kConfigBlock + 0x12);
+    img.NewVersion = LayoutFlag(b.u8(kConfigBlock + kBlockLayoutMajor), b.u8(kConfigBlock + kBlockLayoutMinor));
+    img.bmp_GenInitTblPTR = b.u16(kConfigBlock + kBlockGenInitTable);
     img.GeForce = gen;
     out.generation = gen;
     out.new_version = img.NewVersion;
 
     // 9. Identification line, composed in the 256-byte working text: cut at 255 characters.
-    const std::string oem = b.str_at(b.u16(kConfigBlock + 0x2C), 255);
-    const std::string vendor = b.str_at(b.u16(kConfigBlock + 0x2E), 255);
-    const std::string product = b.str_at(b.u16(kConfigBlock + 0x30), 255);
-    const std::string fourth = b.str_at(b.u16(kConfigBlock + 0x32), 255);
+    const std::string oem = b.str_at(b.u16(kConfigBlock + kBlockOemString), 255);
+    const std::string vendor = b.str_at(b.u16(kConfigBlock + kBlockVendorString), 255);
+    const std::string product = b.str_at(b.u16(kConfigBlock + kBlockProductString), 255);
+    const std::string fourth = b.str_at(b.u16(kConfigBlock + kBlockFourthString), 255);
     std::string line = "OEM:" + oem + ", Vendor:" + vendor + ", Product:" + product + ", " + fourth;
     if (line.size() > 255) line.resize(255);
     f.ident = line;
@@ -82,7 +82,7 @@ int IdentifyImage(Image& img, Identification& out) {
 }
 
 uint8_t ByteSum(const Image& img) {
-    const int n = img.bufsize < 0 ? 0 : (img.bufsize > kImageBufSize ? kImageBufSize : img.bufsize);
+    const int n = ImageExtent(img);
     unsigned s = 0;
     int i = 0;
 #if defined(__SSE2__)
@@ -99,7 +99,7 @@ uint8_t ByteSum(const Image& img) {
 }
 
 void CalcCheckSumm(Image& img) {
-    if (img.bufsize <= 0 || img.bufsize > kImageBufSize) return;
+    if (!LengthFitsBuffer(img.bufsize)) return;
     const uint8_t s = ByteSum(img);
     uint8_t& last = img.buff[img.bufsize - 1];
     last = static_cast<uint8_t>(last - s);

@@ -7,12 +7,9 @@
 #include <cstdint>
 
 #include "base/bytes.h"
+#include "image/layout.h"
 
 namespace tarnell {
-
-constexpr int kImageBufSize = 65536;        // size of buff
-constexpr int kConfigBlock = 0x72;          // the configuration block's fixed place
-constexpr int kNone = -1;                   // "no location"
 
 struct Image {
     std::array<uint8_t, kImageBufSize> buff;
@@ -36,5 +33,8 @@ struct Image {
     ByteView bytes() { return ByteView(buff.data(), buff.size()); }
     ConstByteView bytes() const { return ConstByteView(buff.data(), buff.size()); }
 };
+
+// The bytes of the buffer the image covers (image/layout.h).
+inline int ImageExtent(const Image& img) { return ImageExtent(img.bufsize); }
 
 }  // namespace tarnell

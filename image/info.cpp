@@ -21,7 +21,7 @@ const char* AreaWord(int area) { return area == 1 ? "first" : "second"; }
 
 // The image bytes that may be written: the image itself, never beyond the buffer.
 bool InsideImage(const Image& img, int64_t off, int64_t len) {
-    const int64_t limit = img.bufsize < 0 ? 0 : (img.bufsize > kImageBufSize ? kImageBufSize : img.bufsize);
+    const int64_t limit = ImageExtent(img);
     return off >= 0 && len >= 0 && off + len <= limit;
 }
 
@@ -45,7 +45,7 @@ StringRead ReadString(const ConstByteView& b, int64_t at) {
 }
 
 bool EndMarkerAt(const ConstByteView& b, int64_t at) {
-    return b.matches(at, ".0MB", 4) || (b.inside(at) && b.u8(at) == 0 && b.matches(at + 1, ".0M", 3));
+    return b.matches(at, kInfoEndMarker, 4) || (b.inside(at) && b.u8(at) == 0 && b.matches(at + 1, kInfoEndMarker, 3));
 }
 
 // Lays the lines out at start: each line's bytes, CR, LF; the 0x00 behind each is
@@ -93,7 +93,7 @@ std::string Printf(const char* fmt, ...) {
 // strings, then the room they take.
 std::string AreaReason(int area, const Image& img, int64_t start, int64_t size, const StringProblem& p,
                        const SizeCheck& check) {
-    const int limit = img.bufsize < 0 ? 0 : (img.bufsize > kImageBufSize ? kImageBufSize : img.bufsize);
+    const int limit = ImageExtent(img);
     if (!InsideImage(img, start, size))
         return Printf("Area %d (%lld bytes at 0x%04llX) reaches past the end of the image (%d bytes).", area,
                       static_cast<long long>(size), static_cast<unsigned long long>(start), limit);
@@ -254,7 +254,7 @@ void DecodeInfo(Image& img, InfoDecoded& out) {
     img.SecondTextIdx = 0;
     int64_t k = size + 1;
     while (true) {
-        if (b.matches(off + k, ".0MB", 4) || b.u8(off + k) == 0 || k - size >= kInfoSearchSpan) break;
+        if (b.matches(off + k, kInfoEndMarker, 4) || b.u8(off + k) == 0 || k - size >= kInfoSearchSpan) break;
         if (img.SecondTextIdx == 0) img.SecondTextIdx = static_cast<int>(k);
         StringRead s = ReadString(b, off + k);
         if (s.overlong) out.overlong2 = true;

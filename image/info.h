@@ -13,14 +13,12 @@
 #include <vector>
 
 #include "image/image.h"
+#include "image/layout.h"
 
 namespace tarnell {
 
-constexpr int kFirstTextOffsetWord = kConfigBlock + 0x1E;  // 0x90
-constexpr int kFirstTextSizeWord = kConfigBlock + 0x20;    // 0x92
 constexpr int kMaxStringBytes = 255;  // a string read from an area, in the 256-byte working text
 constexpr int kMaxLineBytes = 254;    // a line written back, with its CR LF in the working text
-constexpr int kInfoSearchSpan = 256;
 
 // A line of an info box as bytes. unmappable: the box line held a character that
 // has no byte in the text's code page (bytes then holds only the mappable part);

@@ -6,11 +6,6 @@ namespace tarnell {
 
 namespace {
 
-constexpr int kMemInitWord = 0x18;   // configuration block: memory init table
-constexpr int kGf3MemWordPtr = 0x73; // configuration block: GeForce3 memory clock word - 1
-constexpr int kSelectorWord = 0x12;  // general init table: word holding the memory type bits
-constexpr uint32_t kSelectorBits = 0x0C00;
-
 uint16_t Low16(double units) {
     if (!std::isfinite(units)) return 0;
     // Far outside any field's range the value is meaningless; keep the cast defined.
@@ -29,7 +24,7 @@ void FindClockLists(const Image& img, int generation, int* core, int* mem) {
     *core = kNone;
     *mem = kNone;
     const ConstByteView b = img.bytes();
-    const int end = img.bufsize - 64;
+    const int end = ImageExtent(img) - kClockSearchTail;
     static const uint8_t kMagicBytes[4] = {kClockListMagic & 0xFF, (kClockListMagic >> 8) & 0xFF,
                                            (kClockListMagic >> 16) & 0xFF, kClockListMagic >> 24};
     int p = kClockSearchStart;
@@ -39,13 +34,13 @@ void FindClockLists(const Image& img, int generation, int* core, int* mem) {
         const int64_t next = b.find(p, end, kMagicBytes, sizeof kMagicBytes);
         if (next < 0) break;
         p = static_cast<int>(next);
-        const uint32_t reg = b.u32(p + 8);
+        const uint32_t reg = b.u32(p + kClockListRegister);
         if (reg == kCoreClockReg) {
-            *core = p + 12;
-            p += 13;
+            *core = p + kClockListWords;
+            p += kClockListWords + 1;
         } else if (generation == 2 && reg == kMemClockReg) {
-            *mem = p + 12;
-            p += 13;
+            *mem = p + kClockListWords;
+            p += kClockListWords + 1;
         } else {
             p += 5;
         }
@@ -76,11 +71,11 @@ void DecodeTables(Image& img, TablesDecoded& out) {
     const int block = img.ConfigBlockPTR;
     if (gen == 1 || gen == 2) {
         const int stride = gen == 1 ? kRecordStrideGen1 : kRecordStrideGen2;
-        const int table = b.u16(block + kMemInitWord);
+        const int table = b.u16(block + kBlockMemInitTable);
         for (int g = 0; g < kGroups; ++g) img.bmp_MemInitTblPTR[g] = table + g * stride;
         if (gen == 2) FindClockLists(img, 2, &img.COREptr, &img.MEMptr);
     } else if (gen == 3) {
-        img.MEMptr = b.u16(block + kGf3MemWordPtr) + 1;
+        img.MEMptr = b.u16(block + kBlockGf3MemWord) + 1;
         int unused = kNone;
         FindClockLists(img, 3, &img.COREptr, &unused);
     }
@@ -97,12 +92,12 @@ void DecodeTables(Image& img, TablesDecoded& out) {
                 f.core = {true, WordToMHz(b.u16(img.COREptr + 2 * g)), false, kClockMaxMHz};
                 f.mem = {true, WordToMHz(b.u16(img.MEMptr + 2 * g)), false, kClockMaxMHz};
             } else if (img.NewVersion == 0) {
-                f.core = {true, WordToMHz(b.u16(rec + 4)), false, kClockMaxMHz};
-                f.mem = {true, WordToMHz(b.u16(rec + 2)), false, kClockMaxMHz};
+                f.core = {true, WordToMHz(b.u16(rec + kRecordCoreClock)), false, kClockMaxMHz};
+                f.mem = {true, WordToMHz(b.u16(rec + kRecordMemClock)), false, kClockMaxMHz};
             } else {
                 f.core.dimmed = f.mem.dimmed = true;
             }
-            f.type = {true, b.u16(rec), false};
+            f.type = {true, b.u16(rec + kRecordMemType), false};
         } else if (gen == 3) {
             f.mem.max_mhz = kGf3MemMaxMHz;
             f.mem.step_mhz = kGf3MemStepMHz;
@@ -123,7 +118,7 @@ void DecodeTables(Image& img, TablesDecoded& out) {
     }
 }
 
-int64_t DeviceIdPlace(const Image& img) { return static_cast<int64_t>(img.bytes().u16(0x18)) + 6; }
+int64_t DeviceIdPlace(const Image& img) { return DeviceIdAt(img.bytes()); }
 
 void WriteTables(Image& img, const TableEdits& e) { WriteTables(img, e, DeviceIdPlace(img)); }
 
@@ -132,8 +127,8 @@ void WriteTables(Image& img, const TableEdits& e, int64_t deviceIdAt) {
     if (gen == 0) return;
     ByteView b = img.bytes();
 
-    b.put16(0x54, e.id1);
-    b.put16(0x56, e.id2);
+    b.put16(kIdWord1, e.id1);
+    b.put16(kIdWord2, e.id2);
     b.put16(deviceIdAt, e.device_id);
 
     const bool lists = img.COREptr != kNone && img.MEMptr != kNone;
@@ -142,10 +137,10 @@ void WriteTables(Image& img, const TableEdits& e, int64_t deviceIdAt) {
         if (gen == 1 || gen == 2) {
             const int rec = img.bmp_MemInitTblPTR[g];
             if (img.NewVersion == 0) {
-                b.put16(rec + 4, MHzToWord(v.core_mhz));
-                b.put16(rec + 2, MHzToWord(v.mem_mhz));
+                b.put16(rec + kRecordCoreClock, MHzToWord(v.core_mhz));
+                b.put16(rec + kRecordMemClock, MHzToWord(v.mem_mhz));
             }
-            b.put16(rec, v.mem_type);
+            b.put16(rec + kRecordMemType, v.mem_type);
         }
         if (lists) {
             b.put16(img.COREptr + 2 * g, MHzToWord(v.core_mhz));

@@ -10,17 +10,9 @@
 #include <cstdint>
 
 #include "image/image.h"
+#include "image/layout.h"
 
 namespace tarnell {
-
-constexpr int kGroups = 16;
-constexpr int kImageFlagByte = 0x48;
-constexpr uint32_t kClockListMagic = 0x3C03D434;
-constexpr uint32_t kCoreClockReg = 0x00680500;
-constexpr uint32_t kMemClockReg = 0x00680504;
-constexpr int kClockSearchStart = 0x180;
-constexpr int kRecordStrideGen1 = 58;
-constexpr int kRecordStrideGen2 = 66;
 
 // What a clock field may hold, in MHz: a 16-bit word of 10 kHz units, and the
 // GeForce3 memory clock twice that.

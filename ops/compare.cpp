@@ -15,6 +15,7 @@
 #include "image/cp437.h"
 #include "image/decode.h"
 #include "image/identify.h"
+#include "image/layout.h"
 #include "ops/load.h"
 #include "ops/save.h"
 #include "base/files.h"
@@ -77,18 +78,18 @@ void Prepare(const CompareSource& s, Side& side, CompareSide& out) {
 Spans CoreSpans(const Image& img, const TablesDecoded& t, int g) {
     Spans s;
     if (t.lists_found) s.push_back({img.COREptr + 2 * g, 2});
-    if (img.GeForce < 3 && img.NewVersion == 0) s.push_back({img.bmp_MemInitTblPTR[g] + 4, 2});
+    if (img.GeForce < 3 && img.NewVersion == 0) s.push_back({img.bmp_MemInitTblPTR[g] + kRecordCoreClock, 2});
     return s;
 }
 Spans MemSpans(const Image& img, const TablesDecoded& t, int g) {
     Spans s;
     if (t.lists_found && img.GeForce == 2) s.push_back({img.MEMptr + 2 * g, 2});
     if (t.lists_found && img.GeForce == 3 && g == 0) s.push_back({img.MEMptr, 2});
-    if (img.GeForce < 3 && img.NewVersion == 0) s.push_back({img.bmp_MemInitTblPTR[g] + 2, 2});
+    if (img.GeForce < 3 && img.NewVersion == 0) s.push_back({img.bmp_MemInitTblPTR[g] + kRecordMemClock, 2});
     return s;
 }
 Spans TypeSpans(const Image& img, int g) {
-    if (img.GeForce < 3) return {{img.bmp_MemInitTblPTR[g], 2}};
+    if (img.GeForce < 3) return {{img.bmp_MemInitTblPTR[g] + kRecordMemType, 2}};
     return {};
 }
 
@@ -96,7 +97,7 @@ Spans TypeSpans(const Image& img, int g) {
 Spans IdentSpans(const Image& img) {
     Spans s;
     const ConstByteView b = img.bytes();
-    for (int word : {0x2C, 0x2E, 0x30, 0x32}) {
+    for (int word : {kBlockOemString, kBlockVendorString, kBlockProductString, kBlockFourthString}) {
         const int at = b.u16(kConfigBlock + word);
         s.push_back({at, static_cast<int>(b.str_at(at, 255).size()) + 1});
     }
@@ -126,7 +127,7 @@ std::string RunText(const ConstByteView& b, Span s) {
 std::string WordBytes(const ConstByteView& b, Span s) { return Count(b.u16(s.offset), "byte", "bytes"); }
 std::string WordBlocks(const ConstByteView& b, Span s) {
     const int n = b.u16(s.offset);
-    return GroupedNumber(n) + " (" + Count(n * 512LL, "byte", "bytes") + ")";
+    return GroupedNumber(n) + " (" + Count(n * static_cast<long long>(kLengthUnit), "byte", "bytes") + ")";
 }
 std::string ClassCode(const ConstByteView& b, Span s) {
     return Hex(static_cast<unsigned>(b.u8(s.offset + 2) << 16 | b.u8(s.offset + 1) << 8 | b.u8(s.offset)), 6);
@@ -161,7 +162,6 @@ const std::vector<StructField>& PciFields() {
     };
     return f;
 }
-constexpr int kPciDeviceId = 0x06;
 
 // The configuration block's bytes the decode reads, by their place in the block; gens:
 // the generations that read them (0: all).
@@ -171,24 +171,21 @@ struct BlockField {
 };
 const std::vector<BlockField>& BlockFields() {
     static const std::vector<BlockField> f = {
-        {{"config.layout_bytes", "layout bytes", 0x05, 2, LayoutBytes}, 0},
-        {{"config.gen_init_pointer", "general init table pointer", 0x12, 2, WordHex}, 0},
-        {{"config.mem_init_pointer", "memory init table pointer", 0x18, 2, WordHex}, 12},
-        {{"config.info_offset", "info area 1 offset word", 0x1E, 2, WordHex}, 0},
-        {{"config.info_size", "info area 1 size word", 0x20, 2, WordBytes}, 0},
-        {{"config.oem_pointer", "OEM string pointer", 0x2C, 2, WordHex}, 0},
-        {{"config.vendor_pointer", "vendor string pointer", 0x2E, 2, WordHex}, 0},
-        {{"config.product_pointer", "product string pointer", 0x30, 2, WordHex}, 0},
-        {{"config.fourth_pointer", "fourth string pointer", 0x32, 2, WordHex}, 0},
-        {{"config.gf3_mem_pointer", "GeForce3 memory clock word pointer", 0x73, 2, WordHex}, 3},
+        {{"config.layout_bytes", "layout bytes", kBlockLayoutMajor, 2, LayoutBytes}, 0},
+        {{"config.gen_init_pointer", "general init table pointer", kBlockGenInitTable, 2, WordHex}, 0},
+        {{"config.mem_init_pointer", "memory init table pointer", kBlockMemInitTable, 2, WordHex}, 12},
+        {{"config.info_offset", "info area 1 offset word", kBlockFirstTextOffset, 2, WordHex}, 0},
+        {{"config.info_size", "info area 1 size word", kBlockFirstTextSize, 2, WordBytes}, 0},
+        {{"config.oem_pointer", "OEM string pointer", kBlockOemString, 2, WordHex}, 0},
+        {{"config.vendor_pointer", "vendor string pointer", kBlockVendorString, 2, WordHex}, 0},
+        {{"config.product_pointer", "product string pointer", kBlockProductString, 2, WordHex}, 0},
+        {{"config.fourth_pointer", "fourth string pointer", kBlockFourthString, 2, WordHex}, 0},
+        {{"config.gf3_mem_pointer", "GeForce3 memory clock word pointer", kBlockGf3MemWord, 2, WordHex}, 3},
     };
     return f;
 }
 bool ReadBy(int gens, int generation) { return gens == 0 || (gens == 12 ? generation < 3 : generation == 3); }
 
-constexpr int kPciPointerWord = 0x18;
-constexpr int kLengthByte = 2;
-constexpr int kClockListHeaderBytes = 12;  // magic, 4 bytes, register; the list follows
 
 class Collector {
 public:
@@ -210,10 +207,10 @@ public:
 
     // A structure read straight from the bytes: at sa in A, at sb in B.
     bool raw(const Side& A, const Side& B, const std::string& key, const std::string& label, Span sa, Span sb,
-             const Format& format, bool readA = true, bool readB = true) {
+             const Format& format, bool readA = true, bool readB = true, int group = -1) {
         const bool inA = readA && A.holds(sa), inB = readB && B.holds(sb);
         return field(key, label, inA, inA ? format(A.bytes(), sa) : "", inB, inB ? format(B.bytes(), sb) : "", {sa},
-                     {sb});
+                     {sb}, group);
     }
 
 private:
@@ -221,14 +218,14 @@ private:
 };
 
 void CompareHeader(const Side& A, const Side& B, Comparison& c, Collector& col) {
-    col.raw(A, B, "signature", "ROM signature", {0, 2}, {0, 2}, RunHex);
+    col.raw(A, B, "signature", "ROM signature", {kRomSignatureWord, 2}, {kRomSignatureWord, 2}, RunHex);
     col.field("size", "image length", true, GroupedNumber(c.a.image_length) + " bytes", true,
               GroupedNumber(c.b.image_length) + " bytes", {{kLengthByte, 1}}, {{kLengthByte, 1}});
     if (A.signature && B.signature)
-        col.raw(A, B, "pci_pointer", "PCI data structure pointer", {kPciPointerWord, 2}, {kPciPointerWord, 2}, WordHex);
+        col.raw(A, B, "pci_pointer", "PCI data structure pointer", {kPciDataPointerWord, 2}, {kPciDataPointerWord, 2}, WordHex);
 }
 
-int PciAt(const Side& s) { return s.raw.bytes().u16(kPciPointerWord); }
+int PciAt(const Side& s) { return s.raw.bytes().u16(kPciDataPointerWord); }
 
 void CompareIdentification(const Side& A, const Side& B, Collector& col) {
     const Identification& ia = A.d.ident;
@@ -236,16 +233,18 @@ void CompareIdentification(const Side& A, const Side& B, Collector& col) {
     if (!ia.fields_shown || !ib.fields_shown) return;
     const IdentFields& fa = ia.fields;
     const IdentFields& fb = ib.fields;
-    col.field("version", "version", true, fa.version, true, fb.version, {{0x7C, 4}}, {{0x7C, 4}});
-    col.field("date", "date", true, Quoted(fa.date), true, Quoted(fb.date), {{0x38, 8}}, {{0x38, 8}});
+    col.field("version", "version", true, fa.version, true, fb.version, {{kVersionAt, kVersionBytes}},
+              {{kVersionAt, kVersionBytes}});
+    col.field("date", "date", true, Quoted(fa.date), true, Quoted(fb.date), {{kDateBytesAt, kDateBytes}},
+              {{kDateBytesAt, kDateBytes}});
     if (ia.ident_shown && ib.ident_shown)
         col.field("ident", "identification", true, Quoted(fa.ident), true, Quoted(fb.ident), IdentSpans(A.decoded),
                   IdentSpans(B.decoded));
-    col.field("id_words[0]", "first identification word", true, Hex(fa.id1, 4), true, Hex(fb.id1, 4), {{0x54, 2}},
-              {{0x54, 2}});
-    col.field("id_words[1]", "second identification word", true, Hex(fa.id2, 4), true, Hex(fb.id2, 4), {{0x56, 2}},
-              {{0x56, 2}});
-    const int pa = PciAt(A) + kPciDeviceId, pb = PciAt(B) + kPciDeviceId;
+    col.field("id_words[0]", "first identification word", true, Hex(fa.id1, 4), true, Hex(fb.id1, 4), {{kIdWord1, 2}},
+              {{kIdWord1, 2}});
+    col.field("id_words[1]", "second identification word", true, Hex(fa.id2, 4), true, Hex(fb.id2, 4), {{kIdWord2, 2}},
+              {{kIdWord2, 2}});
+    const int pa = PciAt(A) + kPciDeviceIdWord, pb = PciAt(B) + kPciDeviceIdWord;
     col.field("device_id", "device id", true, Hex(fa.device_id, 4), true, Hex(fb.device_id, 4), {{pa, 2}}, {{pb, 2}});
 }
 
@@ -262,14 +261,18 @@ void CompareBlock(const Side& A, const Side& B, Collector& col) {
                 f.f.format, ReadBy(f.gens, A.d.ident.generation), ReadBy(f.gens, B.d.ident.generation));
 }
 
+std::string WordMhz(const ConstByteView& b, Span s) { return Mhz(WordToMHz(b.u16(s.offset))); }
+// A record's clock words that are not the group's clocks: those of the newer layout.
+bool RecordWords(const Side& s) { return s.decoded.GeForce < 3 && s.decoded.NewVersion == 1; }
+
 void CompareTables(const Side& A, const Side& B, Collector& col) {
     const TablesDecoded& ta = A.d.tables;
     const TablesDecoded& tb = B.d.tables;
     col.field("image_flag", "image flag", true, std::to_string(ta.image_flag), true, std::to_string(tb.image_flag),
               {{kImageFlagByte, 1}}, {{kImageFlagByte, 1}});
     col.field("memory_type_selector", "memory type selector", ta.selector_visible, std::to_string(ta.selector),
-              tb.selector_visible, std::to_string(tb.selector), {{A.decoded.bmp_GenInitTblPTR + 0x12, 4}},
-              {{B.decoded.bmp_GenInitTblPTR + 0x12, 4}});
+              tb.selector_visible, std::to_string(tb.selector), {{A.decoded.bmp_GenInitTblPTR + kSelectorWord, kSelectorBytes}},
+              {{B.decoded.bmp_GenInitTblPTR + kSelectorWord, kSelectorBytes}});
     auto held = [](const auto& f) { return f.set && !f.dimmed; };
     for (int g = 0; g < kGroups; ++g) {
         const GroupFields& a = ta.groups[g];
@@ -282,10 +285,17 @@ void CompareTables(const Side& A, const Side& B, Collector& col) {
                   MemSpans(A.decoded, ta, g), MemSpans(B.decoded, tb, g), g);
         col.field(key + "mem_type", label + "memory type", held(a.type), Hex(a.type.value, 4), held(b.type),
                   Hex(b.type.value, 4), TypeSpans(A.decoded, g), TypeSpans(B.decoded, g), g);
+        // The newer layout's records keep clock words too: the window does not show them and a
+        // save leaves them as they are.
+        const int ra = A.decoded.bmp_MemInitTblPTR[g], rb = B.decoded.bmp_MemInitTblPTR[g];
+        col.raw(A, B, key + "record_mem_word", label + "record's memory clock word", {ra + 2, 2}, {rb + 2, 2}, WordMhz,
+                RecordWords(A), RecordWords(B), g);
+        col.raw(A, B, key + "record_core_word", label + "record's core clock word", {ra + 4, 2}, {rb + 4, 2}, WordMhz,
+                RecordWords(A), RecordWords(B), g);
     }
     // The headers the list search recognised: the lists follow them.
     auto header = [](int list, bool found) {
-        return found ? Span{list - kClockListHeaderBytes, kClockListHeaderBytes} : Span{-1, 0};
+        return found ? Span{list - kClockListWords, kClockListWords} : Span{-1, 0};
     };
     col.raw(A, B, "core_list_header", "core clock list header", header(ta.core_list, ta.core_list != kNone),
             header(tb.core_list, tb.core_list != kNone), RunHex);
@@ -349,7 +359,7 @@ struct AltTable {
 AltTable ReadAltTable(const Image& raw, int at, int rows) {
     AltTable t;
     const ConstByteView b = raw.bytes();
-    const int extent = font::ImageExtent(raw);
+    const int extent = ImageExtent(raw);
     int q = at;
     for (int k = 0; k <= font::kAltTableMaxEntries && q >= 0 && q < extent; ++k, q += rows + 1) {
         if (b.u8(q) == 0) {
@@ -367,9 +377,9 @@ std::string AltTableText(const AltTable& t) { return t.codes.empty() ? "no entri
 // A side holds the tables where the font command recognises them, or where it has
 // blanked them (the 14-row table then begins with its 0 code).
 bool HoldsAltTables(const Side& s) {
-    const int at = s.font_block + font::kAltTable14;
+    const int at = s.font_block + kAltTable14;
     return font::AltTablesRecognised(s.raw, s.font_block) ||
-           (at < font::ImageExtent(s.raw) && s.raw.buff[static_cast<size_t>(at)] == 0);
+           (at < ImageExtent(s.raw) && s.raw.buff[static_cast<size_t>(at)] == 0);
 }
 
 void CompareAltTables(const Side& A, const Side& B, Collector& col) {
@@ -378,7 +388,7 @@ void CompareAltTables(const Side& A, const Side& B, Collector& col) {
     const bool recognisedB = font::AltTablesRecognised(B.raw, B.font_block);
     if (!recognisedA && !recognisedB) return;
     const bool holdsA = HoldsAltTables(A), holdsB = HoldsAltTables(B);
-    int qa = A.font_block + font::kAltTable14, qb = B.font_block + font::kAltTable14;
+    int qa = A.font_block + kAltTable14, qb = B.font_block + kAltTable14;
     for (int rows : {14, 16}) {
         const AltTable ta = ReadAltTable(A.raw, qa, rows), tb = ReadAltTable(B.raw, qb, rows);
         std::string a = AltTableText(ta), b = AltTableText(tb);
@@ -412,12 +422,9 @@ void CompareFonts(const Side& A, const Side& B, Comparison& c) {
     c.font_block_b = B.font_block;
     if (c.font_block_a < 0 || c.font_block_b < 0) return;
     const ConstByteView a = A.raw.bytes(), b = B.raw.bytes();
-    struct Font {
-        int height, offset;
-    };
-    for (Font f : {Font{8, 0}, Font{14, 0x800}, Font{16, 0x1600}}) {
+    for (const FontArea& f : kFontAreas) {
         FontDifference d{f.height, {}, c.font_block_a + f.offset, c.font_block_b + f.offset};
-        for (int code = 0; code < 256; ++code) {
+        for (int code = 0; code < kFontGlyphs; ++code) {
             const int ga = d.at_a + code * f.height;
             const int gb = d.at_b + code * f.height;
             bool differs = false;

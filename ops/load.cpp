@@ -8,6 +8,7 @@
 #include "hw/physmem.h"
 #include "image/identify.h"
 #include "base/safe_file.h"
+#include "base/text.h"
 
 namespace tarnell::ops {
 
@@ -15,11 +16,7 @@ const char* const kNotSupportedImage = "not a supported GeForce 256, GeForce2 or
 
 namespace {
 
-std::string Hex4(unsigned v) {
-    char b[8];
-    std::snprintf(b, sizeof b, "0x%04X", v & 0xFFFF);
-    return b;
-}
+std::string Hex4(unsigned v) { return Hex(v & 0xFFFF, 4); }
 
 // The signature check (where the source has one) and the decode of the bytes in the buffer.
 void CheckAndDecode(ImageLoad& r, Image& img) {
@@ -56,7 +53,7 @@ void PlaceImageBytes(Image& img, const uint8_t* data, size_t count) {
     if (n > 0) std::memcpy(img.buff.data(), data, n);
 }
 
-bool HasRomSignature(const Image& img) { return img.bytes().u16(0) == kRomSignature; }
+bool HasRomSignature(const Image& img) { return img.bytes().u16(kRomSignatureWord) == kRomSignature; }
 
 ImageLoad ReadImageFile(const std::string& path, Image& img) {
     ImageLoad r;

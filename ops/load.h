@@ -21,7 +21,6 @@
 namespace tarnell::ops {
 
 constexpr uint8_t kLoadFill = 0xFF;
-constexpr uint16_t kRomSignature = 0xAA55;  // the word at offset 0: bytes 0x55, 0xAA
 
 enum class ImageSource { File, PciRom, CardMemory };
 

@@ -8,7 +8,7 @@
 namespace tarnell::ops {
 
 std::string SaveSizeProblem(int bufsize) {
-    if (bufsize >= 1 && bufsize <= kImageBufSize) return {};
+    if (LengthFitsBuffer(bufsize)) return {};
     if (bufsize <= 0) return "The image length byte is 0: there is no image to save!\nNothing was written.";
     return "The image length byte gives " + std::to_string(bufsize) +
            " bytes, more than the 65536-byte buffer holds!\nNothing was written.";
@@ -53,7 +53,7 @@ SaveResult WriteImageFile(Image& img, const std::string& path) {
         return r;
     }
     CalcCheckSumm(img);
-    const size_t n = img.bufsize > 0 ? static_cast<size_t>(img.bufsize) : 0;
+    const size_t n = static_cast<size_t>(ImageExtent(img));
     if (file.write(img.buff.data(), n) != static_cast<long>(n)) {
         std::string e;
         file.commit(&e);

@@ -25,6 +25,7 @@
 #include "hw/simcard.h"
 #include "tests/fixtures/image_builder.h"
 #include "tests/fixtures/palettes.h"
+#include "tests/fixtures/gui/scripted_dialogs.h"
 
 using namespace tarnell;
 using namespace tarnell::app;

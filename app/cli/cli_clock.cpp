@@ -25,6 +25,7 @@
 #include "ops/load.h"
 #include "image/decode.h"
 #include "image/identify.h"
+#include "image/layout.h"
 #include "base/safe_file.h"
 
 namespace tarnell::cli {
@@ -44,13 +45,6 @@ struct CardArgs {
     std::string pci;
     bool pciGiven = false;
 };
-
-
-std::string Hex(uint32_t v, int digits) {
-    char b[16];
-    std::snprintf(b, sizeof b, "0x%0*X", digits, v);
-    return b;
-}
 
 void RunPll(const PllArgs& a) {
     // The whole argument must be a number (MHz).
@@ -161,7 +155,7 @@ void RunCardDump(const CardArgs& a) {
     // The card's bytes untouched (the decode may have enlarged info area 1's size word in
     // its copy): the image's own length from its header, else the whole 64 KiB area.
     const std::vector<uint8_t>& read = c.load.as_read;
-    const size_t headerLength = static_cast<size_t>(read[2]) * 512;
+    const size_t headerLength = static_cast<size_t>(read[kLengthByte]) * kLengthUnit;
     const size_t length = headerLength == 0 || headerLength > read.size() ? read.size() : headerLength;
     std::string why;
     if (!WriteFileSafely(a.out, read.data(), length, &why)) return Fail(kUsage, why);

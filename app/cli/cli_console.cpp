@@ -52,8 +52,8 @@ bool LooksLikeConsoleFont(const std::string& path) {
     std::vector<uint8_t> head;
     std::string why;
     if (!ReadFileBytes(path, 4, &head, &why)) return false;
-    return font::IsGzip(head.data(), head.size()) || (head.size() >= 2 && head[0] == 0x36 && head[1] == 0x04) ||
-           (head.size() >= 4 && head[0] == 0x72 && head[1] == 0xB5 && head[2] == 0x4A && head[3] == 0x86);
+    return font::IsGzip(head.data(), head.size()) || font::HasPsf1Magic(head.data(), head.size()) ||
+           font::HasPsf2Magic(head.data(), head.size());
 }
 
 namespace {

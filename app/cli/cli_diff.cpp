@@ -152,7 +152,7 @@ void RegisterDiffVerb(CLI::App& app) {
     cmd->footer("Both files are decoded as the open command decodes them. Listed: identification, device id, image "
                 "flag, memory type selector, each group's clocks and memory type, the info areas' lines, the "
                 "text-mode fonts (the codes that differ, per height), the header, the PCI data structure, the "
-                "configuration block's pointers, the clock-list headers, the info areas' layout, the alternate "
+                "configuration block's pointers, the newer layout's record clock words, the clock-list headers, the info areas' layout, the alternate "
                 "9-pixel tables, the checksum byte, and every other differing byte range with its bytes; each with "
                 "its offset and length. The same field of several groups is folded into one line (--all lists them "
                 "one by one); the list ends with the counts. --brief says only whether the files differ, --stat gives "

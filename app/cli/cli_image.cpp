@@ -189,7 +189,7 @@ void RunSet(const SetOptions& o) {
     }
 
     const ops::SaveResult r = ops::SaveEditedImage(img, e, o.out);
-    if (r.outcome == ops::Outcome::CannotWrite) return Fail(r.outcome, "File write error! " + o.out + ": " + r.why);
+    if (r.outcome == ops::Outcome::CannotWrite) return Fail(r.outcome, "File write error! " + r.why);
     if (!r.done()) return Fail(r.outcome, r.why);
     SetExitStatus(kOk);
 }
@@ -222,7 +222,7 @@ void RunChecksum(const ChecksumOptions& o) {
     }
     if (o.fix) {
         const ops::SaveResult r = ops::WriteImageFile(img, o.out);
-        if (!r.done()) return Fail(r.outcome, "File write error! " + o.out + ": " + r.why);
+        if (!r.done()) return Fail(r.outcome, "File write error! " + r.why);
     }
     SetExitStatus(kOk);
 }

@@ -171,52 +171,6 @@ void SetCountdownSecond(std::chrono::milliseconds length) { g_countdownSecond = 
 
 DialogProvider& CurrentDialogs() { return g_provider ? *g_provider : QtDialogs(); }
 
-void ScriptedDialogs::message(const std::string& title, const std::string& text) {
-    shown.push_back({"message", title, text, {}});
-}
-
-int ScriptedDialogs::confirm(const std::string& title, const std::string& question) {
-    shown.push_back({"confirm", title, question, {}});
-    if (confirmAnswers.empty()) return 0;
-    const int a = confirmAnswers.front();
-    confirmAnswers.pop_front();
-    return a;
-}
-
-int ScriptedDialogs::selectFile(const FileRequest& request, std::string* path) {
-    shown.push_back({"file", request.title, "", request});
-    if (files.empty()) return VAL_NO_FILE_SELECTED;
-    const std::string f = files.front();
-    files.pop_front();
-    if (f.empty()) return VAL_NO_FILE_SELECTED;
-    *path = f;
-    return QFileInfo::exists(QString::fromStdString(f)) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
-}
-
-void ScriptedDialogs::text(const std::string& title, const std::string& body) {
-    shown.push_back({"text", title, body, {}, {}});
-}
-
-int ScriptedDialogs::countdownConfirm(const CountdownQuestion& q) {
-    shown.push_back({"countdown", q.title, q.question, {}, q});
-    if (countdownAnswers.empty()) return VAL_TIMED_OUT;
-    const int a = countdownAnswers.front();
-    countdownAnswers.pop_front();
-    return a;
-}
-
-const ScriptedDialogs::Shown* ScriptedDialogs::lastMessage() const {
-    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
-        if (it->kind == "message") return &*it;
-    return nullptr;
-}
-
-int ScriptedDialogs::count(const std::string& kind) const {
-    int n = 0;
-    for (const auto& s : shown) n += s.kind == kind;
-    return n;
-}
-
 }  // namespace tarnell::rte
 
 using tarnell::rte::CurrentDialogs;

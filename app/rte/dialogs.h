@@ -1,9 +1,8 @@
 // Every popup and file dialog goes through one provider: real Qt dialogs in the
-// program, a scripted one in GUI tests.
+// program, a scripted one in GUI tests (tests/fixtures/gui/scripted_dialogs.h).
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -53,33 +52,5 @@ void SetCountdownSecond(std::chrono::milliseconds length);
 DialogProvider& QtDialogs();
 void SetDialogProvider(DialogProvider* provider);  // nullptr: back to QtDialogs()
 DialogProvider& CurrentDialogs();
-
-// Records what was shown and answers as the test queued. With nothing queued,
-// confirm answers no and selectFile answers "cancelled".
-class ScriptedDialogs : public DialogProvider {
-public:
-    struct Shown {
-        std::string kind;  // "message", "confirm", "file", "countdown", "text"
-        std::string title, text;
-        FileRequest request;
-        CountdownQuestion countdown;
-    };
-    std::vector<Shown> shown;
-    std::deque<int> confirmAnswers;
-    std::deque<std::string> files;  // an empty string answers "cancelled"
-    // Answers to countdown questions: 1, 0 or VAL_TIMED_OUT; with nothing queued the time
-    // runs out, as when nobody is there.
-    std::deque<int> countdownAnswers;
-
-    void message(const std::string& title, const std::string& text) override;
-    int confirm(const std::string& title, const std::string& question) override;
-    int selectFile(const FileRequest& request, std::string* path) override;
-    int countdownConfirm(const CountdownQuestion& question) override;
-    void text(const std::string& title, const std::string& body) override;
-
-    // The last message shown (title and text), or empty strings.
-    const Shown* lastMessage() const;
-    int count(const std::string& kind) const;
-};
 
 }  // namespace tarnell::rte

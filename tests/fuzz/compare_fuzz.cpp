@@ -1,6 +1,7 @@
 // Small patches over a valid image (or any bytes as an image; see fuzz_common.h), compared
 // with itself, with one byte changed, and with a fixture image: every read stays inside the
-// buffers, an image is the same as itself, and a changed byte within both lengths is always told.
+// buffers, an image is the same as itself, a changed byte within both lengths is always told,
+// and the bytes each part of a comparison tells add up to the bytes that differ.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -11,6 +12,20 @@
 
 using namespace tarnell;
 using tarnell::fuzz::Check;
+
+namespace {
+
+void CheckTold(const Comparison& c) {
+    long long told = c.checksum_bytes;
+    for (const FieldDifference& f : c.fields) told += f.bytes;
+    for (const FontDifference& f : c.fonts) told += f.bytes;
+    for (const OtherRange& r : c.other) told += r.bytes();
+    Check(told == c.totals.bytes_differ);
+    (void)ComparisonText(c);
+    (void)ComparisonText(c, true);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz::LaidImage laid;  // 64 KiB: kept off the stack
@@ -32,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Comparison one = CompareImages(a, b);
     Check(!one.same_bytes);
     Check(at >= 65536 || !one.fields.empty() || !one.other.empty() || !one.fonts.empty() || one.checksum_differs);
-    (void)ComparisonText(one);
+    CheckTold(one);
 
     static const std::vector<uint8_t> fixture = fixtures::ImageBuilder::GeForce2().bytes();
     const CompareSource f{"f", fixture, static_cast<long long>(fixture.size())};
     // The fixture on one side or the other (the high bit of the input's second byte).
-    (void)ComparisonText((laid.in.flags & 0x80) ? CompareImages(f, a) : CompareImages(a, f));
+    CheckTold((laid.in.flags & 0x80) ? CompareImages(f, a) : CompareImages(a, f));
     return 0;
 }

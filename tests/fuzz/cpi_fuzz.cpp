@@ -54,7 +54,7 @@ void UseEntry(const std::vector<uint8_t>& bytes, int64_t header) {
     }
     // The alternate tables: the entries blanked, each table's ending 0 byte left as it is.
     if (r.tables.recognised) {
-        const int64_t q0 = static_cast<int64_t>(r.font_block) + font::kAltTable14;
+        const int64_t q0 = static_cast<int64_t>(r.font_block) + tarnell::kAltTable14;
         const int64_t q1 = q0 + 15LL * r.tables.entries14;
         may.allow(q0, q1);
         may.allow(q1 + 1, q1 + 1 + 17LL * r.tables.entries16);

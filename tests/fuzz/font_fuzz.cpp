@@ -30,12 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     before.buff = img.buff;
     const font::ReplaceResult r =
         font::ReplaceFonts(img, cpi.bytes().data(), static_cast<int>(cpi.size()), cpi.lastHeader());
-    const int extent = font::ImageExtent(img);
+    const int extent = tarnell::ImageExtent(img);
     if (r.font_block < 0) {
         Check(std::memcmp(img.buff.data(), before.buff.data(), kImageBufSize) == 0);
         return 0;
     }
-    Check(r.font_block >= font::kFontSearchStart - 8 && r.font_block + 8 < extent - font::kFontBlockBytes);
+    Check(r.font_block >= tarnell::kFontSearchStart - 8 && r.font_block + 8 < extent - tarnell::kFontBlockBytes);
     fuzz::Ranges inside;
     inside.allow(r.font_block, extent);
     Check(inside.onlyInside(img.buff.data(), before.buff.data(), kImageBufSize));

@@ -50,7 +50,7 @@ void UseFont(const font::PsfRead& r, size_t pick) {
     font::FontAreaFor(f.height, &off, &size);
     fuzz::Ranges may;
     may.allow(res.font_block + off, res.font_block + off + size);
-    const int64_t tablesBegin = res.font_block + font::kAltTable14;
+    const int64_t tablesBegin = res.font_block + tarnell::kAltTable14;
     may.allow(tablesBegin, tablesBegin + 15LL * res.tables.entries14 + 1 + 17LL * res.tables.entries16);
     Check(may.onlyInside(img.buff.data(), FontImage().buff.data(), kImageBufSize));
 }

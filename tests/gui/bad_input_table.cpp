@@ -8,6 +8,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +52,13 @@ const char* kWriteError = "ERROR|File write error!";
 // Everything a path shows: its kind, and a regular file's bytes and mode.
 using tarnell::fixtures::Snapshot;
 Snapshot Take(const std::string& path) { return tarnell::fixtures::TakeSnapshot(path); }
+
+// An extended attribute's value, with a mark that tells none from an empty one.
+std::string Attribute(const std::string& path, const char* name) {
+    char v[4096];
+    const ssize_t n = getxattr(path.c_str(), name, v, sizeof v);
+    return n < 0 ? std::string("(none)") : std::string(v, static_cast<size_t>(n));
+}
 
 // The file dialog answers with a path whose file is gone by the time the command opens it.
 class VanishingDialogs : public rte::ScriptedDialogs {
@@ -331,6 +339,12 @@ private slots:
         QTest::newRow("file with another hard link") << "file with another hard link" << "";
         QTest::newRow("file owned by another user") << "file owned by another user" << "";
         QTest::newRow("disk fills, written in place") << "disk fills, written in place" << kWriteError;
+        QTest::newRow("link another user planted in a sticky folder")
+            << "link another user planted in a sticky folder" << kWriteError;
+        QTest::newRow("another user's writable file, saved by root")
+            << "another user's writable file, saved by root" << "";
+        QTest::newRow("file with an access control list and an extended attribute")
+            << "file with an access control list and an extended attribute" << "";
     }
     void save() {
         QFETCH(QString, row);
@@ -375,12 +389,37 @@ private slots:
             chmod(folder.c_str(), 0777);
         } else if (row == "file with another hard link" || row == "disk fills, written in place") {
             fs::create_hard_link(old, folder + "/other.rom");
+        } else if (row == "link another user planted in a sticky folder") {
+            // The link belongs to neither the one saving nor the folder's owner.
+            if (geteuid() != 0) QSKIP("a link of another user needs root to make");
+            chmod(old.c_str(), 0666);
+            chmod(folder.c_str(), 01777);
+            chosen = folder + "/planted.rom";
+            fs::create_symlink("old.rom", chosen);
+            QCOMPARE(lchown(chosen.c_str(), 47001, 47001), 0);
+        } else if (row == "another user's writable file, saved by root") {
+            if (geteuid() != 0) QSKIP("only root passes the kernel's check on another user's file");
+            QCOMPARE(chown(old.c_str(), 65534, 65534), 0);
+            chmod(old.c_str(), 0644);
+        } else if (row == "file with an access control list and an extended attribute") {
+            chmod(old.c_str(), 0640);
+            const char acl[] = "\x02\0\0\0"                  // version 2
+                               "\x01\0\x06\0\xff\xff\xff\xff"  // owner rw
+                               "\x02\0\x06\0\xfe\xff\0\0"      // nobody rw
+                               "\x04\0\x04\0\xff\xff\xff\xff"  // group r
+                               "\x10\0\x06\0\xff\xff\xff\xff"  // mask rw
+                               "\x20\0\0\0\xff\xff\xff\xff";   // others nothing
+            if (setxattr(old.c_str(), "system.posix_acl_access", acl, sizeof acl - 1, 0) != 0 ||
+                setxattr(old.c_str(), "user.tarnell", "x", 1, 0) != 0)
+                QSKIP("this file system keeps no ACL or user attribute");
         }
         const bool unprivileged = row == "folder without write permission" || row == "write-protected file" ||
                                   row == "writable file in a folder without write permission" ||
                                   row == "another user's file in a sticky folder" || row == "file owned by another user";
         const Snapshot before = Take(folder);
         const fixtures::FileIdentity oldId = fixtures::IdentityOf(old);
+        const std::string aclBefore = Attribute(old, "system.posix_acl_access"),
+                          userBefore = Attribute(old, "user.tarnell");
 
         struct rlimit was{};
         getrlimit(RLIMIT_FSIZE, &was);
@@ -401,7 +440,20 @@ private slots:
             setrlimit(RLIMIT_FSIZE, &was);
         }
         QCOMPARE(QString::fromStdString(lastMessage()), message);
-        if (row == "symbolic link") {
+        if (row == "another user's writable file, saved by root" ||
+            row == "file with an access control list and an extended attribute") {
+            // Replaced: the new file holds the image with the old one's owner, group, mode,
+            // ACL and extended attributes; nothing else there.
+            const Bytes saved = ReadBytes(old);
+            QCOMPARE(saved.size(), image_.size());
+            const fixtures::FileIdentity now = fixtures::IdentityOf(old);
+            QCOMPARE(now.uid, oldId.uid);
+            QCOMPARE(now.gid, oldId.gid);
+            QCOMPARE(now.mode, oldId.mode);
+            QVERIFY(Attribute(old, "system.posix_acl_access") == aclBefore);
+            QVERIFY(Attribute(old, "user.tarnell") == userBefore);
+            QCOMPARE(Take(folder).entries.size(), before.entries.size());
+        } else if (row == "symbolic link") {
             // The link stays a link to the same file; that file now holds the saved image.
             QVERIFY(fs::is_symlink(chosen));
             QCOMPARE(fs::read_symlink(chosen), fs::path("old.rom"));

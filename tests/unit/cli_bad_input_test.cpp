@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -31,6 +32,23 @@ using Bytes = std::vector<uint8_t>;
 namespace {
 
 bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+size_t Count(const std::string& s, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// setfacl with args; false when the tool is missing or refuses.
+bool Setfacl(const std::vector<std::string>& args) {
+    return access("/usr/bin/setfacl", X_OK) == 0 && RunProgram("/usr/bin/setfacl", args).status == 0;
+}
+
+// A file's ACL as getfacl shows it (empty without the tool).
+std::string AclOf(const std::string& path) {
+    if (access("/usr/bin/getfacl", X_OK) != 0) return "";
+    return RunProgram("/usr/bin/getfacl", {"-c", "-p", path}).out;
+}
 
 // A run of tarnell-cli as it is, as an unprivileged user (root passes every permission bit), or
 // under a file-size limit. Empty when the tool for that is missing.
@@ -206,6 +224,10 @@ TEST_F(CliBadInput, SavingAnImage) {
         {"file with another hard link", 0, ""},
         {"file owned by another user", 0, ""},
         {"disk fills, written in place", 2, "File too large"},
+        {"link another user planted in a sticky folder", 2, "not followed"},
+        {"link another user planted in a sticky folder, a user saves", 2, "not followed"},
+        {"another user's writable file, saved by root", 0, ""},
+        {"file with an access control list and an extended attribute", 0, ""},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.row);
@@ -259,9 +281,27 @@ TEST_F(CliBadInput, SavingAnImage) {
             } else if (row == "disk fills, written in place") {
                 fs::create_hard_link(old, folder + "/other.rom");
                 as = As::SmallDisk;
+            } else if (row.starts_with("link another user planted in a sticky folder")) {
+                // The link belongs to neither the one saving nor the folder's owner.
+                if (geteuid() != 0) continue;
+                chmod(old.c_str(), 0666);
+                chmod(folder.c_str(), 01777);
+                chosen = folder + "/planted.rom";
+                fs::create_symlink("old.rom", chosen);
+                ASSERT_EQ(lchown(chosen.c_str(), 47001, 47001), 0);
+                if (row.ends_with("a user saves")) as = As::Unprivileged;
+            } else if (row == "another user's writable file, saved by root") {
+                if (geteuid() != 0) continue;
+                ASSERT_EQ(chown(old.c_str(), 65534, 65534), 0);
+                chmod(old.c_str(), 0644);
+            } else if (row == "file with an access control list and an extended attribute") {
+                chmod(old.c_str(), 0640);
+                if (!Setfacl({"-m", "u:nobody:rw-", old}) || setxattr(old.c_str(), "user.tarnell", "x", 1, 0) != 0)
+                    continue;  // no ACL tool, or a file system without them
             }
             const Snapshot before = Take(folder);
             const tarnell::fixtures::FileIdentity oldId = tarnell::fixtures::IdentityOf(old);
+            const std::string aclBefore = AclOf(old);
             const auto run = font ? Cli(as, {"font", src, cpi, "850", "-o", chosen})
                                   : Cli(as, {"set", src, "--id1", "0x1234", "-o", chosen});
             if (!run) {
@@ -269,7 +309,23 @@ TEST_F(CliBadInput, SavingAnImage) {
             }
             EXPECT_EQ(run->status, r.status);
             EXPECT_TRUE(Contains(run->err, r.says)) << run->err;
-            if (r.status == 0 && row != "symbolic link") {
+            EXPECT_LE(Count(run->err, chosen), 1u) << run->err;  // the path is named once
+            if (r.status == 0 && (row.starts_with("another user's writable") || row.starts_with("file with an access"))) {
+                // Replaced: the new file holds the image with the old one's owner, group, mode,
+                // ACL and extended attributes; nothing else there.
+                const tarnell::fixtures::FileIdentity now = tarnell::fixtures::IdentityOf(old);
+                EXPECT_EQ(ReadBytes(old).size(), 32768u);
+                EXPECT_EQ(now.uid, oldId.uid);
+                EXPECT_EQ(now.gid, oldId.gid);
+                EXPECT_EQ(now.mode, oldId.mode);
+                EXPECT_EQ(AclOf(old), aclBefore);
+                if (row.starts_with("file with an access")) {
+                    EXPECT_TRUE(Contains(aclBefore, "user:nobody:rw-")) << aclBefore;
+                    char v[4] = {};
+                    EXPECT_EQ(getxattr(old.c_str(), "user.tarnell", v, sizeof v), 1);
+                }
+                EXPECT_EQ(Take(folder).entries.size(), before.entries.size());
+            } else if (r.status == 0 && row != "symbolic link") {
                 // Written in place: the same file (every name of it) holds the image, with its owner,
                 // group and mode; nothing else there, no temporary file left.
                 const Bytes saved = ReadBytes(old);

@@ -144,6 +144,10 @@ std::vector<DiffCase> Cases() {
                  .b = [] { return Gf2().put8(fx::kMemListHdr + 7, 0x02); }, .status = 1, .keys = {"mem_list_header"},
                  .firstB = "34 D4 03 3C 00 00 00 02 04 05 68 00", .firstAt = fx::kMemListHdr, .firstLength = 12});
     // A shorter first string: the second now begins a byte sooner, and the area's layout says so.
+    // The newer layout's record words that the window does not show.
+    v.push_back({.name = "record clock word", .a = Gf2, .b = [] { return Gf2().put16(fx::kMemInit + 66 * 5 + 4, 12345); },
+                 .status = 1, .keys = {"groups[5].record_core_word"}, .firstB = "123.45 MHz",
+                 .firstAt = fx::kMemInit + 66 * 5 + 4, .firstLength = 2});
     v.push_back({.name = "info area layout", .a = Gf2,
                  .b = [] {
                      return Gf2().putBytes(fx::kInfo1, {'A', 'B', 'C', 0x0D, 0x0A, 0, 'K', 'L', 'M', 'N', 'O', 'P', 0x0D,

@@ -117,9 +117,13 @@ TEST(CliEdits, RoundTripOverEveryGenerationAndLayout) {
                         key == "device_id" || key == "image_flag" || key == "memory_type_selector")
                 << key;
         }
-        // And C against A: the same fields, so only what set does not change may differ.
-        const auto ac = nlohmann::json::parse(fx::RunProgram(TARNELL_CLI, {"diff", a, c, "--json"}).out);
-        EXPECT_TRUE(ac["fields"].empty()) << ac.dump(2);
+        // And C against A: the same fields, so only what set does not change may differ: of the
+        // named structures, the clock words the newer layout's records keep.
+        const auto ac = nlohmann::json::parse(fx::RunProgram(TARNELL_CLI, {"diff", a, c, "--json", "--all"}).out);
+        for (const auto& f : ac["fields"]) {
+            const std::string key = f["key"];
+            EXPECT_NE(key.find("].record_"), std::string::npos) << key;
+        }
     }
 }
 

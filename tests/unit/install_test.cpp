@@ -65,6 +65,17 @@ TEST_F(Install, PutsEveryFileInItsPlace) {
     EXPECT_EQ(fs::status(at("bin/tarnell")).permissions() & fs::perms::all, fs::perms(0755));
 }
 
+// The programs go in stripped, as the package holds them: no symbol table, no debug information.
+TEST_F(Install, InstallsTheProgramsStrippedAsThePackageHasThem) {
+    for (const char* exe : {"bin/tarnell", "bin/tarnell-cli"}) {
+        const auto sections = RunProgram("/usr/bin/env", {"LC_ALL=C", "readelf", "-S", "-W", at(exe)});
+        ASSERT_EQ(sections.status, 0) << exe << sections.err;
+        EXPECT_EQ(sections.out.find(" .symtab "), std::string::npos) << exe;
+        EXPECT_EQ(sections.out.find(" .debug_info "), std::string::npos) << exe;
+        EXPECT_NE(sections.out.find(" .note.gnu.build-id "), std::string::npos) << exe;
+    }
+}
+
 TEST_F(Install, TheInstalledProgramFindsItsFilesFromThePrefix) {
     const auto help = RunInstalled(at("bin/tarnell"), {"--help"});
     ASSERT_EQ(help.status, 0) << help.err;

@@ -99,3 +99,62 @@ TEST(ManPages, TarnellNamesItsArgumentsEnvironmentAndExitCodes) {
                              "CAP_SYS_RAWIO", "share/tarnell/cpi", "Tarnell.uir"})
         EXPECT_NE(man.find(part), std::string::npos) << part;
 }
+
+namespace {
+
+// Text with every run of white space (line ends included) as one space.
+std::string Flat(std::string s) { return std::regex_replace(s, std::regex(R"(\s+)"), " "); }
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace
+
+// Whatever describes the program says that it takes Linux console fonts as well as CPI files:
+// the package's description, tarnell --help, both man pages and the metainfo.
+TEST(ManPages, EveryDescriptionNamesConsoleFonts) {
+    const auto help = RunProgram(TARNELL_BIN, {"--help"});
+    ASSERT_EQ(help.status, 0);
+    const std::string package = FileText(std::string(TARNELL_BUILD_DIR) + "/CPackConfig.cmake");
+    const size_t at = package.find("CPACK_DEBIAN_PACKAGE_DESCRIPTION");
+    ASSERT_NE(at, std::string::npos);
+    const std::pair<const char*, std::string> texts[] = {
+        {"package description", package.substr(at, package.find("\")", at) - at)},
+        {"tarnell --help", help.out},
+        {"tarnell(1)", ManText("tarnell.1")},
+        {"tarnell-cli(1)", ManText("tarnell-cli.1")},
+        {"metainfo", FileText(std::string(TARNELL_SOURCE_DIR) + "/packaging/tarnell.metainfo.xml")},
+    };
+    for (const auto& [what, text] : texts) {
+        EXPECT_NE(Flat(text).find("console (PSF) fonts"), std::string::npos) << what;
+        EXPECT_NE(text.find("CPI"), std::string::npos) << what;
+    }
+}
+
+// Both man pages have examples, and every tarnell-cli example names a verb the program has.
+TEST(ManPages, BothPagesHaveExamplesOfRealVerbs) {
+    const auto help = RunProgram(TARNELL_CLI, {"--help"});
+    const std::set<std::string> verbs = Verbs(help.out);
+    ASSERT_FALSE(verbs.empty());
+    for (const char* page : {"tarnell.1", "tarnell-cli.1"}) {
+        const std::string man = ManText(page);
+        const size_t at = man.find(".SH EXAMPLES\n");
+        ASSERT_NE(at, std::string::npos) << page;
+        const std::string examples = man.substr(at, man.find(".SH ", at + 4) - at);
+        const std::regex call(R"(^\.B (sudo )?(tarnell(-cli)?)( ([a-z-]+))?)");
+        int calls = 0;
+        std::istringstream in(examples);
+        std::string line;
+        std::smatch m;
+        while (std::getline(in, line)) {
+            if (!std::regex_search(line, m, call)) continue;
+            ++calls;
+            if (m[2] == "tarnell-cli") EXPECT_TRUE(verbs.count(m[5])) << line;
+        }
+        EXPECT_GE(calls, 2) << page;
+    }
+}

@@ -11,9 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "hw/signal_hold.h"
+#include "base/signal_hold.h"
 
-namespace hw = tarnell::hw;
+using tarnell::InstallSignalDeferral;
+using tarnell::SignalHold;
 
 namespace {
 
@@ -55,11 +56,11 @@ void Say(int fd, const char* what) {
 TEST(SignalHold, ASignalWaitsForTheOutermostHold) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGALRM}) {
         const Child c = RunChild([sig](int fd) {
-            hw::InstallSignalDeferral();
+            InstallSignalDeferral();
             {
-                const hw::SignalHold outer;
+                const SignalHold outer;
                 {
-                    const hw::SignalHold inner;
+                    const SignalHold inner;
                     raise(sig);
                     Say(fd, "a");  // still running inside the holds
                 }
@@ -76,9 +77,9 @@ TEST(SignalHold, ASignalWaitsForTheOutermostHold) {
 // it) waits too, and is acted on when the hold ends.
 TEST(SignalHold, ASignalOnAnotherThreadWaitsToo) {
     const Child c = RunChild([](int fd) {
-        hw::InstallSignalDeferral();
+        InstallSignalDeferral();
         {
-            const hw::SignalHold hold;
+            const SignalHold hold;
             // The process-directed signal can only go to the other thread, which does not block it.
             // It is delivered to that thread as kill returns.
             std::thread other([] { kill(getpid(), SIGTERM); });
@@ -94,7 +95,7 @@ TEST(SignalHold, ASignalOnAnotherThreadWaitsToo) {
 // Outside a hold the default action happens at once; a signal the caller ignored stays ignored.
 TEST(SignalHold, OutsideAHoldNothingChanges) {
     const Child ended = RunChild([](int fd) {
-        hw::InstallSignalDeferral();
+        InstallSignalDeferral();
         raise(SIGTERM);
         Say(fd, "a");
     });
@@ -103,9 +104,9 @@ TEST(SignalHold, OutsideAHoldNothingChanges) {
 
     const Child ignored = RunChild([](int fd) {
         signal(SIGHUP, SIG_IGN);
-        hw::InstallSignalDeferral();
+        InstallSignalDeferral();
         {
-            const hw::SignalHold hold;
+            const SignalHold hold;
             raise(SIGHUP);
         }
         raise(SIGHUP);

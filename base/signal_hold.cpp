@@ -1,4 +1,4 @@
-#include "hw/signal_hold.h"
+#include "base/signal_hold.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tarnell::hw {
+namespace tarnell {
 
 namespace {
 
@@ -76,4 +76,4 @@ void InstallSignalDeferral() {
     }
 }
 
-}  // namespace tarnell::hw
+}  // namespace tarnell

@@ -1,14 +1,16 @@
-// Holding signals while the card's registers are reached through the register window.
+// Holding signals while a step must not be cut short: the card's registers reached through the
+// register window, and a save's temporary file while it has a name.
 //
 // A signal that ended the program in the middle of a window sequence would leave the window's
 // selector and address as they were at that moment, and one between the core and memory
-// synthesizer writes would leave the card with half a change. While a hold lives, every signal
-// that can be held waits, and it is acted on as soon as the last hold ends.
+// synthesizer writes would leave the card with half a change; one during a save would leave its
+// temporary file beside the target. While a hold lives, every signal that can be held waits,
+// and it is acted on as soon as the last hold ends.
 #pragma once
 
-namespace tarnell::hw {
+namespace tarnell {
 
-// On the thread that reaches the ports, every asynchronous signal is blocked while the hold
+// On the thread that holds, every asynchronous signal is blocked while the hold
 // lives. A signal that the kernel gives to another thread of the process meanwhile is noted by
 // the handler of InstallSignalDeferral and sent again when the hold ends. Holds nest: only the
 // outermost one's end lets the signals through. Faults of the running code (SIGSEGV, SIGBUS,
@@ -27,4 +29,4 @@ public:
 // as it is. Call once at start-up, before other threads exist.
 void InstallSignalDeferral();
 
-}  // namespace tarnell::hw
+}  // namespace tarnell
