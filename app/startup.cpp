@@ -27,17 +27,7 @@
 
 namespace tarnell::app {
 
-namespace {
-
-const char* kStyle =
-    "QPlainTextEdit[readOnly=\"true\"], QLineEdit[readOnly=\"true\"] { background: palette(window); }"
-    "QGroupBox { font-weight: bold; }"
-    "QGroupBox QWidget { font-weight: normal; }"
-    "QWidget[textBold=\"true\"] { font-weight: bold; }";
-
-}  // namespace
-
-void SetUpApplication() { rte::SetApplicationLook("Tarnell", TARNELL_VERSION, "tarnell", kStyle); }
+void SetUpApplication() { rte::SetApplicationNames("Tarnell", TARNELL_VERSION, "tarnell"); }
 
 std::string VersionLine() {
     return std::string("Tarnell ") + TARNELL_VERSION + " (2026) by the Tarnell developers";

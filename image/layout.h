@@ -47,6 +47,22 @@ constexpr int kImageFlagByte = 0x48;
 constexpr int kIdWord1 = 0x54;
 constexpr int kIdWord2 = 0x56;
 
+// The PCI data structure's fields, as offsets into it (the device id above).
+constexpr int kPciSignature = 0x00;       // 4 bytes, "PCIR"
+constexpr int kPciSignatureBytes = 4;
+constexpr int kPciVendorIdWord = 0x04;
+constexpr int kPciVpdPointerWord = 0x08;  // vital product data
+constexpr int kPciLengthWord = 0x0A;      // the structure's length in bytes
+constexpr int kPciRevisionByte = 0x0C;
+constexpr int kPciClassCode = 0x0D;       // 3 bytes, lowest first
+constexpr int kPciClassCodeBytes = 3;
+constexpr int kPciImageLengthWord = 0x10;  // in blocks of kLengthUnit bytes
+constexpr int kPciCodeRevisionWord = 0x12;
+constexpr int kPciCodeTypeByte = 0x14;
+constexpr int kPciIndicatorByte = 0x15;   // bit 7: the last image
+constexpr int kPciReservedWord = 0x16;
+constexpr int kPciDataBytes = 0x18;       // the fields above
+
 // Where the device id word lies: behind the PCI data structure's pointer.
 inline int64_t DeviceIdAt(const ConstByteView& b) {
     return static_cast<int64_t>(b.u16(kPciDataPointerWord)) + kPciDeviceIdWord;

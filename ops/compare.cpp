@@ -148,17 +148,17 @@ struct StructField {
 };
 const std::vector<StructField>& PciFields() {
     static const std::vector<StructField> f = {
-        {"pci.signature", "PCI data structure signature", 0x00, 4, RunText},
-        {"pci.vendor_id", "PCI vendor id", 0x04, 2, WordHex},
-        {"pci.vpd_pointer", "PCI vital product data pointer", 0x08, 2, WordHex},
-        {"pci.length", "PCI data structure length", 0x0A, 2, WordBytes},
-        {"pci.revision", "PCI data structure revision", 0x0C, 1, ByteHex},
-        {"pci.class_code", "PCI class code", 0x0D, 3, ClassCode},
-        {"pci.image_length", "PCI image length (blocks of 512 bytes)", 0x10, 2, WordBlocks},
-        {"pci.code_revision", "PCI code revision", 0x12, 2, WordHex},
-        {"pci.code_type", "PCI code type", 0x14, 1, ByteHex},
-        {"pci.indicator", "PCI indicator", 0x15, 1, ByteHex},
-        {"pci.reserved", "PCI reserved word", 0x16, 2, WordHex},
+        {"pci.signature", "PCI data structure signature", kPciSignature, kPciSignatureBytes, RunText},
+        {"pci.vendor_id", "PCI vendor id", kPciVendorIdWord, 2, WordHex},
+        {"pci.vpd_pointer", "PCI vital product data pointer", kPciVpdPointerWord, 2, WordHex},
+        {"pci.length", "PCI data structure length", kPciLengthWord, 2, WordBytes},
+        {"pci.revision", "PCI data structure revision", kPciRevisionByte, 1, ByteHex},
+        {"pci.class_code", "PCI class code", kPciClassCode, kPciClassCodeBytes, ClassCode},
+        {"pci.image_length", "PCI image length (blocks of 512 bytes)", kPciImageLengthWord, 2, WordBlocks},
+        {"pci.code_revision", "PCI code revision", kPciCodeRevisionWord, 2, WordHex},
+        {"pci.code_type", "PCI code type", kPciCodeTypeByte, 1, ByteHex},
+        {"pci.indicator", "PCI indicator", kPciIndicatorByte, 1, ByteHex},
+        {"pci.reserved", "PCI reserved word", kPciReservedWord, 2, WordHex},
     };
     return f;
 }
@@ -288,9 +288,9 @@ void CompareTables(const Side& A, const Side& B, Collector& col) {
         // The newer layout's records keep clock words too: the window does not show them and a
         // save leaves them as they are.
         const int ra = A.decoded.bmp_MemInitTblPTR[g], rb = B.decoded.bmp_MemInitTblPTR[g];
-        col.raw(A, B, key + "record_mem_word", label + "record's memory clock word", {ra + 2, 2}, {rb + 2, 2}, WordMhz,
+        col.raw(A, B, key + "record_mem_word", label + "record's memory clock word", {ra + kRecordMemClock, 2}, {rb + kRecordMemClock, 2}, WordMhz,
                 RecordWords(A), RecordWords(B), g);
-        col.raw(A, B, key + "record_core_word", label + "record's core clock word", {ra + 4, 2}, {rb + 4, 2}, WordMhz,
+        col.raw(A, B, key + "record_core_word", label + "record's core clock word", {ra + kRecordCoreClock, 2}, {rb + kRecordCoreClock, 2}, WordMhz,
                 RecordWords(A), RecordWords(B), g);
     }
     // The headers the list search recognised: the lists follow them.
@@ -356,12 +356,15 @@ struct AltTable {
     Span span;               // the entries and the 0 code
     std::vector<int> codes;
 };
+// An entry: a code byte and the glyph's rows.
+int AltEntryBytes(int rows) { return rows == 14 ? kAltEntry14 : kAltEntry16; }
+
 AltTable ReadAltTable(const Image& raw, int at, int rows) {
     AltTable t;
     const ConstByteView b = raw.bytes();
     const int extent = ImageExtent(raw);
     int q = at;
-    for (int k = 0; k <= font::kAltTableMaxEntries && q >= 0 && q < extent; ++k, q += rows + 1) {
+    for (int k = 0; k <= font::kAltTableMaxEntries && q >= 0 && q < extent; ++k, q += AltEntryBytes(rows)) {
         if (b.u8(q) == 0) {
             t.ended = true;
             t.span = {at, q + 1 - at};
@@ -396,8 +399,8 @@ void CompareAltTables(const Side& A, const Side& B, Collector& col) {
             // The same codes: say whose rows differ.
             std::vector<int> differ;
             for (size_t k = 0; k < ta.codes.size(); ++k) {
-                const int ea = ta.span.offset + static_cast<int>(k) * (rows + 1);
-                const int eb = tb.span.offset + static_cast<int>(k) * (rows + 1);
+                const int ea = ta.span.offset + static_cast<int>(k) * AltEntryBytes(rows);
+                const int eb = tb.span.offset + static_cast<int>(k) * AltEntryBytes(rows);
                 for (int r = 1; r <= rows; ++r)
                     if (A.raw.buff[static_cast<size_t>(ea + r)] != B.raw.buff[static_cast<size_t>(eb + r)]) {
                         differ.push_back(ta.codes[k]);
@@ -452,8 +455,23 @@ ChecksumByte ChecksumByteOf(const Image& raw) {
 void Account(const CompareSource& sa, const CompareSource& sb, Comparison& c) {
     const int common = std::min(c.a.length, c.b.length);
     std::vector<char> open(static_cast<size_t>(common), 0);  // differs and not yet told
-    for (int i = 0; i < common; ++i) open[static_cast<size_t>(i)] = sa.bytes[static_cast<size_t>(i)] != sb.bytes[static_cast<size_t>(i)];
-    c.totals.bytes_differ = std::count(open.begin(), open.end(), 1);
+    // Runs of equal bytes (most of two images) are passed over a block at a time.
+    constexpr int kRun = 64;
+    const uint8_t* pa = sa.bytes.data();
+    const uint8_t* pb = sb.bytes.data();
+    long long differ = 0;
+    for (int i = 0; i < common;) {
+        if (common - i >= kRun && std::memcmp(pa + i, pb + i, kRun) == 0) {
+            i += kRun;
+            continue;
+        }
+        for (const int end = std::min(common, i + kRun); i < end; ++i) {
+            const bool d = pa[i] != pb[i];
+            open[static_cast<size_t>(i)] = d;
+            differ += d;
+        }
+    }
+    c.totals.bytes_differ = differ;
     auto take = [&](Span s) {
         int n = 0;
         for (int i = std::max(s.offset, 0); i < s.offset + s.length && i < common; ++i)
@@ -471,7 +489,10 @@ void Account(const CompareSource& sa, const CompareSource& sb, Comparison& c) {
         for (int code : f.codes) f.bytes += take({f.at_a + code * f.height, f.height}) + take({f.at_b + code * f.height, f.height});
     if (c.checksum_differs) c.checksum_bytes = take({c.checksum_a.offset, 1}) + take({c.checksum_b.offset, 1});
     for (int i = 0; i < common; ++i) {
-        if (!open[static_cast<size_t>(i)]) continue;
+        // The next byte still open, straight away.
+        const void* next = std::memchr(open.data() + i, 1, static_cast<size_t>(common - i));
+        if (!next) break;
+        i = static_cast<int>(static_cast<const char*>(next) - open.data());
         if (!c.other.empty() && c.other.back().last == i - 1) c.other.back().last = i;
         else c.other.push_back({{i, i}, {}, {}});
         OtherRange& r = c.other.back();

@@ -2,6 +2,7 @@
 // generation and layout, read-only info boxes, the font window with a preview,
 // dimmed live clocks. Run under a display (scripts/screenshots uses Xvfb).
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
@@ -19,6 +20,7 @@
 #include "app/rte/dialogs.h"
 #include "app/rte/rte.h"
 #include "app/rte/rte_qt.h"
+#include "app/sign_on_text.h"
 #include "app/startup.h"
 #include "hw/physmem.h"
 #include "hw/ports.h"
@@ -175,6 +177,14 @@ int main(int argc, char** argv) {
             box->insertPlainText(QString::fromUtf8("\u041F\u0440\u0438\u0432\u0435\u0442!\nBIOS"));
         }
         Shot(rte::PanelWidget(mp), "main-text-cp866" + suffix);
+        // Code page 857 leaves 0xD5, 0xE7 and 0xF2 undefined: marked placeholders in the box.
+        if (auto* ring = qobject_cast<QComboBox*>(rte::CtrlWidget(mp, MAIN_TEXT_CODEPAGE)))
+            ring->setCurrentIndex(ring->findData(857));
+        InsertTextBoxLine(mp, MAIN_INFO1, -1, "G\x81n \xD5\xE7\xF2 \x8D");
+        RefreshSignOnText();
+        Shot(rte::PanelWidget(mp), "main-text-cp857-undefined" + suffix);
+        if (auto* ring = qobject_cast<QComboBox*>(rte::CtrlWidget(mp, MAIN_TEXT_CODEPAGE)))
+            ring->setCurrentIndex(ring->findData(866));
         ShowBootScreen(mp, MAIN_BOOT_SCREEN, EVENT_COMMIT, nullptr, 0, 0);
         Shot(rte::PanelWidget(bp), "boot-screen-cp866" + suffix);
         HidePanel(bp);

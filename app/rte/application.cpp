@@ -47,12 +47,10 @@ int WithApplication(int argc, char** argv, const std::function<int()>& body) {
     return body();
 }
 
-void SetApplicationLook(const std::string& name, const std::string& version,
-                        const std::string& desktopFile, const std::string& styleSheet) {
+void SetApplicationNames(const std::string& name, const std::string& version, const std::string& desktopFile) {
     QApplication::setApplicationName(QString::fromStdString(name));
     QApplication::setApplicationVersion(QString::fromStdString(version));
     QApplication::setDesktopFileName(QString::fromStdString(desktopFile));
-    qApp->setStyleSheet(QString::fromStdString(styleSheet));
 }
 
 void QuitOnClose(int panel) {

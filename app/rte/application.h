@@ -13,10 +13,9 @@ namespace tarnell::rte {
 // of it), runs body while it exists and returns what body returns.
 int WithApplication(int argc, char** argv, const std::function<int()>& body);
 
-// Names the application (name, version, desktop file name) and gives it its look: a style
-// sheet over the platform style. Needs the application object.
-void SetApplicationLook(const std::string& name, const std::string& version,
-                        const std::string& desktopFile, const std::string& styleSheet);
+// Names the application (name, version, desktop file name). Needs the application object.
+// (Panels get their look as they load: app/rte/look.h.)
+void SetApplicationNames(const std::string& name, const std::string& version, const std::string& desktopFile);
 
 // Closing the panel's window ends the event loop as QuitUserInterface(0) does, also while
 // other panels are open.

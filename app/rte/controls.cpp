@@ -254,14 +254,11 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value) {
         case ATTR_INCR_VALUE:
             return SetCtrlAttribute(panel, control, attribute, static_cast<double>(value));
         case ATTR_TEXT_BOLD: {
-            // The font, and a property that a style sheet's rule can follow where the
-            // sheet sets the weight itself.
+            // The font, and a property that tells the attribute back as it was set.
             QFont f = w->font();
             f.setBold(value != 0);
             w->setFont(f);
             w->setProperty("textBold", value != 0);
-            w->style()->unpolish(w);
-            w->style()->polish(w);
             return 0;
         }
         default:

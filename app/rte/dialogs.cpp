@@ -1,5 +1,6 @@
 // Popups and file dialogs.
 #include "app/rte/dialogs.h"
+#include "app/rte/look.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -118,6 +119,7 @@ public:
         view->setLineWrapMode(QPlainTextEdit::NoWrap);
         view->setPlainText(QString::fromStdString(body));
         view->setMinimumSize(640, 360);
+        ApplyLook(view);
         layout->addWidget(view);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
         QPushButton* copy = buttons->addButton("&Copy", QDialogButtonBox::ActionRole);

@@ -12,6 +12,7 @@
 
 #include "app/rte/canvas_widget.h"
 #include "app/rte/control_kind.h"
+#include "app/rte/look.h"
 #include "app/rte/menu_bar.h"
 #include "app/rte/panel_check.h"
 #include "app/rte/panel_events.h"
@@ -211,6 +212,7 @@ int LoadPanels(int parent, const char* file, const std::vector<int>& resourceIds
         w->hide();
         const QVariant title = w->property("panelTitle");
         if (title.isValid()) w->setWindowTitle(title.toString());
+        ApplyLook(w);
         w->adjustSize();
         if (w == root.get()) (void)root.release();
         entry.window = w;

@@ -35,11 +35,14 @@ void UseFont(const font::PsfRead& r, size_t pick) {
     Check(f.glyphs.size() == static_cast<size_t>(f.glyph_count) * f.bytes_per_glyph);
     Check(f.has_table ? f.chars.size() == static_cast<size_t>(f.glyph_count) : f.chars.empty());
     // One code page per run (all of them cost more than the rest of the run together): every code
-    // it maps lands on a glyph of the font; then the image's fonts are replaced from that page.
+    // it maps lands on a glyph of the font (checked where no replace follows, which maps them
+    // again), and the image's fonts are replaced from that page.
     const std::vector<int>& pages = font::ConsoleCodePages();
     const font::CodePageChars& page = *font::CodePageCharacters(pages[pick % pages.size()]);
-    for (int g : font::GlyphsForCodePage(f, page)) Check(g >= -1 && g < f.glyph_count);
-    if (!font::FamilyFontProblem(f).empty()) return;
+    if (!font::FamilyFontProblem(f).empty()) {
+        for (int g : font::GlyphsForCodePage(f, page)) Check(g >= -1 && g < f.glyph_count);
+        return;
+    }
     static Image img;  // 64 KiB: kept off the stack
     img = FontImage();
     const font::FamilyResult res = font::ReplaceFromConsoleFonts(img, {&f}, page);

@@ -1,0 +1,82 @@
+#include "app/rte/look.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace tarnell::rte {
+
+namespace {
+
+bool IsReadOnly(QWidget* w) {
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->isReadOnly();
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return e->isReadOnly();
+    return false;
+}
+
+// Keeps an edit's background at the window colour while it is read-only, at the base colour
+// while it can be edited, also when it changes mode or the application's palette changes.
+class ReadOnlyBackground : public QObject {
+public:
+    explicit ReadOnlyBackground(QWidget* edit) : QObject(edit) {
+        edit->installEventFilter(this);
+        apply(edit);
+    }
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (!applying_ && (e->type() == QEvent::ReadOnlyChange || e->type() == QEvent::PaletteChange))
+            apply(static_cast<QWidget*>(o));
+        return false;
+    }
+
+private:
+    void apply(QWidget* w) {
+        applying_ = true;
+        // The widget's own window colour (as its palette has it from the application's), or
+        // the base colour the application gives its class.
+        // Only the base colour is the widget's own: every other role goes on following the
+        // application's palette.
+        const QColor base =
+            IsReadOnly(w) ? w->palette().color(QPalette::Window) : QApplication::palette(w).color(QPalette::Base);
+        QPalette p = w->palette();
+        p.setResolveMask(0);
+        p.setColor(QPalette::Base, base);
+        w->setPalette(p);
+        applying_ = false;
+    }
+
+    bool applying_ = false;
+};
+
+// One watcher per edit, however often its panel is given the look.
+void Watch(QWidget* edit) {
+    static const char* const kWatched = "tarnellReadOnlyLook";
+    if (edit->property(kWatched).toBool()) return;
+    edit->setProperty(kWatched, true);
+    new ReadOnlyBackground(edit);
+}
+
+}  // namespace
+
+void ApplyLook(QWidget* top) {
+    QList<QGroupBox*> boxes = top->findChildren<QGroupBox*>();
+    if (auto* g = qobject_cast<QGroupBox*>(top)) boxes.prepend(g);
+    for (QGroupBox* g : boxes) {
+        QFont f = g->font();
+        f.setBold(true);
+        g->setFont(f);
+        for (QWidget* c : g->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (qobject_cast<QGroupBox*>(c)) continue;  // a box inside a box: a title of its own
+            QFont cf = c->font();
+            cf.setBold(false);
+            c->setFont(cf);
+        }
+    }
+    for (QLineEdit* e : top->findChildren<QLineEdit*>()) Watch(e);
+    for (QPlainTextEdit* e : top->findChildren<QPlainTextEdit*>()) Watch(e);
+    if (qobject_cast<QLineEdit*>(top) || qobject_cast<QPlainTextEdit*>(top)) Watch(top);
+}
+
+}  // namespace tarnell::rte
