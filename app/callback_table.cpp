@@ -33,8 +33,9 @@ std::vector<RequiredControl> MainControls() {
         {MAIN_OPEN, "command"},       {MAIN_OPEN_MORE, "menu"},      {MAIN_REREAD, "command"},      {MAIN_LOAD_INIT, "command"},
         {MAIN_HELP, "command"},       {MAIN_EXIT, "command"},
         {MAIN_TEXT_CODEPAGE, "ring"}, {MAIN_TEXT_CP_NOTE, "text"},   {MAIN_INFO1_COUNT, "text"},
-        {MAIN_INFO2_COUNT, "text"},   {MAIN_BOOT_SCREEN, "command"}, {MAIN_STATUS_BAR, "status"},
-        {MAIN_MENU_CARD_ROMS, "menu"}, {MAIN_MENU_RECENT, "menu"},  {MAIN_MENU_EDIT, "menu"},
+        {MAIN_INFO2_COUNT, "text"},   {MAIN_BOOT_SCREEN, "command"}, {MAIN_IMAGE_SUMMARY, "text"},
+        {MAIN_STATUS_BAR, "status"},  {MAIN_MENU_CARD_ROMS, "menu"}, {MAIN_MENU_RECENT, "menu"},
+        {MAIN_MENU_EDIT, "menu"},
     };
     for (int g = 0; g < 16; ++g) {
         c.push_back({CoreClkCtl[g], "double"});

@@ -52,7 +52,8 @@ namespace {
 
 // An entry of the drop-down: its value is the card's index.
 int OpenCardRomEntry(int, int, int event, void*, int index, int) {
-    if (event == EVENT_COMMIT && index >= 0) OpenCardRom(static_cast<size_t>(index));
+    if (event == EVENT_COMMIT && index >= 0 && MayDiscardEdits("opening the card's ROM"))
+        OpenCardRom(static_cast<size_t>(index));
     return 0;
 }
 

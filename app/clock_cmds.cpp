@@ -33,6 +33,7 @@ namespace {
 void ShowClock(int control, double mhz, double lo, double hi) {
     SetCtrlAttribute(mp, control, ATTR_MIN_VALUE, mhz < lo ? mhz : lo);
     SetCtrlAttribute(mp, control, ATTR_MAX_VALUE, mhz > hi ? mhz : hi);
+    SetCtrlAttribute(mp, control, ATTR_UNIT, "MHz");
     SetCtrlVal(mp, control, mhz);
 }
 

@@ -36,6 +36,8 @@ enum MainCtrl {
     MAIN_INFO1_COUNT = 0x54,    // "41 of 64 bytes"
     MAIN_INFO2_COUNT = 0x55,
     MAIN_BOOT_SCREEN = 0x56,    // command: shows the boot screen window
+    MAIN_IMAGE_SUMMARY = 0x57,  // what the window holds ("GeForce3, older layout, from file x.rom"),
+                                // or why an image opened is not shown
     MAIN_OPEN = 0x5A,
     MAIN_REREAD = 0x5B,
     MAIN_LOAD_INIT = 0x5C,

@@ -80,7 +80,6 @@ bool Same(const Snapshot& a, const Snapshot& b) {
 }
 
 Snapshot g_base;
-int g_watched = -1;  // the window whose changes are watched (handles are never reused)
 bool g_pending = false;
 
 // The edit history since the last open, read or save: g_history[0] is what the image held
@@ -143,7 +142,8 @@ void Restore(const Snapshot& s) {
 }  // namespace
 
 void TakeEditBaseline() {
-    if (g_watched != mp && InstallPanelChangeWatcher(mp, WatchChange) == 0) g_watched = mp;
+    // Installed on the window as it is now (a window loaded anew has no watcher yet).
+    InstallPanelChangeWatcher(mp, WatchChange);
     g_base = Take();
     g_history = {g_base};
     g_at = 0;

@@ -14,6 +14,7 @@
 #include "app/clock_cmds.h"
 #include "app/controls.h"
 #include "app/edit_marks.h"
+#include "app/field_ranges.h"
 #include "app/globals.h"
 #include "app/image_window.h"
 #include "app/recent_folder.h"
@@ -126,6 +127,7 @@ TARNELL_CALLBACK(ChangeInfo) {
 
 TARNELL_CALLBACK(SyncWith1st) {
     if (event != EVENT_COMMIT) return 0;
+    if (RefuseOutOfRange({CoreClkCtl[0], MemClkCtl[0]}, "No group was changed: mend the field first.")) return 0;
     if (ConfirmPopup("Tarnell",
                      "All Core/Mem clocks and Mem Type will be synchronized with first group!\nAre You shure?") != 1)
         return 0;
@@ -142,6 +144,21 @@ TARNELL_CALLBACK(SyncWith1st) {
     RefreshEditMarks();
     ShowStatus("Groups 1 to 15 now hold group 0's core clock, memory clock and memory type");
     return 0;
+}
+
+bool MayDiscardEdits(const char* what) {
+    RefreshEditMarks();
+    if (!EditsPending()) return true;
+    const std::string question = std::string("The image has edits that are not saved.\nSave them before ") + what + "?";
+    switch (ChoicePopup("Unsaved edits", question.c_str(), {"&Save", "&Discard", "Cancel"})) {
+        case 0:
+            SaveBiosFile(mp, MAIN_SAVE, EVENT_COMMIT, nullptr, 0, 0);
+            return !EditsPending();  // a save that did not happen (cancelled, refused, failed) stops here
+        case 1:
+            return true;
+        default:
+            return false;
+    }
 }
 
 namespace {
@@ -183,12 +200,14 @@ void OpenImageBytes(const std::vector<uint8_t>& bytes, const std::function<void(
 void OpenDroppedFile(const std::string& path) {
     if (path.empty()) return;
     if (path.size() >= sizeof filename) return PathTooLong(path.size());
+    if (!MayDiscardEdits("opening the dropped file")) return;
     std::memcpy(filename, path.c_str(), path.size() + 1);
     OpenImagePath(filename);
 }
 
 TARNELL_CALLBACK(OpenBiosFile) {
     if (event != EVENT_COMMIT) return 0;
+    if (!MayDiscardEdits("opening another image")) return 0;
     // The dialog starts in the folder of the last image opened or saved (in this or an earlier run).
     const std::string start = LastImageFolder();
     const int chosen = FileSelectPopup(start.c_str(), "*.rom", "*.rom;*.bin", "Open BIOS file", VAL_LOAD_BUTTON, 0,
@@ -260,6 +279,7 @@ TARNELL_CALLBACK(RecentMenu) {
 
 TARNELL_CALLBACK(GetRAMbios) {
     if (event != EVENT_COMMIT) return 0;
+    if (!MayDiscardEdits("reading the card's video BIOS")) return 0;
     // The card is read beside the image: a card that cannot be read leaves the image being
     // edited as it was, and the user is told why.
     const ops::ImageLoad load = ops::LoadCardImage(image, ops::OnReadFailure::KeepImage);
@@ -281,6 +301,8 @@ TARNELL_CALLBACK(SaveBiosFile) {
     ChangeInfo(mp, MAIN_INFO2, EVENT_LOST_FOCUS, nullptr, 0, 0);
     const int lost2 = LOSTED;
     if (lost1 || lost2) return 0;
+    // A clock typed outside its field's range is never cut down to fit: nothing is saved.
+    if (GeForce != 0 && RefuseOutOfRange(GroupClockFields(), "Nothing was saved: mend the field first.")) return 0;
 
     // An image length the buffer cannot hold, or none at all, cannot be saved.
     const std::string sizeProblem = ops::SaveSizeProblem(bufsize);
@@ -298,8 +320,9 @@ TARNELL_CALLBACK(SaveBiosFile) {
     // 3. The file.
     // The dialog starts at the image's own file, else (the card's image) in the folder of the
     // last image opened or saved.
-    char chosen[sizeof filename];
+    char chosen[sizeof filename], previous[sizeof filename];
     std::memcpy(chosen, filename, sizeof filename);
+    std::memcpy(previous, filename, sizeof filename);
     if (chosen[0] == 0) {
         const std::string last = LastImageFolder();
         if (last.size() < sizeof chosen) std::memcpy(chosen, last.c_str(), last.size() + 1);
@@ -315,8 +338,12 @@ TARNELL_CALLBACK(SaveBiosFile) {
     // target in place once room for every byte is reserved; any failure leaves the old file
     // as it was.
     if (!ops::WriteImageFile(image, filename).done()) {
+        // The image still belongs to the file it came from (the next save proposes that one).
+        std::memcpy(filename, previous, sizeof filename);
         WriteError();
     } else {
+        // The image now belongs to the file saved: the title names it.
+        TitleForFile(filename, LastDecodeResult == 0);
         TakeEditBaseline();  // the file now holds what the window shows
         RememberImageFolder(filename);
         ShowStatus(std::string("Saved to ") + filename);

@@ -32,6 +32,12 @@ void WriteError();
 // Says that a chosen path is longer than the path buffer holds, and that nothing was done.
 void PathTooLong(size_t length);
 
+// Before a command that would throw away unsaved edits (open, a dropped file, Read card,
+// Exit, closing the window): where any edit is pending, asks Save, Discard or Cancel. True
+// when the command may go on: nothing pending, Discard, or Save that saved. what names the
+// command in the question ("opening another image").
+bool MayDiscardEdits(const char* what);
+
 // Loads the image file at path as the open command does after its dialog.
 void OpenImagePath(const char* path);
 // Opens an image held in memory (up to 65,536 bytes of it) as the open command opens a

@@ -18,6 +18,7 @@ void ShowClockField(int control, const ClockField& f) {
     SetCtrlAttribute(mp, control, ATTR_MIN_VALUE, 0.0);
     SetCtrlAttribute(mp, control, ATTR_MAX_VALUE, max);
     SetCtrlAttribute(mp, control, ATTR_INCR_VALUE, f.step_mhz);
+    SetCtrlAttribute(mp, control, ATTR_UNIT, "MHz");
     SetCtrlAttribute(mp, control, ATTR_STEPS_ONLY, 1);
     if (f.set) SetCtrlVal(mp, control, f.mhz);
     SetCtrlAttribute(mp, control, ATTR_DIMMED, f.dimmed ? 1 : 0);

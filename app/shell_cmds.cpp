@@ -3,6 +3,7 @@
 
 #include "app/callbacks.h"
 #include "app/help_text.h"
+#include "app/image_cmds.h"
 #include "app/rte/rte.h"
 
 namespace tarnell::app {
@@ -27,6 +28,7 @@ TARNELL_CALLBACK(AboutTarnell) {
 
 TARNELL_CALLBACK(Exit) {
     if (event != EVENT_COMMIT) return 0;
+    if (!MayDiscardEdits("ending Tarnell")) return 0;
     QuitUserInterface(0);
     return 0;
 }

@@ -119,7 +119,7 @@ int RunTarnell(int argc, char** argv) {
             // 10. The main window and the event loop. Closing the main window, or SIGTERM, SIGINT
             // and SIGHUP, end the program as Exit does (so the end of the run, the simulated
             // card's state, happens as after Exit), also while the font window is open.
-            rte::QuitOnClose(mp);
+            rte::QuitOnClose(mp, [] { return MayDiscardEdits("ending Tarnell"); });
             rte::QuitOnSignals({SIGTERM, SIGINT, SIGHUP});
             DisplayPanel(mp);
             RunUserInterface();

@@ -21,11 +21,19 @@ namespace {
 
 class QuitWhenClosed : public QObject {
 public:
-    using QObject::QObject;
+    QuitWhenClosed(QObject* parent, std::function<bool()> mayClose) : QObject(parent), mayClose_(std::move(mayClose)) {}
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Close) QuitUserInterface(0);
+        if (e->type() != QEvent::Close) return false;
+        if (mayClose_ && !mayClose_()) {
+            e->ignore();
+            return true;
+        }
+        QuitUserInterface(0);
         return false;
     }
+
+private:
+    std::function<bool()> mayClose_;
 };
 
 int g_signalPipe[2] = {-1, -1};
@@ -53,8 +61,8 @@ void SetApplicationNames(const std::string& name, const std::string& version, co
     QApplication::setDesktopFileName(QString::fromStdString(desktopFile));
 }
 
-void QuitOnClose(int panel) {
-    if (QWidget* w = PanelWidget(panel)) w->installEventFilter(new QuitWhenClosed(w));
+void QuitOnClose(int panel, std::function<bool()> mayClose) {
+    if (QWidget* w = PanelWidget(panel)) w->installEventFilter(new QuitWhenClosed(w, std::move(mayClose)));
 }
 
 void QuitOnSignals(std::initializer_list<int> which) {

@@ -19,7 +19,8 @@ void SetApplicationNames(const std::string& name, const std::string& version, co
 
 // Closing the panel's window ends the event loop as QuitUserInterface(0) does, also while
 // other panels are open.
-void QuitOnClose(int panel);
+// mayClose (when given) is asked first: false keeps the window open and the loop running.
+void QuitOnClose(int panel, std::function<bool()> mayClose = {});
 
 // Each signal in which ends the event loop as QuitUserInterface(0) does: the handler only
 // writes to a pipe, and the event loop quits when it reads it.

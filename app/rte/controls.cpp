@@ -17,6 +17,7 @@
 #include "app/rte/control_kind.h"
 #include "app/rte/panel_registry.h"
 #include "app/rte/rte.h"
+#include "app/rte/spin_boxes.h"
 #include "app/rte/text_boxes.h"
 #include "base/text.h"
 
@@ -50,6 +51,11 @@ int SetNumber(QWidget* w, double v, bool integral) {
     switch (KindOf(w)) {
         case ControlKind::Double: {
             auto* s = static_cast<QDoubleSpinBox*>(w);
+            if (auto* step = dynamic_cast<StepSpinBox*>(w)) {
+                const bool inside = v >= step->validMinimum() && v <= step->validMaximum();
+                step->setBoundedValue(v);
+                return inside ? 0 : UIE_OUT_OF_RANGE;
+            }
             const bool inside = v >= s->minimum() && v <= s->maximum();
             s->setValue(v);
             return inside ? 0 : UIE_OUT_OF_RANGE;
@@ -140,8 +146,25 @@ QWidget* WithReadOnly(QWidget* w, bool* readOnly, const bool* set) {
 
 const char* kTipText = "tarnellTipText";
 const char* kTipNote = "tarnellTipNote";
+const char* kTipRange = "tarnellTipRange";  // set by a numeric field whose value is out of range
 
 }  // namespace
+
+namespace tarnell::rte {
+
+// The tooltip is its text (the panel file's until one is set) with the note below it, and
+// below that what a field out of range says about its range.
+void ComposeToolTip(QWidget* w) {
+    if (!w->property(kTipText).isValid()) w->setProperty(kTipText, w->toolTip());
+    QStringList parts;
+    for (const char* part : {kTipText, kTipNote, kTipRange}) {
+        const QString t = w->property(part).toString();
+        if (!t.isEmpty()) parts << t;
+    }
+    w->setToolTip(parts.join("\n\n"));
+}
+
+}  // namespace tarnell::rte
 
 int SetCtrlVal(int panel, int control, double value) {
     CTRL_OR_RETURN(w, panel, control);
@@ -271,6 +294,10 @@ int SetCtrlAttribute(int panel, int control, int attribute, double value) {
     QuietScope quiet;
     if (attribute != ATTR_MIN_VALUE && attribute != ATTR_MAX_VALUE && attribute != ATTR_INCR_VALUE)
         return SetCtrlAttribute(panel, control, attribute, static_cast<int>(value));
+    if (auto* step = dynamic_cast<StepSpinBox*>(w); step && attribute != ATTR_INCR_VALUE) {
+        attribute == ATTR_MIN_VALUE ? step->setValidMinimum(value) : step->setValidMaximum(value);
+        return 0;
+    }
     auto apply = [attribute](auto* s, auto v) {
         if (attribute == ATTR_INCR_VALUE) s->setSingleStep(v);
         else attribute == ATTR_MIN_VALUE ? s->setMinimum(v) : s->setMaximum(v);
@@ -287,12 +314,16 @@ int SetCtrlAttribute(int panel, int control, int attribute, const char* text) {
     CTRL_OR_RETURN(w, panel, control);
     const QString t = QString::fromUtf8(text ? text : "");
     if (attribute == ATTR_TOOLTIP_TEXT || attribute == ATTR_TOOLTIP_NOTE) {
-        // The tooltip is its text (the panel file's until one is set) with the note below it.
         if (!w->property(kTipText).isValid()) w->setProperty(kTipText, w->toolTip());
         w->setProperty(attribute == ATTR_TOOLTIP_TEXT ? kTipText : kTipNote, t);
-        const QString text = w->property(kTipText).toString(), note = w->property(kTipNote).toString();
-        w->setToolTip(note.isEmpty() ? text : text.isEmpty() ? note : text + "\n\n" + note);
+        ComposeToolTip(w);
         w->setStatusTip(StatusTipOf(w->toolTip()));
+        return 0;
+    }
+    if (attribute == ATTR_UNIT) {
+        auto* step = dynamic_cast<StepSpinBox*>(w);
+        if (!step) return UIE_WRONG_KIND;
+        step->setUnit(t);
         return 0;
     }
     return UIE_ERROR;
@@ -309,6 +340,11 @@ int GetCtrlAttribute(int panel, int control, int attribute, int* value) {
         case ATTR_DIMMED: *value = w->isEnabled() ? 0 : 1; return 0;
         case ATTR_VISIBLE: *value = w->isHidden() ? 0 : 1; return 0;
         case ATTR_TEXT_BOLD: *value = w->property("textBold").toBool() ? 1 : 0; return 0;
+        case ATTR_OUT_OF_RANGE: {
+            auto* step = dynamic_cast<StepSpinBox*>(w);
+            *value = step && step->outOfRange() ? 1 : 0;
+            return 0;
+        }
         case ATTR_CTRL_MODE: {
             bool ro = false;
             if (!WithReadOnly(w, &ro, nullptr)) return UIE_WRONG_KIND;
@@ -326,6 +362,10 @@ int GetCtrlAttribute(int panel, int control, int attribute, double* value) {
         return 0;
     };
     if (attribute == ATTR_MIN_VALUE || attribute == ATTR_MAX_VALUE) {
+        if (auto* step = dynamic_cast<StepSpinBox*>(w)) {
+            *value = attribute == ATTR_MIN_VALUE ? step->validMinimum() : step->validMaximum();
+            return 0;
+        }
         switch (KindOf(w)) {
             case ControlKind::Double: return bound(static_cast<QDoubleSpinBox*>(w));
             case ControlKind::Integer: return bound(static_cast<QSpinBox*>(w));

@@ -55,6 +55,28 @@ public:
                         QMessageBox::Ok, DialogParent());
         box.exec();
     }
+    int choose(const std::string& title, const std::string& question,
+               const std::vector<std::string>& buttons) override {
+        QMessageBox box(QMessageBox::Question, QString::fromStdString(title), QString::fromStdString(question),
+                        QMessageBox::NoButton, DialogParent());
+        std::vector<QPushButton*> made;
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            const QString caption = QString::fromStdString(buttons[i]);
+            // The last button is the one Escape and the window's close button choose.
+            const auto role = i + 1 == buttons.size() ? QMessageBox::RejectRole
+                              : i == 0                ? QMessageBox::AcceptRole
+                                                      : QMessageBox::DestructiveRole;
+            made.push_back(box.addButton(caption, role));
+        }
+        if (!made.empty()) {
+            box.setDefaultButton(made.front());
+            box.setEscapeButton(made.back());
+        }
+        box.exec();
+        for (size_t i = 0; i < made.size(); ++i)
+            if (box.clickedButton() == made[i]) return static_cast<int>(i);
+        return -1;
+    }
     int confirm(const std::string& title, const std::string& question) override {
         QMessageBox box(QMessageBox::Question, QString::fromStdString(title), QString::fromStdString(question),
                         QMessageBox::Yes | QMessageBox::No, DialogParent());
@@ -185,6 +207,10 @@ int MessagePopup(const char* title, const char* message) {
 int TextPopup(const char* title, const std::string& text) {
     CurrentDialogs().text(title ? title : "", text);
     return 0;
+}
+
+int ChoicePopup(const char* title, const char* message, const std::vector<std::string>& buttons) {
+    return CurrentDialogs().choose(title ? title : "", message ? message : "", buttons);
 }
 
 int ConfirmPopup(const char* title, const char* message) {

@@ -42,6 +42,10 @@ public:
     // A read-only text the user can select and copy (a provider without its own shows it
     // as a message).
     virtual void text(const std::string& title, const std::string& body) { message(title, body); }
+    // A question with buttons of its own (captions with "&" mnemonics), the first the default:
+    // the index of the button chosen, -1 when the dialog was closed without one.
+    virtual int choose(const std::string& title, const std::string& question,
+                       const std::vector<std::string>& buttons) = 0;
 };
 
 // How long one second of the real countdown dialog lasts: a second in the program; tests

@@ -22,6 +22,7 @@
 #include "app/rte/control_kind.h"
 #include "app/rte/panel_registry.h"
 #include "app/rte/rte.h"
+#include "app/rte/spin_boxes.h"
 
 namespace tarnell::rte {
 
@@ -146,6 +147,7 @@ void Bind(int panel, int control, QWidget* w) {
             break;
         }
         case ControlKind::Double:
+            if (auto* step = dynamic_cast<StepSpinBox*>(w)) step->adoptRange();
             QObject::connect(static_cast<QDoubleSpinBox*>(w), &QDoubleSpinBox::valueChanged, w,
                              [fire] { fire(EVENT_VAL_CHANGED); });
             watchFocus();

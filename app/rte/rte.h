@@ -21,14 +21,18 @@ enum {
     ATTR_DIMMED = 500,       // int: 1 dims, 0 makes usable
     ATTR_VISIBLE = 530,      // int: 1 shown, 0 hidden
     ATTR_CTRL_MODE = 620,    // int: VAL_INDICATOR (read-only) or VAL_HOT (editable)
-    ATTR_MIN_VALUE = 700,    // double: least value a numeric field accepts
+    ATTR_MIN_VALUE = 700,    // double: least value a numeric field accepts (a value the program
+                             // sets is bounded by the range; one a user types is kept as typed)
     ATTR_MAX_VALUE = 701,    // double: largest value a numeric field accepts
     ATTR_INCR_VALUE = 702,   // double: the step by which the arrow keys move a numeric field
     ATTR_STEPS_ONLY = 703,   // int: 1 makes a numeric field hold whole steps only: typed text
                              // is taken as the nearest whole step, shown so at once
     ATTR_TOOLTIP_TEXT = 710, // text
     ATTR_TOOLTIP_NOTE = 712, // text: shown below the tooltip text (empty: none)
+    ATTR_UNIT = 714,         // text: the unit a numeric field's value is in ("MHz"), named with its range
     ATTR_TEXT_BOLD = 720,    // int: 1 shows the control's text bold, 0 in its usual weight
+    ATTR_OUT_OF_RANGE = 730, // int, read only: 1 while a numeric field holds a typed value outside
+                             // its range (kept as typed, shown as invalid, its range in the tooltip)
 };
 enum { VAL_INDICATOR = 0, VAL_HOT = 1 };
 
@@ -170,6 +174,9 @@ int ConfirmPopup(const char* title, const char* message);
 // A window of rich text (HTML) beside the panels, not modal: shown, raised and given the text
 // anew when it is up already. Escape closes it.
 int HelpWindow(const char* title, const std::string& html);
+// A question with buttons of its own ("&Save", "&Discard", "Cancel"; the first the default,
+// the last what Escape chooses): the index of the button chosen, -1 when closed without one.
+int ChoicePopup(const char* title, const char* message, const std::vector<std::string>& buttons);
 // A yes-or-no question that counts down under the question (countdown holds %d for the
 // seconds left) and answers itself when the seconds run out. 1 yes, 0 no, VAL_TIMED_OUT.
 int CountdownPopup(const char* title, const char* question, const char* countdown, const char* yesLabel,

@@ -1,16 +1,119 @@
 #include "app/rte/spin_boxes.h"
 
+#include <QStyle>
 #include <QVariant>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/text.h"
 
 namespace tarnell::rte {
 
+namespace {
+
+// The box's own bounds: wide enough for any number a user types into a field.
+constexpr double kWide = 9999999.0;
+
+}  // namespace
+
+HexSpinBox::HexSpinBox(QWidget* parent) : QSpinBox(parent) { setFocusPolicy(Qt::StrongFocus); }
+
 QString HexSpinBox::textFromValue(int v) const {
     if (displayIntegerBase() != 16 || v < 0) return QSpinBox::textFromValue(v);
     return QString::fromStdString(HexDigits(static_cast<uint64_t>(v), maximum() > 0xFFFF ? 8 : 4));
+}
+
+// A field changes by the wheel only while it has the focus; otherwise the wheel scrolls
+// whatever holds the field.
+void HexSpinBox::wheelEvent(QWheelEvent* e) {
+    if (!hasFocus()) return e->ignore();
+    QSpinBox::wheelEvent(e);
+}
+
+StepSpinBox::StepSpinBox(QWidget* parent) : QDoubleSpinBox(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QDoubleSpinBox::valueChanged, this, [this] { showValidity(); });
+}
+
+void StepSpinBox::widen() {
+    const double lo = std::min(lo_, 0.0) < 0 ? -kWide : 0.0;
+    QDoubleSpinBox::setRange(lo, kWide);
+    showValidity();
+}
+
+void StepSpinBox::adoptRange() {
+    lo_ = minimum();
+    hi_ = maximum();
+    widen();
+}
+
+void StepSpinBox::setValidMinimum(double v) {
+    lo_ = v;
+    if (hi_ < lo_) hi_ = lo_;
+    widen();
+}
+
+void StepSpinBox::setValidMaximum(double v) {
+    hi_ = v;
+    if (lo_ > hi_) lo_ = hi_;
+    widen();
+}
+
+void StepSpinBox::setUnit(const QString& unit) {
+    unit_ = unit;
+    shownInvalid_ = !shownInvalid_;  // the tooltip names the unit anew
+    showValidity();
+}
+
+bool StepSpinBox::outOfRange() const {
+    const double v = value();
+    // A value shown with the field's decimals that equals a bound is inside.
+    const double half = 0.5 * std::pow(10.0, -decimals());
+    return v < lo_ - half || v > hi_ + half;
+}
+
+void StepSpinBox::setBoundedValue(double v) { setValue(std::clamp(v, lo_, hi_)); }
+
+QString StepSpinBox::rangeNote() const {
+    if (!outOfRange()) return {};
+    const QString unit = unit_.isEmpty() ? QString() : " " + unit_;
+    return QString("Out of range: %1%2 is outside %3 to %4%2. Nothing is saved or programmed until it is mended.")
+        .arg(textFromValue(value()), unit, textFromValue(lo_), textFromValue(hi_));
+}
+
+void StepSpinBox::showValidity() {
+    const bool invalid = outOfRange();
+    setProperty("outOfRange", invalid);
+    setProperty("tarnellTipRange", rangeNote());
+    ComposeToolTip(this);
+    if (invalid == shownInvalid_) return;
+    shownInvalid_ = invalid;
+    setStyleSheet(invalid ? "QDoubleSpinBox { background: #ffd6d6; color: #8b0000; border: 2px solid #c00000; }" : "");
+    style()->unpolish(this);
+    style()->polish(this);
+}
+
+void StepSpinBox::stepBy(int steps) {
+    const double now = value();
+    double next = now + steps * singleStep();
+    next = std::clamp(next, lo_, hi_);
+    setValue(next);
+    selectAll();
+}
+
+QAbstractSpinBox::StepEnabled StepSpinBox::stepEnabled() const {
+    if (isReadOnly()) return StepNone;
+    StepEnabled e = StepNone;
+    if (value() < hi_) e |= StepUpEnabled;
+    if (value() > lo_) e |= StepDownEnabled;
+    return e;
+}
+
+void StepSpinBox::wheelEvent(QWheelEvent* e) {
+    if (!hasFocus()) return e->ignore();
+    QDoubleSpinBox::wheelEvent(e);
 }
 
 double StepSpinBox::valueFromText(const QString& text) const {

@@ -9,20 +9,54 @@ namespace tarnell::rte {
 // Hexadecimal fields show every digit of their 16-bit word, in capitals.
 class HexSpinBox : public QSpinBox {
 public:
-    using QSpinBox::QSpinBox;
+    explicit HexSpinBox(QWidget* parent = nullptr);
 
 protected:
     QString textFromValue(int v) const override;
+    void wheelEvent(QWheelEvent* e) override;
 };
 
 // Numeric fields may hold whole steps only (ATTR_STEPS_ONLY): typed text is then taken as
 // the nearest whole step, ties away from zero, counted in the field's last decimal.
+//
+// A typed value outside the field's range is kept as typed (the toolkit's own box would
+// drop the keystroke that passes its maximum, or put the old value back): the box itself
+// takes any number, the range the program sets is the field's valid range, and a value
+// outside it is shown as invalid, with the range and unit in the tooltip, until it is mended.
+// The arrow keys and the wheel move only within the range.
 class StepSpinBox : public QDoubleSpinBox {
 public:
-    using QDoubleSpinBox::QDoubleSpinBox;
+    explicit StepSpinBox(QWidget* parent = nullptr);
+
+    void setValidMinimum(double v);
+    void setValidMaximum(double v);
+    double validMinimum() const { return lo_; }
+    double validMaximum() const { return hi_; }
+    // Takes the range the panel file gave the box as the field's valid range.
+    void adoptRange();
+    void setUnit(const QString& unit);
+    // The value lies outside the valid range.
+    bool outOfRange() const;
+    // Shows a value the program sets (which the valid range bounds, as the toolkit's box did).
+    void setBoundedValue(double v);
+    // What the tooltip says about the range ("" while the value lies in it).
+    QString rangeNote() const;
+    void stepBy(int steps) override;
 
 protected:
     double valueFromText(const QString& text) const override;
+    StepEnabled stepEnabled() const override;
+    void wheelEvent(QWheelEvent* e) override;
+
+private:
+    void widen();
+    void showValidity();
+    double lo_ = 0, hi_ = 99.99;
+    QString unit_;
+    bool shownInvalid_ = false;
 };
+
+// Composes a control's tooltip from its parts (text, note, range); see controls.cpp.
+void ComposeToolTip(QWidget* w);
 
 }  // namespace tarnell::rte

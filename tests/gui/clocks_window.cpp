@@ -338,8 +338,11 @@ private slots:
         QCOMPARE(dialogs_.count("confirm"), 3);
         QCOMPARE(card_->reg(core ? hw::kRegCorePll : hw::kRegMemPll),
                  core ? hw::CalcCorePLL(150000, 14318).word() : hw::CalcMemPLL(150000, 14318).word());
-        QCOMPARE(Spin(outside)->minimum(), 80.0);
-        QCOMPARE(Spin(outside)->maximum(), core ? 400.0 : 800.0);
+        double lo = 0, hi = 0;
+        GetCtrlAttribute(mp, outside, ATTR_MIN_VALUE, &lo);
+        GetCtrlAttribute(mp, outside, ATTR_MAX_VALUE, &hi);
+        QCOMPARE(lo, 80.0);
+        QCOMPARE(hi, core ? 400.0 : 800.0);
     }
 
     // A clock the card reports as 0 (a word without a divider) passes through unrefused, but no
@@ -360,14 +363,21 @@ private slots:
         QCOMPARE(card_->bracketsOpened(), 0);
     }
 
-    void theClockFieldsAcceptOnlyTheSafeRanges() {
+    // A value typed outside the safe range stays as typed and is shown as out of range.
+    void theClockFieldsKeepATypedValueOutsideTheSafeRanges() {
         startCard(14318);
         Type(MAIN_CORE_CLK, "450");
         Type(MAIN_MEM_CLK, "900");
-        QVERIFY(Spin(MAIN_CORE_CLK)->value() <= 400.0);
-        QVERIFY(Spin(MAIN_MEM_CLK)->value() <= 800.0);
-        Type(MAIN_CORE_CLK, "800");
-        QVERIFY(Spin(MAIN_CORE_CLK)->value() <= 400.0);
+        QCOMPARE(Spin(MAIN_CORE_CLK)->value(), 450.0);
+        QCOMPARE(Spin(MAIN_MEM_CLK)->value(), 900.0);
+        int out = 0;
+        GetCtrlAttribute(mp, MAIN_CORE_CLK, ATTR_OUT_OF_RANGE, &out);
+        QCOMPARE(out, 1);
+        GetCtrlAttribute(mp, MAIN_MEM_CLK, ATTR_OUT_OF_RANGE, &out);
+        QCOMPARE(out, 1);
+        Type(MAIN_CORE_CLK, "300");
+        GetCtrlAttribute(mp, MAIN_CORE_CLK, ATTR_OUT_OF_RANGE, &out);
+        QCOMPARE(out, 0);
     }
 
     void unsupportedStartUpDimsTheSixControls() {

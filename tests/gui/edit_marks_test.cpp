@@ -261,12 +261,15 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("A: one\nB: two\n"));
     }
 
-    void exitWithPendingEditsStillEndsAtOnce() {
+    // With edits pending, Exit asks first; Discard ends.
+    void exitWithPendingEditsAsksFirst() {
         QVERIFY(Title().startsWith('*'));
         dialogs_.shown.clear();
+        dialogs_.choiceAnswers = {1};  // Discard
         QTimer::singleShot(0, [] { qobject_cast<QAbstractButton*>(W(MAIN_EXIT))->click(); });
         QCOMPARE(RunUserInterface(), 0);
-        QVERIFY(dialogs_.shown.empty());
+        QCOMPARE(dialogs_.count("choice"), 1);
+        QCOMPARE(dialogs_.shown.size(), size_t{1});
     }
 
 private:

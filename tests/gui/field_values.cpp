@@ -150,7 +150,9 @@ private slots:
         // An image that gives the field a value brings its own range again.
         open(ImageBuilder::GeForce2(true).bytes());
         QVERIFY(mem0->isEnabled());
-        QCOMPARE(mem0->maximum(), 655.35);
+        double max = 0;
+        GetCtrlAttribute(mp, MemClkCtl[0], ATTR_MAX_VALUE, &max);
+        QCOMPARE(max, 655.35);
     }
 
     // The GeForce3 memory field steps by 0.02 MHz and, on leaving it, shows what its word

@@ -62,6 +62,14 @@ bool AllUsable(const int (&ids)[3]) {
 
 }  // namespace
 
+namespace {
+double MaxOf(int id) {
+    double v = 0;
+    GetCtrlAttribute(mp, id, ATTR_MAX_VALUE, &v);
+    return v;
+}
+}  // namespace
+
 class ImageCycle : public QObject {
     Q_OBJECT
 
@@ -219,8 +227,8 @@ private slots:
     void dimmedAndHiddenStates() {
         openBytes(ImageBuilder::GeForce3().selectorWord(0x0400).gf3MemWord(65535).bytes());
         QCOMPARE(Ctrl<QDoubleSpinBox>(MemClkCtl[0])->value(), 1310.70);
-        QCOMPARE(Ctrl<QDoubleSpinBox>(MemClkCtl[0])->maximum(), 1310.70);
-        QCOMPARE(Ctrl<QDoubleSpinBox>(CoreClkCtl[0])->maximum(), 655.35);
+        QCOMPARE(MaxOf(MemClkCtl[0]), 1310.70);
+        QCOMPARE(MaxOf(CoreClkCtl[0]), 655.35);
         QVERIFY(Ctrl<QDoubleSpinBox>(MemClkCtl[0])->isEnabled());
         for (int g = 0; g < 16; ++g) {
             QVERIFY(Ctrl<QDoubleSpinBox>(CoreClkCtl[g])->isEnabled());
@@ -229,15 +237,22 @@ private slots:
             QCOMPARE(Ctrl<QSpinBox>(MemTypeCtl[g])->value(), 1);
         }
         QVERIFY(Ctrl<QComboBox>(MAIN_MEM_SELECTOR)->isHidden());
-        // A value above the field's range is refused by the field, not wrapped.
+        // A value above the field's range is kept as typed and shown as out of range (no save
+        // takes it, so it never wraps); mended, the field takes the value.
         TypeInto(Ctrl<QDoubleSpinBox>(CoreClkCtl[0]), "700");
-        QVERIFY(Ctrl<QDoubleSpinBox>(CoreClkCtl[0])->value() <= 655.35);
+        QCOMPARE(Ctrl<QDoubleSpinBox>(CoreClkCtl[0])->text(), QString("700.00"));
+        int out = 0;
+        GetCtrlAttribute(mp, CoreClkCtl[0], ATTR_OUT_OF_RANGE, &out);
+        QCOMPARE(out, 1);
+        TypeInto(Ctrl<QDoubleSpinBox>(CoreClkCtl[0]), "600");
+        GetCtrlAttribute(mp, CoreClkCtl[0], ATTR_OUT_OF_RANGE, &out);
+        QCOMPARE(out, 0);
 
         // GeForce 256, newer layout: the clock fields are dimmed, the types usable.
         // The memory field of group 0, dimmed, keeps the GeForce3 image's 1,310.70 MHz.
         openBytes(ImageBuilder::GeForce256(true).selectorWord(0).bytes());
         QCOMPARE(Ctrl<QDoubleSpinBox>(MemClkCtl[0])->value(), 1310.70);
-        QCOMPARE(Ctrl<QDoubleSpinBox>(MemClkCtl[1])->maximum(), 655.35);
+        QCOMPARE(MaxOf(MemClkCtl[1]), 655.35);
         QVERIFY(!Ctrl<QDoubleSpinBox>(CoreClkCtl[4])->isEnabled());
         QVERIFY(!Ctrl<QDoubleSpinBox>(MemClkCtl[4])->isEnabled());
         QVERIFY(Ctrl<QSpinBox>(MemTypeCtl[4])->isEnabled());

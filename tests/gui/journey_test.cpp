@@ -245,9 +245,10 @@ private slots:
         Click(mp, MAIN_OPEN);
         TypeInto(Ctrl<QDoubleSpinBox>(mp, CoreClkCtl[0]), "300");
         dialogs_.shown.clear();
+        dialogs_.choiceAnswers = {1};  // Discard
         QTimer::singleShot(0, [] { Click(mp, MAIN_EXIT); });
         QCOMPARE(RunUserInterface(), 0);
-        QVERIFY(dialogs_.shown.empty());  // no question
+        QCOMPARE(dialogs_.count("choice"), 1);  // the one question: save, discard or cancel
         QVERIFY(ReadBytes(rom) == original);
         QCOMPARE(FilesIn(d.path()), size_t{1});
     }
