@@ -26,11 +26,14 @@ int FitFontWindow(QSize available) {
         if (need.width() <= available.width() && need.height() <= available.height()) break;
     }
     SetPreviewScale(s);
-    const QSize need = Needed() - QSize(kFrameRoom, kTitleBarRoom);
+    // Where even the smallest scale does not fit, the window takes the room there is and its
+    // fonts and list scroll.
     const QSize room = available - QSize(kFrameRoom, kTitleBarRoom);
     const QSize size = rte::PanelSize(fp);
-    if (s != before || size.width() > room.width() || size.height() > room.height())
-        rte::ResizePanel(fp, need.boundedTo(room).expandedTo(rte::PanelMinimumSize(fp)));
+    const QSize need = Needed() - QSize(kFrameRoom, kTitleBarRoom);
+    const bool tooLarge = size.width() > room.width() || size.height() > room.height();
+    const bool tooSmall = size.width() < need.boundedTo(room).width() || size.height() < need.boundedTo(room).height();
+    if (s != before || tooLarge || tooSmall) rte::FitPanelInto(fp, room);
     return s;
 }
 

@@ -16,8 +16,9 @@ constexpr int kPanelRoom = 48;
 
 // Sets both previews of the font window to the largest whole scale from 1 to kMaxPreviewScale
 // at which the window fits in `available` (the screen's free area, without the room for the
-// title bar and frame), and resizes the window to fit when the scale changed or it is larger
-// than that. Returns the scale chosen.
+// title bar and frame), and resizes the window to fit when the scale changed, or it is larger
+// than the room or smaller than the window needs. Where even scale 1 does not fit, the window
+// takes the room there is and its fonts and list scroll. Returns the scale chosen.
 int FitFontWindow(QSize available);
 
 // The free area of the screen the main window is on (the primary screen before it is

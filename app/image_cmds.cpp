@@ -251,6 +251,7 @@ int OpenRecentEntry(int, int, int event, void*, int index, int) {
         ShowStatus(path + " is no longer there; it was dropped from Open Recent");
         return 0;
     }
+    if (!MayDiscardEdits("opening another image")) return 0;
     if (path.size() >= sizeof filename) return PathTooLong(path.size()), 0;
     std::memcpy(filename, path.c_str(), path.size() + 1);
     OpenImagePath(filename);
@@ -308,6 +309,12 @@ TARNELL_CALLBACK(SaveBiosFile) {
     const std::string sizeProblem = ops::SaveSizeProblem(bufsize);
     if (!sizeProblem.empty()) {
         MessagePopup("ERROR", sizeProblem.c_str());
+        return 0;
+    }
+
+    // A device id of another generation would leave tables the card cannot use.
+    if (const std::string why = ops::DeviceIdRefusal(image, ReadWindowEdits().tables.device_id); !why.empty()) {
+        MessagePopup("ERROR", why.c_str());
         return 0;
     }
 

@@ -1,8 +1,13 @@
 #include "app/image_window.h"
 
 #include "app/controls.h"
+#include "app/field_tip.h"
 #include "app/globals.h"
 #include "app/rte/rte.h"
+#include "image/tables.h"
+
+#include <string>
+#include <vector>
 #include "image/cp437.h"
 #include "app/sign_on_text.h"
 
@@ -22,6 +27,56 @@ void ShowClockField(int control, const ClockField& f) {
     SetCtrlAttribute(mp, control, ATTR_STEPS_ONLY, 1);
     if (f.set) SetCtrlVal(mp, control, f.mhz);
     SetCtrlAttribute(mp, control, ATTR_DIMMED, f.dimmed ? 1 : 0);
+    SetTipPart(mp, control, TipPart::Range, RangeText(0, max, 2, f.step_mhz) + " MHz");
+    SetTipPart(mp, control, TipPart::Dimmed, f.dimmed ? f.why_dimmed : "");
+}
+
+const char* FieldWord(TableField f) {
+    return f == TableField::Core ? "core clock" : f == TableField::Mem ? "memory clock" : "memory type";
+}
+
+// "0x0219 (group 3's record, +4)", "0x3F2A (the core clock list, word 3)".
+std::string PlaceText(const FieldPlace& p) {
+    std::string where = OffsetText(p.at) + " (";
+    switch (p.kind) {
+        case FieldPlace::RecordWord:
+            where += "group " + std::to_string(p.group) + "'s memory init record, +" +
+                     std::to_string(p.field == TableField::Core  ? kRecordCoreClock
+                                    : p.field == TableField::Mem ? kRecordMemClock
+                                                                 : kRecordMemType);
+            break;
+        case FieldPlace::ListWord:
+            where += std::string("the ") + FieldWord(p.field) + " list, word " + std::to_string(p.group);
+            break;
+        case FieldPlace::Gf3MemWord: where += "the memory clock word"; break;
+    }
+    return where + ")";
+}
+
+// The second line and the use of one group field: where a save writes it, as what, and
+// what Sync groups does to it.
+void ShowGroupFieldPlaces(int control, int group, TableField field, const std::vector<FieldPlace>& all) {
+    std::string at;
+    bool half = false;
+    for (const FieldPlace& p : all) {
+        if (p.group != group || p.field != field) continue;
+        at += (at.empty() ? "" : " and ") + PlaceText(p);
+        half = half || p.kind == FieldPlace::Gf3MemWord;
+    }
+    std::string use;
+    if (at.empty()) {
+        use = "A save writes nothing for this field: the image gives it no place.";
+    } else {
+        at = "At " + at;
+        use = field == TableField::Type ? "A save writes the value there as a 16-bit word (2 bytes, low byte first)."
+              : half ? "A save writes half the clock there, as a 16-bit word of 10 kHz units (2 bytes, low byte first)."
+                     : "A save writes the clock there as a 16-bit word of 10 kHz units (2 bytes, low byte first).";
+        use += " The save then fixes the checksum.";
+    }
+    use += group == 0 ? std::string("\nSync groups copies this value to groups 1 to 15.")
+                      : std::string("\nSync groups replaces this value with group 0's ") + FieldWord(field) + ".";
+    SetTipPart(mp, control, TipPart::Place, at);
+    SetTipPart(mp, control, TipPart::Use, use);
 }
 
 }  // namespace
@@ -42,6 +97,14 @@ void ShowTables(const TablesDecoded& t) {
         SetCtrlAttribute(mp, MemTypeCtl[g], ATTR_MAX_VALUE, kMemTypeMax);
         if (f.type.set) SetCtrlVal(mp, MemTypeCtl[g], static_cast<unsigned int>(f.type.value));
         SetCtrlAttribute(mp, MemTypeCtl[g], ATTR_DIMMED, f.type.dimmed ? 1 : 0);
+        SetTipPart(mp, MemTypeCtl[g], TipPart::Range, "0x0000 to 0xFFFF");
+        SetTipPart(mp, MemTypeCtl[g], TipPart::Dimmed, f.type.dimmed ? f.type.why_dimmed : "");
+    }
+    const std::vector<FieldPlace> places = TablePlaces(image);
+    for (int g = 0; g < kGroups; ++g) {
+        ShowGroupFieldPlaces(CoreClkCtl[g], g, TableField::Core, places);
+        ShowGroupFieldPlaces(MemClkCtl[g], g, TableField::Mem, places);
+        ShowGroupFieldPlaces(MemTypeCtl[g], g, TableField::Type, places);
     }
 }
 

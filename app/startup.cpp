@@ -15,9 +15,11 @@
 #include "app/display.h"
 #include "app/font_window_fit.h"
 #include "app/edit_marks.h"
+#include "app/field_tip.h"
 #include "app/globals.h"
 #include "app/image_cmds.h"
 #include "app/image_window.h"
+#include "app/main_window_fit.h"
 #include "app/rte/application.h"
 #include "app/rte/rte.h"
 #include "app/sign_on_text.h"
@@ -61,11 +63,15 @@ int StartUp(int argc, char** argv) {
     mp = windows[0];
     fp = windows[1];
     bp = windows[2];
+    ForgetTips();  // of windows of an earlier start
     FillTextCodePages();
     FitFontWindowWhenShown();
+    FitMainWindowWhenShown();
 
     // An image file dropped on the main window opens as if the open dialog had chosen it.
     rte::SetFileDropHandler(mp, [](int, const std::string& path) { OpenDroppedFile(path); }, {".rom", ".bin"});
+    // Closing the main window ends the program as Exit does, asking first about unsaved edits.
+    rte::QuitOnClose(mp, [] { return MayDiscardEdits("ending Tarnell"); });
 
     // 4. The version line.
     SetCtrlVal(mp, MAIN_VERSION_LINE, VersionLine());
@@ -116,10 +122,9 @@ int RunTarnell(int argc, char** argv) {
                 ClockShutdown();
                 return 1;
             }
-            // 10. The main window and the event loop. Closing the main window, or SIGTERM, SIGINT
-            // and SIGHUP, end the program as Exit does (so the end of the run, the simulated
-            // card's state, happens as after Exit), also while the font window is open.
-            rte::QuitOnClose(mp, [] { return MayDiscardEdits("ending Tarnell"); });
+            // 10. The main window and the event loop. Closing the main window (see above), or
+            // SIGTERM, SIGINT and SIGHUP, end the program as Exit does (so the end of the run, the
+            // simulated card's state, happens as after Exit), also while the font window is open.
             rte::QuitOnSignals({SIGTERM, SIGINT, SIGHUP});
             DisplayPanel(mp);
             RunUserInterface();

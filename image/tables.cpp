@@ -96,6 +96,9 @@ void DecodeTables(Image& img, TablesDecoded& out) {
                 f.mem = {true, WordToMHz(b.u16(rec + kRecordMemClock)), false, kClockMaxMHz};
             } else {
                 f.core.dimmed = f.mem.dimmed = true;
+                f.core.why_dimmed = f.mem.why_dimmed =
+                    "Dimmed: no clock lists were found in this image, and in its layout the group "
+                    "records hold no clock words Tarnell knows.";
             }
             f.type = {true, b.u16(rec + kRecordMemType), false};
         } else if (gen == 3) {
@@ -110,12 +113,41 @@ void DecodeTables(Image& img, TablesDecoded& out) {
                 f.core.mhz = WordToMHz(b.u16(img.COREptr + 2 * g));
                 f.core.dimmed = false;
                 f.mem.dimmed = g != 0;
+                if (g != 0)
+                    f.mem.why_dimmed = "Dimmed: a GeForce3 image holds one memory clock word, shown in group 0.";
             } else {
                 f.core.dimmed = f.mem.dimmed = true;
+                f.core.why_dimmed = f.mem.why_dimmed = "Dimmed: no core clock list was found in this image.";
             }
             f.type = {true, 1, true};
+            f.type.why_dimmed = "Dimmed: Tarnell knows no memory type word in GeForce3 images.";
         }
     }
+}
+
+std::vector<FieldPlace> TablePlaces(const Image& img) {
+    std::vector<FieldPlace> out;
+    const int gen = img.GeForce;
+    if (gen == 0) return out;
+    const bool lists = img.COREptr != kNone && img.MEMptr != kNone;
+    for (int g = 0; g < kGroups; ++g) {
+        if (gen == 1 || gen == 2) {
+            const int rec = img.bmp_MemInitTblPTR[g];
+            if (img.NewVersion == 0) {
+                out.push_back({g, TableField::Core, rec + kRecordCoreClock, FieldPlace::RecordWord});
+                out.push_back({g, TableField::Mem, rec + kRecordMemClock, FieldPlace::RecordWord});
+            }
+            out.push_back({g, TableField::Type, rec + kRecordMemType, FieldPlace::RecordWord});
+        }
+        if (lists) {
+            out.push_back({g, TableField::Core, img.COREptr + 2 * g, FieldPlace::ListWord});
+            if (gen == 1 || gen == 2)
+                out.push_back({g, TableField::Mem, img.MEMptr + 2 * g, FieldPlace::ListWord});
+            else if (g == 0)
+                out.push_back({g, TableField::Mem, img.MEMptr, FieldPlace::Gf3MemWord});
+        }
+    }
+    return out;
 }
 
 int64_t DeviceIdPlace(const Image& img) { return DeviceIdAt(img.bytes()); }
@@ -131,23 +163,14 @@ void WriteTables(Image& img, const TableEdits& e, int64_t deviceIdAt) {
     b.put16(kIdWord2, e.id2);
     b.put16(deviceIdAt, e.device_id);
 
-    const bool lists = img.COREptr != kNone && img.MEMptr != kNone;
-    for (int g = 0; g < kGroups; ++g) {
-        const GroupValues& v = e.groups[g];
-        if (gen == 1 || gen == 2) {
-            const int rec = img.bmp_MemInitTblPTR[g];
-            if (img.NewVersion == 0) {
-                b.put16(rec + kRecordCoreClock, MHzToWord(v.core_mhz));
-                b.put16(rec + kRecordMemClock, MHzToWord(v.mem_mhz));
-            }
-            b.put16(rec + kRecordMemType, v.mem_type);
-        }
-        if (lists) {
-            b.put16(img.COREptr + 2 * g, MHzToWord(v.core_mhz));
-            if (gen == 1 || gen == 2)
-                b.put16(img.MEMptr + 2 * g, MHzToWord(v.mem_mhz));
-            else if (g == 0)
-                b.put16(img.MEMptr, MHzToGf3Word(v.mem_mhz));
+    for (const FieldPlace& p : TablePlaces(img)) {
+        const GroupValues& v = e.groups[p.group];
+        switch (p.field) {
+            case TableField::Core: b.put16(p.at, MHzToWord(v.core_mhz)); break;
+            case TableField::Mem:
+                b.put16(p.at, p.kind == FieldPlace::Gf3MemWord ? MHzToGf3Word(v.mem_mhz) : MHzToWord(v.mem_mhz));
+                break;
+            case TableField::Type: b.put16(p.at, v.mem_type); break;
         }
     }
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "image/image.h"
 #include "image/layout.h"
@@ -30,11 +31,13 @@ struct ClockField {
     bool dimmed = false;
     double max_mhz = kClockMaxMHz;
     double step_mhz = kClockStepMHz;  // the field holds whole steps only
+    const char* why_dimmed = "";      // for a dimmed field: why the image gives it no place
 };
 struct TypeField {
     bool set = false;
     uint16_t value = 0;
     bool dimmed = false;
+    const char* why_dimmed = "";
 };
 struct GroupFields {
     ClockField core, mem;
@@ -83,6 +86,22 @@ struct TableEdits {
     bool selector_visible = false;
     int selector = 0;
 };
+
+// Where a save writes the group fields: the places the last decode located, in the order
+// WriteTables writes them (a later write to the same place wins).
+enum class TableField { Core, Mem, Type };
+struct FieldPlace {
+    int group;
+    TableField field;
+    int64_t at;
+    enum Kind {
+        RecordWord,  // the group's memory init record, at its +kRecordCoreClock, +kRecordMemClock
+                     // or +kRecordMemType: the word holds 10 kHz units (the type: as shown)
+        ListWord,    // word `group` of the core or memory clock list, in 10 kHz units
+        Gf3MemWord,  // the GeForce3 memory clock word, in units of 20 kHz (half the clock)
+    } kind;
+};
+std::vector<FieldPlace> TablePlaces(const Image& img);
 
 // Writes the identification words, the group tables, the image flag and the
 // selector into the image, using the locations of the last decode. Does nothing

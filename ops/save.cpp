@@ -33,6 +33,17 @@ std::string InfoBoxRefusal(const Image& img, int area, const std::vector<BoxLine
     return {};
 }
 
+std::string DeviceIdRefusal(const Image& img, uint16_t deviceId) {
+    if (img.GeForce == 0) return {};
+    const int generation = GenerationOf(deviceId);
+    if (generation == img.GeForce) return {};
+    const std::string id = "The device id 0x" + HexDigits(deviceId, 4);
+    const std::string card = generation ? std::string(" is a ") + GenerationName(generation) + "'s"
+                                        : std::string(" is of no supported card");
+    return id + card + ", and this is a " + GenerationName(img.GeForce) + " image: its tables are a " +
+           GenerationName(img.GeForce) + "'s!\nNothing was written.";
+}
+
 ChecksumState ChecksumOf(const Image& img) {
     ChecksumState c;
     c.length = ImageLength(img);
@@ -67,6 +78,7 @@ SaveResult WriteImageFile(Image& img, const std::string& path) {
 
 SaveResult SaveEditedImage(Image& img, const Edits& edits, const std::string& path) {
     auto refuse = [](std::string why) { return SaveResult{Outcome::Refused, std::move(why)}; };
+    if (std::string why = DeviceIdRefusal(img, edits.tables.device_id); !why.empty()) return refuse(why);
     for (int area : {1, 2}) {
         const InfoEdits& box = area == 1 ? edits.info1 : edits.info2;
         if (!box.changed) continue;

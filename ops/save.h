@@ -28,6 +28,12 @@ std::string InfoCheckRefusal(int area, const SizeCheck& c, int codePage);
 // they fit.
 std::string InfoBoxRefusal(const Image& img, int area, const std::vector<BoxLine>& lines, int codePage = 437);
 
+// Why an image of generation img.GeForce cannot take deviceId: its tables are laid out for its own
+// generation, so an id of another generation, or of no supported card, would make an image the
+// card cannot use. Empty for an id of the image's own generation (a sibling card's) or when no
+// image is decoded (GeForce 0).
+std::string DeviceIdRefusal(const Image& img, uint16_t deviceId);
+
 // The checksum byte of an image: its last byte (length byte x 512 - 1), which a save sets so
 // that all bytes sum to 0.
 struct ChecksumState {
@@ -51,8 +57,8 @@ struct SaveResult {
 // replace the file. Any failure leaves the old file as it was.
 SaveResult WriteImageFile(Image& img, const std::string& path);
 
-// The whole save of edits taken without a window: the changed info boxes' checks, the image
-// length, the write-back (an info area it cannot write refuses the save), then the write.
+// The whole save of edits taken without a window: the device id's generation, the changed info
+// boxes' checks, the image length, the write-back (an info area it cannot write refuses the save), then the write.
 SaveResult SaveEditedImage(Image& img, const Edits& edits, const std::string& path);
 
 }  // namespace tarnell::ops

@@ -45,14 +45,20 @@ std::vector<BoxLine> TextToBoxLines(const std::string& text, int codePage = 437)
 void KeepShownBytes(std::vector<BoxLine>& lines, const std::vector<std::string>& shown, int codePage);
 
 
-// The text of an edits file; path "-" is standard input.
-bool ReadEditsText(const std::string& path, std::string* text, std::string* why);
+// The most an edits file (or standard input) may hold.
+constexpr size_t kEditsMax = 1 << 20;
+// The text of an edits file; path "-" is standard input. CannotRead, or Refused for more than
+// kEditsMax bytes, with why set.
+ops::Outcome ReadEditsText(const std::string& path, std::string* text, std::string* why);
 // Takes the edits (the shape of info --json, any subset of the keys the main window
 // can change) into e as the window's fields would take them. shape is info --json of
-// the same image: a key it does not give is unknown. On a refusal e is unchanged and
-// refusal names the key and why.
+// the same image: a key it does not give is unknown. A field the image does not hold (a
+// hidden selector, a dimmed field, a read-only info box) is left out and listed in skipped as
+// "KEY (why)"; a value a field cannot take, a key given twice, a number no double holds or
+// nesting deeper than the shape's is refused: e is then unchanged and refusal names the key
+// and why.
 bool ApplyEditsFile(const std::string& text, const nlohmann::ordered_json& shape, const Image& img, const Decoded& d,
-                    Edits& e, std::string* refusal, int codePage = 437);
+                    Edits& e, std::string* refusal, int codePage = 437, std::vector<std::string>* skipped = nullptr);
 
 // The exit status the verb that ran has set.
 int ExitStatus();

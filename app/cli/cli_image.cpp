@@ -128,10 +128,14 @@ void RunSet(const SetOptions& o) {
     if (!o.edits.empty()) {
         std::string text, refusal;
         nlohmann::ordered_json shape;
-        if (!ReadEditsText(o.edits, &text, &why)) return Fail(kUsage, why);
+        if (const ops::Outcome read = ReadEditsText(o.edits, &text, &why); read != ops::Outcome::Done)
+            return Fail(read, why);
         if (!InfoReport(o.file, &shape, &why)) return Fail(kUsage, o.file + ": " + why);
-        if (!ApplyEditsFile(text, shape, img, d, e, &refusal, o.code_page))
-            return Fail(kNotSupported, (o.edits == "-" ? std::string("standard input") : o.edits) + ": " + refusal);
+        const std::string name = o.edits == "-" ? std::string("standard input") : o.edits;
+        std::vector<std::string> skipped;
+        if (!ApplyEditsFile(text, shape, img, d, e, &refusal, o.code_page, &skipped))
+            return Fail(kNotSupported, name + ": " + refusal);
+        for (const std::string& s : skipped) std::fprintf(stderr, "tarnell-cli: %s: skipped: %s\n", name.c_str(), s.c_str());
     }
     try {
         std::vector<int> groups;

@@ -146,6 +146,7 @@ QWidget* WithReadOnly(QWidget* w, bool* readOnly, const bool* set) {
 
 const char* kTipText = "tarnellTipText";
 const char* kTipNote = "tarnellTipNote";
+const char* kTipFile = "tarnellTipFile";  // the panel file's tooltip, kept when another is set
 const char* kTipRange = "tarnellTipRange";  // set by a numeric field whose value is out of range
 
 }  // namespace
@@ -155,7 +156,10 @@ namespace tarnell::rte {
 // The tooltip is its text (the panel file's until one is set) with the note below it, and
 // below that what a field out of range says about its range.
 void ComposeToolTip(QWidget* w) {
-    if (!w->property(kTipText).isValid()) w->setProperty(kTipText, w->toolTip());
+    if (!w->property(kTipText).isValid()) {
+        w->setProperty(kTipText, w->toolTip());
+        w->setProperty(kTipFile, w->toolTip());
+    }
     QStringList parts;
     for (const char* part : {kTipText, kTipNote, kTipRange}) {
         const QString t = w->property(part).toString();
@@ -314,7 +318,10 @@ int SetCtrlAttribute(int panel, int control, int attribute, const char* text) {
     CTRL_OR_RETURN(w, panel, control);
     const QString t = QString::fromUtf8(text ? text : "");
     if (attribute == ATTR_TOOLTIP_TEXT || attribute == ATTR_TOOLTIP_NOTE) {
-        if (!w->property(kTipText).isValid()) w->setProperty(kTipText, w->toolTip());
+        if (!w->property(kTipText).isValid()) {
+            w->setProperty(kTipText, w->toolTip());
+            w->setProperty(kTipFile, w->toolTip());
+        }
         w->setProperty(attribute == ATTR_TOOLTIP_TEXT ? kTipText : kTipNote, t);
         ComposeToolTip(w);
         w->setStatusTip(StatusTipOf(w->toolTip()));
@@ -376,6 +383,14 @@ int GetCtrlAttribute(int panel, int control, int attribute, double* value) {
     const int r = GetCtrlAttribute(panel, control, attribute, &iv);
     if (r == 0) *value = iv;
     return r;
+}
+
+int GetCtrlAttribute(int panel, int control, int attribute, std::string* text) {
+    CTRL_OR_RETURN(w, panel, control);
+    if (attribute != ATTR_TOOLTIP_FILE_TEXT) return UIE_ERROR;
+    const QVariant file = w->property(kTipFile);
+    *text = (file.isValid() ? file.toString() : w->toolTip()).toStdString();
+    return 0;
 }
 
 int SetActiveCtrl(int panel, int control) {

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QWidget>
 
 #include "app/rte/canvas_widget.h"
@@ -34,6 +36,12 @@ QSize PanelSize(int panel) {
 QSize PanelSizeNeeded(int panel) {
     QWidget* w = PanelWidget(panel);
     if (!w) return QSize();
+    // The contents of a scroll area are laid out first: their change of size reaches the
+    // window's layout only through the area.
+    for (QScrollArea* a : w->findChildren<QScrollArea*>()) {
+        if (a->widget() && a->widget()->layout()) a->widget()->layout()->activate();
+        a->updateGeometry();
+    }
     if (w->layout()) w->layout()->activate();
     return w->sizeHint().expandedTo(w->minimumSizeHint());
 }
@@ -45,6 +53,19 @@ QSize PanelMinimumSize(int panel) {
 
 void ResizePanel(int panel, QSize size) {
     if (QWidget* w = PanelWidget(panel)) w->resize(size);
+}
+
+QSize FitPanelInto(int panel, QSize room) {
+    QWidget* w = PanelWidget(panel);
+    if (!w) return QSize();
+    const QSize need = PanelSizeNeeded(panel);
+    const int bar = w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w);
+    QSize size = need;
+    if (need.height() > room.height()) size.rwidth() += bar;
+    if (need.width() > room.width()) size.rheight() += bar;
+    size = size.boundedTo(room).expandedTo(w->minimumSizeHint());
+    w->resize(size);
+    return size;
 }
 
 int CanvasScale(int panel, int control) {

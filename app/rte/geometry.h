@@ -13,6 +13,11 @@ QSize PanelSizeNeeded(int panel);
 // The smallest size the panel's contents take.
 QSize PanelMinimumSize(int panel);
 void ResizePanel(int panel, QSize size);
+// Resizes the panel's window to the size its contents ask for, at most `room`: where the
+// contents do not fit, the window's scroll area shows a scroll bar, and the window takes the
+// bar's room in the other direction where `room` has it (so that one bar does not bring the
+// other). Returns the size given.
+QSize FitPanelInto(int panel, QSize room);
 
 // The whole factor a canvas control enlarges its image by (1 when the control is no canvas).
 int CanvasScale(int panel, int control);

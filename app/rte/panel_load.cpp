@@ -2,6 +2,7 @@
 // checked against what the program needs of them and bound to their routines.
 #include <QApplication>
 #include <QBuffer>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QUiLoader>
@@ -12,6 +13,7 @@
 
 #include "app/rte/canvas_widget.h"
 #include "app/rte/control_kind.h"
+#include "app/rte/focus_ring.h"
 #include "app/rte/look.h"
 #include "app/rte/menu_bar.h"
 #include "app/rte/panel_check.h"
@@ -29,6 +31,34 @@ size_t g_tableSize = 0;
 std::map<int, std::vector<RequiredControl>> g_required;
 std::string g_lastError;
 
+// A scroll area that asks for the whole size of its contents (QScrollArea asks for at most
+// 36 x 24 lines of text), so that a window fitted to its screen is only as small as the screen
+// makes it, and scrolls only then.
+// The control that takes the focus is scrolled wholly into view, with its focus ring.
+class ContentsScrollArea : public QScrollArea {
+public:
+    explicit ContentsScrollArea(QWidget* parent) : QScrollArea(parent) {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (!now || !widget() || !widget()->isAncestorOf(now)) return;
+            const QRect r(now->mapTo(widget(), QPoint(0, 0)), now->size());
+            const int m = kFocusRingOutside + kFocusRingWidth;
+            ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + m, r.height() / 2 + m);
+        });
+    }
+    // The contents are no item of a layout of this area: a change of their size reaches the
+    // window's layout only through the area.
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == widget() && e->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(o, e);
+    }
+    QSize sizeHint() const override {
+        const int f = 2 * frameWidth();
+        QSize s(f, f);
+        if (QWidget* c = widget()) s += c->sizeHint().expandedTo(c->minimumSizeHint());
+        return s;
+    }
+};
+
 // Builds a form that PrecheckXml accepted, so of the known classes only.
 class PanelLoader : public QUiLoader {
 public:
@@ -39,6 +69,7 @@ public:
         if (className == "QSpinBox") w = new HexSpinBox(parent);
         else if (className == "QDoubleSpinBox") w = new StepSpinBox(parent);
         else if (className == "TarnellCanvas") w = new CanvasWidget(parent);
+        else if (className == "QScrollArea") w = new ContentsScrollArea(parent);
         if (w) {
             w->setObjectName(name);
             return w;
@@ -221,6 +252,7 @@ int LoadPanels(int parent, const char* file, const std::vector<int>& resourceIds
         BindMenuBar(handle);
         handles->push_back(handle);
     }
+    ShowFocusRing();
     return 0;
 }
 

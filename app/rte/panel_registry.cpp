@@ -59,6 +59,16 @@ using namespace tarnell::rte;
 int DisplayPanel(int panel) {
     QWidget* w = PanelWidget(panel);
     if (!w) return UIE_NO_SUCH_PANEL;
+    // A window opens with a control focused: the one that had the focus, else the first
+    // usable one in the tab order.
+    if (!w->focusWidget()) {
+        for (QWidget* c = w->nextInFocusChain(); c && c != w; c = c->nextInFocusChain()) {
+            if (c->isWindow() || !w->isAncestorOf(c) || !c->isEnabled() || !(c->focusPolicy() & Qt::TabFocus)) continue;
+            if (!c->isVisibleTo(w)) continue;
+            c->setFocus(Qt::ActiveWindowFocusReason);
+            break;
+        }
+    }
     w->show();
     w->raise();
     w->activateWindow();

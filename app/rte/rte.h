@@ -28,6 +28,7 @@ enum {
     ATTR_STEPS_ONLY = 703,   // int: 1 makes a numeric field hold whole steps only: typed text
                              // is taken as the nearest whole step, shown so at once
     ATTR_TOOLTIP_TEXT = 710, // text
+    ATTR_TOOLTIP_FILE_TEXT = 711,  // text, read only: the tooltip the panel file gives the control
     ATTR_TOOLTIP_NOTE = 712, // text: shown below the tooltip text (empty: none)
     ATTR_UNIT = 714,         // text: the unit a numeric field's value is in ("MHz"), named with its range
     ATTR_TEXT_BOLD = 720,    // int: 1 shows the control's text bold, 0 in its usual weight
@@ -93,6 +94,8 @@ int LoadPanel(int parent, const char* file, int resourceId);
 // index of the panel it concerns (0 when the file as a whole is at fault).
 int LoadPanels(int parent, const char* file, const std::vector<int>& resourceIds, std::vector<int>* handles,
                size_t* failed = nullptr);
+// Shows the panel's window and makes it active, with a control focused (the one focused
+// last, else the first usable one in the tab order).
 int DisplayPanel(int panel);
 int HidePanel(int panel);
 int DiscardPanel(int panel);
@@ -119,6 +122,7 @@ int SetCtrlAttribute(int panel, int control, int attribute, double value);
 int SetCtrlAttribute(int panel, int control, int attribute, const char* text);
 int GetCtrlAttribute(int panel, int control, int attribute, int* value);
 int GetCtrlAttribute(int panel, int control, int attribute, double* value);
+int GetCtrlAttribute(int panel, int control, int attribute, std::string* text);
 int SetActiveCtrl(int panel, int control);
 
 // Menu buttons: a button whose click shows a menu of further commands. The button's own

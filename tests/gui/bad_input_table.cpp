@@ -345,6 +345,17 @@ private slots:
             << "another user's writable file, saved by root" << "";
         QTest::newRow("file with an access control list and an extended attribute")
             << "file with an access control list and an extended attribute" << "";
+        // The image's own device id field: an id of another generation, or of no supported card,
+        // would make an image whose tables the card cannot use; a sibling card's id is taken.
+        QTest::newRow("device id of another generation")
+            << "device id 0x0200"
+            << "ERROR|The device id 0x0200 is a GeForce3's, and this is a GeForce2 image: its tables are a "
+               "GeForce2's!\nNothing was written.";
+        QTest::newRow("device id of no supported card")
+            << "device id 0x1234"
+            << "ERROR|The device id 0x1234 is of no supported card, and this is a GeForce2 image: its tables are a "
+               "GeForce2's!\nNothing was written.";
+        QTest::newRow("device id of a sibling card") << "device id 0x0151" << "";
     }
     void save() {
         QFETCH(QString, row);
@@ -413,6 +424,7 @@ private slots:
                 setxattr(old.c_str(), "user.tarnell", "x", 1, 0) != 0)
                 QSKIP("this file system keeps no ACL or user attribute");
         }
+        if (row.startsWith("device id ")) SetCtrlVal(mp, MAIN_DEVICE_ID, row.mid(10).toUInt(nullptr, 0));
         const bool unprivileged = row == "folder without write permission" || row == "write-protected file" ||
                                   row == "writable file in a folder without write permission" ||
                                   row == "another user's file in a sticky folder" || row == "file owned by another user";
@@ -441,7 +453,7 @@ private slots:
         }
         QCOMPARE(QString::fromStdString(lastMessage()), message);
         if (row == "another user's writable file, saved by root" ||
-            row == "file with an access control list and an extended attribute") {
+            row == "file with an access control list and an extended attribute" || row == "device id 0x0151") {
             // Replaced: the new file holds the image with the old one's owner, group, mode,
             // ACL and extended attributes; nothing else there.
             const Bytes saved = ReadBytes(old);
@@ -453,6 +465,7 @@ private slots:
             QVERIFY(Attribute(old, "system.posix_acl_access") == aclBefore);
             QVERIFY(Attribute(old, "user.tarnell") == userBefore);
             QCOMPARE(Take(folder).entries.size(), before.entries.size());
+            if (row == "device id 0x0151") QCOMPARE(saved[tarnell::fixtures::kPciData + 6], uint8_t{0x51});
         } else if (row == "symbolic link") {
             // The link stays a link to the same file; that file now holds the saved image.
             QVERIFY(fs::is_symlink(chosen));

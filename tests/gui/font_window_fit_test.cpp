@@ -9,6 +9,7 @@
 #include "app/globals.h"
 #include "app/rte/canvas_widget.h"
 #include "app/rte/dialogs.h"
+#include "app/rte/geometry.h"
 #include "app/rte/rte.h"
 #include "app/rte/rte_qt.h"
 #include "app/startup.h"
@@ -68,9 +69,7 @@ private slots:
         if (s < kMaxPreviewScale) {
             for (int id : {FONT_CANVAS, FONT_IMAGE_CANVAS})
                 qobject_cast<rte::CanvasWidget*>(rte::CtrlWidget(fp, id))->setScale(s + 1);
-            QWidget* w = rte::PanelWidget(fp);
-            w->layout()->activate();
-            QVERIFY(!Fits(w->sizeHint() + QSize(kFrameRoom, kTitleBarRoom), free));
+            QVERIFY(!Fits(rte::PanelSizeNeeded(fp) + QSize(kFrameRoom, kTitleBarRoom), free));
         }
         // The window is put back to fit the smaller screen when it is fitted again.
         FitFontWindow(free);

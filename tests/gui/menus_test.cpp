@@ -302,7 +302,18 @@ private slots:
         fx::ChooseFromMenu([recent] { recent->popup(QPoint(10, 10)); }, QString::fromStdString("&3 " + files[9]));
         QVERIFY2(program_.title().endsWith("r9.rom"), qPrintable(program_.title()));
         QCOMPARE(RecentImages().front(), files[9]);
-        // One gone: chosen, it is dropped, and the status bar says so.
+        // With an edit pending it asks first; Cancel keeps the image and its edit.
+        program_.type(CoreClkCtl[0], "250");
+        program_.dialogs.choiceAnswers.push_back(2);
+        fx::ChooseFromMenu([recent] { recent->popup(QPoint(10, 10)); }, QString::fromStdString("&2 " + files[10]));
+        QCOMPARE(program_.dialogs.count("choice"), 1);
+        QVERIFY(program_.title().endsWith("r9.rom"));
+        QCOMPARE(Value(CoreClkCtl[0]), 250.0);
+        program_.dialogs.choiceAnswers.push_back(1);  // Discard
+        fx::ChooseFromMenu([recent] { recent->popup(QPoint(10, 10)); }, QString::fromStdString("&2 " + files[10]));
+        QVERIFY(program_.title().endsWith("r10.rom"));
+        QCOMPARE(RecentImages().front(), files[10]);
+        // One gone: chosen, it is dropped, and the status bar says so; the image open stays.
         QVERIFY(std::remove(files[5].c_str()) == 0);
         const size_t before = RecentImages().size();
         const QStringList now = fx::ChooseFromMenu([recent] { recent->popup(QPoint(10, 10)); }, "");
@@ -313,7 +324,7 @@ private slots:
         fx::ChooseFromMenu([recent] { recent->popup(QPoint(10, 10)); }, gone);
         QCOMPARE(RecentImages().size(), before - 1);
         QCOMPARE(StatusText(), files[5] + " is no longer there; it was dropped from Open Recent");
-        QVERIFY(program_.title().endsWith("r9.rom"));
+        QVERIFY(program_.title().endsWith("r10.rom"));
         QVERIFY(program_.dialogs.count("message") == 0);
     }
 

@@ -147,17 +147,13 @@ TEST(CliEdits, RefusalsNameTheKeyAndWriteNothing) {
         {Gf2Newer, R"({"id_words": [1, -2]})", "id_words[1]: -2 is outside 0 to 65535"},
         {Gf2Newer, R"({"image_flag": true})", "image_flag: expected a whole number"},
         {Gf2Newer, R"({"image_flag": 2})", "image_flag: 2 is outside 0 to 1"},
-        {Gf3Hidden, R"({"memory_type_selector": 1})", "memory_type_selector: the selector is hidden for this image"},
         {Gf2Newer, R"({"groups": {"0": {}}})", "groups: expected an array of groups"},
         {Gf2Newer, R"({"groups": [{}, 7]})", "groups[1]: expected an object"},
         {Gf2Newer, R"({"groups": [{}, {"core_mhz": "fast"}]})", "groups[1].core_mhz: expected a number of MHz"},
         {Gf2Newer, R"({"groups": [{}, {"core_mhz": 655.36}]})", "groups[1].core_mhz: 655.36 MHz is outside 0 to 655.35 MHz"},
-        {Gf2Newer, R"({"groups": [{"mem_mhz": -1}]})", "groups[0].mem_mhz: -1.00 MHz is outside"},
+        {Gf2Newer, R"({"groups": [{"mem_mhz": -1}]})", "groups[0].mem_mhz: -1 MHz is outside"},
         {Gf3, R"({"groups": [{"mem_mhz": 1310.71}]})", "groups[0].mem_mhz: 1310.71 MHz is outside 0 to 1310.70 MHz"},
         {Gf2Newer, R"({"groups": [{"mem_type": 1.5}]})", "groups[0].mem_type: expected a whole number"},
-        {Gf3, R"({"groups": [{}, {"mem_mhz": 230}]})", "groups[1].mem_mhz: this image does not hold the field"},
-        {Gf3, R"({"groups": [{"mem_type": 2}]})", "groups[0].mem_type: this image does not hold the field"},
-        {Gf1Newer, R"({"groups": [{"core_mhz": 200}]})", "groups[0].core_mhz: this image does not hold the field"},
         {Gf2Newer, R"({"groups": [{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{}]})", "groups[16]: there are 16 groups"},
         {Gf2Newer, R"({"info": {"area1": {"lines": "one line"}}})", "info.area1.lines: expected an array of lines"},
         {Gf2Newer, R"({"info": {"area1": {"lines": ["ok", 5]}}})", "info.area1.lines[1]: expected a line of text"},
@@ -165,7 +161,22 @@ TEST(CliEdits, RefusalsNameTheKeyAndWriteNothing) {
         {Gf2Newer, R"({"info": {"area1": {"lines": ["ABCDEFGHIJKLMNOPQRSTU"]}}})",
          "info.area1.lines: Length of info strings in first area exceed maximum by 2 chars!"},
         {Gf2Newer, R"({"info": {"area2": {"lines": ["\u20ac"]}}})", "info.area2.lines[0]: "},
-        {Gf1Newer, R"({"info": {"area2": {"lines": ["new"]}}})", "info.area2.lines: info box 2 is read only for this image"},
+        // A number no double holds, a key given twice, values as the file gives them.
+        {Gf2Newer, R"({"groups": [{"core_mhz": 1e400}]})", "groups[0].core_mhz: '1e400' is a number too large"},
+        {Gf2Newer, R"({"device_id": 1e400})", "device_id: '1e400' is a number too large"},
+        {Gf2Newer, R"({"device_id": 70000, "device_id": 336})", "device_id: given twice"},
+        {Gf2Newer, R"({"groups": [{}, {"core_mhz": 1, "core_mhz": 2}]})", "groups[1].core_mhz: given twice"},
+        {Gf2Newer, R"({"device_id": 18446744073709551615})", "device_id: 18446744073709551615 is outside 0 to 65535"},
+        {Gf2Newer, R"({"device_id": 9223372036854775808})", "device_id: 9223372036854775808 is outside 0 to 65535"},
+        {Gf2Newer, R"({"device_id": 18446744073709551616})", "device_id: expected a whole number, got 18446744073709551616"},
+        {Gf2Newer, R"({"image_flag": 1e3})", "image_flag: expected a whole number, got 1e3"},
+        {Gf2Newer, R"({"groups": [{"core_mhz": 7E2}]})", "groups[0].core_mhz: 7E2 MHz is outside"},
+        // Nesting deeper than the edits' shape, refused at the key where it goes too deep.
+        {Gf2Newer, R"({"device_id": [[[[1]]]]})", "device_id[0][0][0]: nested deeper than the 4 levels"},
+        {Gf2Newer, R"({"info": {"area1": {"lines": [["x"]]}}})", "info.area1.lines[0]: nested deeper than the 4 levels"},
+        // A value the image's field holds but not as given: the device id of another generation.
+        {Gf2Newer, R"({"device_id": 512})", "The device id 0x0200 is a GeForce3's, and this is a GeForce2 image"},
+        {Gf3, R"({"device_id": 4660})", "The device id 0x1234 is of no supported card, and this is a GeForce3 image"},
     };
     TempDir t;
     const std::string in = t.file("in.rom"), out = t.file("out.rom"), edits = t.file("edits.json");
@@ -182,7 +193,12 @@ TEST(CliEdits, RefusalsNameTheKeyAndWriteNothing) {
         ASSERT_TRUE(fx::WriteBytes(edits, std::vector<uint8_t>(c.edits, c.edits + std::strlen(c.edits))));
         const fx::RunResult r = fx::RunProgram(TARNELL_CLI, {"set", in, "--edits", edits, "-o", out});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err.rfind("tarnell-cli: " + edits + ": " + c.message, 0), 0u) << r.err;
+        const std::string device = "The device id";  // the save's refusal, which names no file
+        if (std::string(c.message).rfind(device, 0) == 0)
+            EXPECT_EQ(r.err.rfind("tarnell-cli: " + std::string(c.message), 0), 0u) << r.err;
+        else
+            EXPECT_EQ(r.err.rfind("tarnell-cli: " + edits + ": " + c.message, 0), 0u) << r.err;
+        EXPECT_LT(r.err.size(), 400u) << "a refusal is one short line";
         EXPECT_FALSE(std::filesystem::exists(out));
     }
 }
@@ -221,4 +237,129 @@ TEST(CliEdits, StandardInputAndOptionsAfterTheFile) {
     const fx::RunResult r = fx::RunProgram(TARNELL_CLI, {"set", in, "--edits", t.file("missing.json"), "-o", out});
     EXPECT_EQ(r.status, 2);
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST(CliEdits, FieldsTheImageDoesNotHoldAreSkippedAndListed) {
+    // A field the target does not hold is left out, each listed on the error output; the rest
+    // of the edits is saved and the exit status is 0.
+    struct Case {
+        Kind kind;
+        const char* edits;
+        const char* skipped;  // what follows "tarnell-cli: edits.json: skipped: "
+    };
+    const Case cases[] = {
+        {Gf3Hidden, R"({"memory_type_selector": 1, "image_flag": 1})",
+         "memory_type_selector (the selector is hidden for this image)"},
+        {Gf3, R"({"groups": [{}, {"mem_mhz": 230}], "image_flag": 1})",
+         "groups[1].mem_mhz (this image does not hold the field: dimmed for its generation and layout)"},
+        {Gf3, R"({"groups": [{"mem_type": 2}], "image_flag": 1})", "groups[0].mem_type (this image does not hold the field"},
+        {Gf1Newer, R"({"groups": [{"core_mhz": 200}], "image_flag": 1})", "groups[0].core_mhz (this image does not hold"},
+        {Gf1Newer, R"({"info": {"area2": {"lines": ["new"]}}, "image_flag": 1})",
+         "info.area2.lines (info box 2 is read only for this image)"},
+    };
+    TempDir t;
+    const std::string in = t.file("in.rom"), out = t.file("out.rom"), edits = t.file("edits.json");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edits);
+        ImageBuilder b = Make(c.kind, 0);
+        if (c.kind == Gf1Newer) {  // no area 2: its end marker is gone
+            std::vector<uint8_t> area = InfoAreas(true);
+            area.resize(area.size() - 4, 0);
+            area.insert(area.end(), {'X', 'Y', 'Z', 'W'});
+            b.infoArea(area, 22).fixChecksum();
+        }
+        ASSERT_TRUE(b.writeFile(in));
+        std::filesystem::remove(out);
+        ASSERT_TRUE(fx::WriteBytes(edits, std::vector<uint8_t>(c.edits, c.edits + std::strlen(c.edits))));
+        const fx::RunResult r = fx::RunProgram(TARNELL_CLI, {"set", in, "--edits", edits, "-o", out});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.rfind("tarnell-cli: " + edits + ": skipped: " + c.skipped, 0), 0u) << r.err;
+        // The field held is saved; the one skipped is as it was.
+        const nlohmann::json j = Info(out);
+        EXPECT_EQ(j["image_flag"], 1);
+        const nlohmann::json before = Info(in);
+        EXPECT_EQ(j["memory_type_selector"], before["memory_type_selector"]);
+        EXPECT_EQ(j["groups"], before["groups"]);
+        EXPECT_EQ(j["info"]["area2"]["lines"], before["info"]["area2"]["lines"]);
+    }
+}
+
+TEST(CliEdits, RoundTripBetweenAnyTwoImagesOfAGeneration) {
+    // info --json A > a.json; set B --edits a.json: taken whenever A and B are of one generation
+    // (the fields B does not hold skipped), refused naming both generations otherwise.
+    TempDir t;
+    const std::string a = t.file("a.rom"), b = t.file("b.rom"), c = t.file("c.rom"), aj = t.file("a.json");
+    auto generation = [](int k) { return k <= Gf1Newer ? 1 : k <= Gf2NewerNoLists ? 2 : 3; };
+    const char* const names[] = {"", "GeForce 256", "GeForce2", "GeForce3"};
+    for (int ka = Gf1Older; ka <= Gf3Hidden; ++ka) {
+        ASSERT_TRUE(Make(static_cast<Kind>(ka), 0).writeFile(a));
+        const std::string text = Info(a).dump(2);
+        ASSERT_TRUE(fx::WriteBytes(aj, std::vector<uint8_t>(text.begin(), text.end())));
+        for (int kb = Gf1Older; kb <= Gf3Hidden; ++kb) {
+            SCOPED_TRACE(std::string(kKindNames[ka]) + " into " + kKindNames[kb]);
+            ASSERT_TRUE(Make(static_cast<Kind>(kb), 1).writeFile(b));
+            std::filesystem::remove(c);
+            const fx::RunResult r = fx::RunProgram(TARNELL_CLI, {"set", b, "--edits", aj, "-o", c});
+            if (generation(ka) == generation(kb)) {
+                EXPECT_EQ(r.status, 0) << r.err;
+                const nlohmann::json jc = Info(c);
+                EXPECT_EQ(jc["generation"], generation(kb));
+                EXPECT_EQ(jc["id_words"], Info(a)["id_words"]);
+            } else {
+                EXPECT_EQ(r.status, 1);
+                EXPECT_NE(r.err.find(std::string("is a ") + names[generation(ka)] + "'s, and this is a " +
+                                     names[generation(kb)] + " image"),
+                          std::string::npos)
+                    << r.err;
+                EXPECT_FALSE(std::filesystem::exists(c));
+            }
+        }
+    }
+}
+
+TEST(CliEdits, HostileFilesAreRefusedShortly) {
+    TempDir t;
+    const std::string in = t.file("in.rom"), out = t.file("out.rom"), edits = t.file("edits.json");
+    ASSERT_TRUE(Make(Gf2Newer, 0).writeFile(in));
+    struct Case {
+        std::string text;
+        bool fromStdin;
+        int status;
+        std::string message;
+    };
+    const std::string deep = "{\"device_id\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    std::string big = R"({"device_id": 336})";
+    big.resize((1 << 20) + 1, ' ');
+    std::string fits = R"({"device_id": 337})";
+    fits.resize(1 << 20, ' ');
+    const Case cases[] = {
+        {deep, false, 1, "device_id[0][0][0]: nested deeper than the 4 levels"},
+        {deep, true, 1, "device_id[0][0][0]: nested deeper than the 4 levels"},
+        {big, false, 1, "more than the 1 MiB (1048576 bytes) an edits file may hold"},
+        {big, true, 1, "more than the 1 MiB (1048576 bytes) an edits file may hold"},
+        {fits, false, 0, ""},
+        {fits, true, 0, ""},
+        {"{\"" + std::string(5000, 'k') + "\": 1}", false, 1, "kkkkkkkkkk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message + (c.fromStdin ? " (standard input)" : ""));
+        std::filesystem::remove(out);
+        ASSERT_TRUE(fx::WriteBytes(edits, std::vector<uint8_t>(c.text.begin(), c.text.end())));
+        const std::string cmd = std::string("'") + TARNELL_CLI + "' set '" + in + "' --edits " +
+                                (c.fromStdin ? "- < '" + edits + "'" : "'" + edits + "'") + " -o '" + out + "' 2>'" +
+                                t.file("err") + "'";
+        const int st = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(st));
+        EXPECT_EQ(WEXITSTATUS(st), c.status);
+        const std::vector<uint8_t> e = fx::ReadBytes(t.file("err"));
+        const std::string err(e.begin(), e.end());
+        if (c.status == 0)
+            EXPECT_EQ(err, "");
+        else
+            EXPECT_EQ(err.rfind("tarnell-cli: " + (c.fromStdin ? std::string("standard input") : edits) + ": " + c.message, 0),
+                      0u)
+                << err.substr(0, 300);
+        EXPECT_LT(err.size(), 300u) << "a refusal is one short line";
+        EXPECT_EQ(std::filesystem::exists(out), c.status == 0);
+    }
 }

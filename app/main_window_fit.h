@@ -1,0 +1,17 @@
+// The main window fits the screen it appears on, with its title bar and a desktop panel: it
+// takes the size its contents ask for where the screen has the room, and where it has not,
+// the screen's free room, its contents scrolling.
+#pragma once
+
+#include <QSize>
+
+namespace tarnell::app {
+
+// Sizes the main window for `available` (the screen's free area; see FreeScreenArea), less the
+// room of the window's frame and title bar. Returns the window's size.
+QSize FitMainWindow(QSize available);
+
+// Fits the main window each time it is about to be shown.
+void FitMainWindowWhenShown();
+
+}  // namespace tarnell::app

@@ -1,0 +1,176 @@
+// Both windows fit every screen a user meets, at every scale from 100% to 200%: with their
+// title bar and a desktop panel, and nothing cut off (the main window scrolls its contents
+// where the screen is too small for them, so that each control can be brought into view).
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+#include <cmath>
+
+#include "app/font_window_fit.h"
+#include "app/main_window_fit.h"
+#include "tests/fixtures/gui/program.h"
+
+using namespace tarnell;
+using namespace tarnell::app;
+using tarnell::fixtures::ImageBuilder;
+
+namespace {
+
+// What the window takes on screen: its size (at least what its contents must have) with
+// the frame and the title bar.
+QSize OnScreen(QWidget* w) {
+    w->layout()->activate();
+    return w->size().expandedTo(w->minimumSizeHint()) + QSize(kFrameRoom, kTitleBarRoom);
+}
+
+bool Fits(QSize need, QSize room) { return need.width() <= room.width() && need.height() <= room.height(); }
+
+// Lets the window take its new size, as it does on a user's screen.
+void Settle(QWidget* w, QSize size, bool reach = true) {
+    for (int i = 0; i < 20 && (w->size() == size) != reach; ++i) QTest::qWait(5);
+    QApplication::processEvents();
+}
+
+QString Size(QSize s) { return QString("%1x%2").arg(s.width()).arg(s.height()); }
+
+// The free room of a screen of `pixels` at `scale`, in the window's own (scaled) pixels,
+// less a desktop panel.
+QSize FreeRoom(QSize pixels, double scale) {
+    return QSize(static_cast<int>(std::floor(pixels.width() / scale)),
+                 static_cast<int>(std::floor(pixels.height() / scale)) - kPanelRoom);
+}
+
+// The controls a user sees and uses in a window: every visible widget of its own, less the
+// parts of the scroll area itself.
+QList<QWidget*> Controls(QWidget* window) {
+    QList<QWidget*> out;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->objectName().startsWith("qt_") || qobject_cast<QScrollBar*>(w)) continue;
+        if (qobject_cast<QScrollArea*>(w) || w->objectName() == "mainContents" || w->objectName() == "tarnellFocusRing")
+            continue;
+        if (w->property("ctrlId").isValid() || qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w))
+            out << w;
+    }
+    return out;
+}
+
+// The part of w that shows what it holds: a label or field wider than its text, its text's
+// width from its start.
+// A list or text box scrolls what it holds: of it, the least size it takes.
+QSize Used(QWidget* w) {
+    if (qobject_cast<QAbstractScrollArea*>(w)) return w->size().boundedTo(w->minimumSizeHint());
+    return w->size().boundedTo(w->sizeHint().expandedTo(w->minimumSizeHint()));
+}
+
+// True when what w shows lies wholly in its window (each parent's rectangle holds it).
+bool WhollyShown(QWidget* w) {
+    const QRect mine(w->mapTo(w->window(), QPoint(0, 0)), Used(w));
+    for (QWidget* p = w->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget()) {
+        const QRect theirs(p->mapTo(p->window(), QPoint(0, 0)), p->size());
+        if (!theirs.contains(mine)) return false;
+    }
+    return true;
+}
+
+// True when a user sees all of c: at once, or scrolled to (in the scroll area's viewport
+// when it fits there; a control larger than the viewport, only where the screen is smaller
+// than every screen of the table but the smallest, lies inside what the area scrolls over).
+bool Reachable(QWidget* c, QScrollArea* scroll) {
+    if (WhollyShown(c)) return true;
+    QWidget* contents = scroll->widget();
+    if (!contents->isAncestorOf(c)) return false;
+    const QSize view = scroll->viewport()->size(), used = Used(c);
+    if (used.width() <= view.width() && used.height() <= view.height()) return false;
+    return contents->rect().contains(QRect(c->mapTo(contents, QPoint(0, 0)), used));
+}
+
+}  // namespace
+
+class WindowFitTest : public QObject {
+    Q_OBJECT
+
+    tarnell::fixtures::Program program_;
+
+    void screens() {
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<double>("scale");
+        for (QSize s : {QSize(1366, 768), QSize(1600, 900), QSize(1920, 1080), QSize(2560, 1440), QSize(3840, 2160)})
+            for (double scale : {1.0, 1.25, 1.5, 1.75, 2.0})
+                QTest::newRow(qPrintable(QString("%1 at %2").arg(Size(s)).arg(scale))) << s << scale;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(program_.start({.show = false}), program_.why());
+        // An image fills every field, so the window is as large as it becomes.
+        QVERIFY(program_.openImage(ImageBuilder::GeForce2().bytes()));
+        DisplayPanel(mp);
+    }
+
+    void mainWindowFits_data() { screens(); }
+    void mainWindowFits() {
+        QFETCH(QSize, pixels);
+        QFETCH(double, scale);
+        const QSize room = FreeRoom(pixels, scale);
+        QWidget* w = program_.mainWindow();
+        Settle(w, FitMainWindow(room));
+        QVERIFY2(Fits(OnScreen(w), room), qPrintable(Size(OnScreen(w)) + " in " + Size(room)));
+
+        auto* scroll = w->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QWidget* contents = scroll->widget();
+        const QSize need = contents->sizeHint();
+        const bool roomForAll = Fits(w->sizeHint() + QSize(kFrameRoom, kTitleBarRoom), room);
+        // Where the screen has the room, the window shows all of it at once.
+        if (roomForAll) {
+            QVERIFY(!scroll->verticalScrollBar()->isVisible());
+            QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+            QVERIFY(contents->size().width() >= need.width() && contents->size().height() >= need.height());
+        }
+        // Each control shows whole, at once or once scrolled to.
+        for (QWidget* c : Controls(w)) {
+            const QRect r(c->mapTo(contents, QPoint(0, 0)), Used(c));
+            scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 1, r.height() / 2 + 1);
+            QApplication::processEvents();
+            QVERIFY2(Reachable(c, scroll), qPrintable(c->objectName() + " cut off in " + Size(w->size())));
+        }
+    }
+
+    void fontWindowFits_data() { screens(); }
+    void fontWindowFits() {
+        QFETCH(QSize, pixels);
+        QFETCH(double, scale);
+        const QSize room = FreeRoom(pixels, scale);
+        QWidget* w = program_.fontWindow();
+        if (!w->isVisible()) DisplayPanel(fp);
+        const QSize before = w->size();
+        FitFontWindow(room);
+        Settle(w, before, false);  // until the window leaves the size it had (when it changes it)
+        QVERIFY2(Fits(OnScreen(w), room), qPrintable(Size(OnScreen(w)) + " in " + Size(room)));
+        auto* scroll = w->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        for (QWidget* c : Controls(w)) {
+            if (scroll->widget()->isAncestorOf(c)) {
+                const QRect r(c->mapTo(scroll->widget(), QPoint(0, 0)), Used(c));
+                scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 1, r.height() / 2 + 1);
+                QApplication::processEvents();
+            }
+            QVERIFY2(Reachable(c, scroll), qPrintable(c->objectName() + " cut off in " + Size(w->size())));
+        }
+    }
+
+    // On the screen it is shown on, the main window is fitted as the table above fits it.
+    void mainWindowFittedWhenShown() {
+        HidePanel(mp);
+        rte::PanelWidget(mp)->resize(5000, 5000);
+        DisplayPanel(mp);
+        QVERIFY(Fits(OnScreen(program_.mainWindow()), FreeScreenArea()));
+    }
+};
+
+QTEST_MAIN(WindowFitTest)
+#include "window_fit_test.moc"
