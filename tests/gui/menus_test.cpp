@@ -305,12 +305,12 @@ private slots:
         // With an edit pending it asks first; Cancel keeps the image and its edit.
         program_.type(CoreClkCtl[0], "250");
         program_.dialogs.choiceAnswers.push_back(2);
-        fx::ChooseFromMenu([recent] { recent->popup(QPoint(10, 10)); }, QString::fromStdString("&2 " + files[10]));
+        fx::ChooseFromMenu([recent] { recent->popup(QPoint(10, 10)); }, QString::fromStdString("&3 " + files[10]));
         QCOMPARE(program_.dialogs.count("choice"), 1);
         QVERIFY(program_.title().endsWith("r9.rom"));
         QCOMPARE(Value(CoreClkCtl[0]), 250.0);
         program_.dialogs.choiceAnswers.push_back(1);  // Discard
-        fx::ChooseFromMenu([recent] { recent->popup(QPoint(10, 10)); }, QString::fromStdString("&2 " + files[10]));
+        fx::ChooseFromMenu([recent] { recent->popup(QPoint(10, 10)); }, QString::fromStdString("&3 " + files[10]));
         QVERIFY(program_.title().endsWith("r10.rom"));
         QCOMPARE(RecentImages().front(), files[10]);
         // One gone: chosen, it is dropped, and the status bar says so; the image open stays.
