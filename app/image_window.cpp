@@ -6,7 +6,9 @@
 #include "app/rte/rte.h"
 #include "image/tables.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 #include "image/cp437.h"
 #include "app/sign_on_text.h"
@@ -79,6 +81,35 @@ void ShowGroupFieldPlaces(int control, int group, TableField field, const std::v
     SetTipPart(mp, control, TipPart::Use, use);
 }
 
+// The identification words and the image-wide fields: where they lie, and what a save does.
+void ShowIdentPlaces() {
+    const std::string word = "A save writes the word there (2 bytes, low byte first) and fixes the checksum.";
+    for (auto [ctrl, at] : {std::pair{int(MAIN_ID1), int64_t(kIdWord1)}, std::pair{int(MAIN_ID2), int64_t(kIdWord2)}}) {
+        SetTipPart(mp, ctrl, TipPart::Range, "0x0000 to 0xFFFF");
+        SetTipPart(mp, ctrl, TipPart::Place, "At " + OffsetText(at));
+        SetTipPart(mp, ctrl, TipPart::Use, word);
+    }
+    SetTipPart(mp, MAIN_DEVICE_ID, TipPart::Range, "0x0000 to 0xFFFF");
+    SetTipPart(mp, MAIN_DEVICE_ID, TipPart::Place,
+               "At " + OffsetText(DeviceIdAt(image.bytes())) + " (the PCI data structure that the word at " +
+                   OffsetText(kPciDataPointerWord) + " points to, +" + std::to_string(kPciDeviceIdWord) + ")");
+    SetTipPart(mp, MAIN_DEVICE_ID, TipPart::Use, word);
+}
+
+void ShowImageWidePlaces(const TablesDecoded& t) {
+    SetTipPart(mp, MAIN_IMAGE_FLAG, TipPart::Place, "At " + OffsetText(kImageFlagByte) + ", bit 0");
+    SetTipPart(mp, MAIN_IMAGE_FLAG, TipPart::Use,
+               "A save sets or clears bit 0 of that byte and keeps its other bits. What the image's own code "
+               "makes of the bit is not known to Tarnell.");
+    if (!t.selector_visible) return;
+    SetTipPart(mp, MAIN_MEM_SELECTOR, TipPart::Place,
+               "At " + OffsetText(static_cast<int64_t>(image.bmp_GenInitTblPTR) + kSelectorWord) +
+                   " (the general init table, +" + OffsetText(kSelectorWord) + "), bits 10 and 11 of a 32-bit word");
+    SetTipPart(mp, MAIN_MEM_SELECTOR, TipPart::Use,
+               "A save writes both bits 0 or both 1 and keeps the word's other bits. Which memory each setting "
+               "selects is the image's own code's to decide, and not known to Tarnell.");
+}
+
 }  // namespace
 
 void ShowTables(const TablesDecoded& t) {
@@ -100,6 +131,7 @@ void ShowTables(const TablesDecoded& t) {
         SetTipPart(mp, MemTypeCtl[g], TipPart::Range, "0x0000 to 0xFFFF");
         SetTipPart(mp, MemTypeCtl[g], TipPart::Dimmed, f.type.dimmed ? f.type.why_dimmed : "");
     }
+    ShowImageWidePlaces(t);
     const std::vector<FieldPlace> places = TablePlaces(image);
     for (int g = 0; g < kGroups; ++g) {
         ShowGroupFieldPlaces(CoreClkCtl[g], g, TableField::Core, places);
@@ -132,6 +164,7 @@ void ShowDecoded(const Decoded& d) {
     SetCtrlVal(mp, MAIN_DEVICE_ID, static_cast<int>(f.device_id));
     SetCtrlVal(mp, MAIN_DATE, Cp437ToUtf8(f.date));
     SetCtrlVal(mp, MAIN_VERSION, f.version);
+    ShowIdentPlaces();
     if (!id.ident_shown) return;
     const std::string ident = Cp437ToUtf8(f.ident);
     SetCtrlVal(mp, MAIN_IDENT, ident);

@@ -68,4 +68,19 @@ bool ReadFileBytes(const std::string& path, size_t max, std::vector<uint8_t>* ou
     return true;
 }
 
+bool WriteFully(int fd, const void* data, size_t count, const std::string& name, std::string* why) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (count > 0) {
+        const ssize_t n = ::write(fd, p, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (why) *why = Err(name, n < 0 ? errno : EIO);
+            return false;
+        }
+        p += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace tarnell

@@ -23,4 +23,8 @@ size_t ReadFully(int fd, void* buffer, size_t count, int* error = nullptr, long 
 bool ReadFileBytes(const std::string& path, size_t max, std::vector<uint8_t>* out, std::string* why,
                    long long* fileSize = nullptr);
 
+// Writes all count bytes to fd from where it stands (an interrupted or short write goes on).
+// False with why set to "NAME: reason" when a write fails.
+bool WriteFully(int fd, const void* data, size_t count, const std::string& name, std::string* why);
+
 }  // namespace tarnell

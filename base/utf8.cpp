@@ -54,4 +54,25 @@ char32_t DecodeUtf8(const uint8_t* p, const uint8_t* end, int* len) {
     return c;
 }
 
+std::string ValidUtf8(const std::string& s, bool* wasUtf8) {
+    std::string out;
+    bool clean = true;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(s.data());
+    const uint8_t* end = p + s.size();
+    while (p < end) {
+        int len = 0;
+        DecodeUtf8(p, end, &len);
+        if (len == 0) {
+            out += "\xEF\xBF\xBD";  // U+FFFD
+            clean = false;
+            ++p;
+        } else {
+            out.append(reinterpret_cast<const char*>(p), static_cast<size_t>(len));
+            p += len;
+        }
+    }
+    if (wasUtf8) *wasUtf8 = clean;
+    return out;
+}
+
 }  // namespace tarnell

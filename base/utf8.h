@@ -17,4 +17,8 @@ std::string Utf8Of(char32_t c);
 // cut off by end, an overlong form, a surrogate or a value above U+10FFFF.
 char32_t DecodeUtf8(const uint8_t* p, const uint8_t* end, int* len);
 
+// s with U+FFFD in place of each byte that begins no well-formed character (see DecodeUtf8);
+// *wasUtf8 (when given) tells whether s was UTF-8 as it stands.
+std::string ValidUtf8(const std::string& s, bool* wasUtf8 = nullptr);
+
 }  // namespace tarnell

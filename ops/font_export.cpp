@@ -50,22 +50,20 @@ ExportFormat ExportFormatOf(const std::string& path) {
     return ExportFormat::None;
 }
 
-FontExport ExportImageFonts(const Image& img, const std::string& out, int codePage, int height) {
+FontExport ExportFontBytes(const Image& img, ExportFormat format, int codePage, int height) {
     using P = FontExport::Problem;
-    const ExportFormat format = ExportFormatOf(out);
-    if (format == ExportFormat::None)
-        return Failed(P::Write, Outcome::Refused, out + ": the output's name must end in .cpi, .psf or .png");
+    if (format == ExportFormat::None) return Failed(P::Write, Outcome::Refused, "no format: .cpi, .psf or .png");
     const int F = font::FindFontBlock(img);
     if (F < 0) return Failed(P::NoFontBlock, Outcome::Refused, font::kNoFontBlockMessage);
     const uint8_t* block = img.buff.data() + F;
-    std::vector<uint8_t> bytes;
-    std::string why, message;
+    FontExport r;
+    std::string why;
     if (format == ExportFormat::Cpi) {
         if (codePage < 0 || codePage > 65535)
             return Failed(P::CodePage, Outcome::Refused, "code page " + std::to_string(codePage) + " is not 0 to 65535");
-        bytes = font::BuildCpiFile(block, static_cast<uint16_t>(codePage));
-        message = out + ": code page " + std::to_string(codePage) + " with the image's 16-, 14- and 8-row fonts, " +
-                  std::to_string(bytes.size()) + " bytes";
+        r.bytes = font::BuildCpiFile(block, static_cast<uint16_t>(codePage));
+        r.what = "code page " + std::to_string(codePage) + " with the image's 16-, 14- and 8-row fonts, " +
+                 std::to_string(r.bytes.size()) + " bytes";
     } else if (format == ExportFormat::Psf) {
         const font::CodePageChars* chars = nullptr;
         for (int n : font::ConsoleCodePages())
@@ -78,10 +76,9 @@ FontExport ExportImageFonts(const Image& img, const std::string& out, int codePa
         }
         if (height != 8 && height != 14 && height != 16)
             return Failed(P::CodePage, Outcome::Refused, "a font of " + std::to_string(height) + " rows: 8, 14 or 16");
-        bytes = font::BuildPsf2(font::ImageFont(img, height), height, *chars);
-        message = out + ": PSF2 font of 8 x " + std::to_string(height) +
-                  " pixels, 256 glyphs, Unicode table of code page " + std::to_string(codePage) + ", " +
-                  std::to_string(bytes.size()) + " bytes";
+        r.bytes = font::BuildPsf2(font::ImageFont(img, height), height, *chars);
+        r.what = "PSF2 font of 8 x " + std::to_string(height) + " pixels, 256 glyphs, Unicode table of code page " +
+                 std::to_string(codePage) + ", " + std::to_string(r.bytes.size()) + " bytes";
     } else {
         const int w = font::kGridWidth, gap = 16;
         font::GridBitmap bm(3 * w + 2 * gap, font::GridHeight(16));
@@ -90,15 +87,29 @@ FontExport ExportImageFonts(const Image& img, const std::string& out, int codePa
             const int h = font::kFamilyHeights[i];
             font::DrawGlyphGrid(font::ImageFont(img, h), 256 * h, 0, h, 0, 256, s);
         }
-        if (!font::EncodeGridPng(bm, 1, 0x000000, 0xFFFFFF, &bytes, &why))
-            return Failed(P::Write, Outcome::CannotWrite, out + ": " + why);
-        message = out + ": the image's 8-, 14- and 16-row fonts, " + std::to_string(bm.width()) + "x" +
-                  std::to_string(bm.height()) + " pixels";
+        if (!font::EncodeGridPng(bm, 1, 0x000000, 0xFFFFFF, &r.bytes, &why))
+            return Failed(P::Write, Outcome::CannotWrite, why);
+        r.what = "the image's 8-, 14- and 16-row fonts, " + std::to_string(bm.width()) + "x" +
+                 std::to_string(bm.height()) + " pixels";
     }
-    if (!WriteFileSafely(out, bytes.data(), bytes.size(), &why)) return Failed(P::Write, Outcome::CannotWrite, why);
-    FontExport r;
     r.outcome = Outcome::Done;
-    r.message = message;
+    return r;
+}
+
+FontExport ExportImageFonts(const Image& img, const std::string& out, int codePage, int height) {
+    const ExportFormat format = ExportFormatOf(out);
+    if (format == ExportFormat::None)
+        return Failed(FontExport::Problem::Write, Outcome::Refused,
+                      out + ": the output's name must end in .cpi, .psf or .png");
+    FontExport r = ExportFontBytes(img, format, codePage, height);
+    if (!r.done()) {
+        if (format == ExportFormat::Png && r.problem == FontExport::Problem::Write) r.why = out + ": " + r.why;
+        return r;
+    }
+    std::string why;
+    if (!WriteFileSafely(out, r.bytes.data(), r.bytes.size(), &why))
+        return Failed(FontExport::Problem::Write, Outcome::CannotWrite, why);
+    r.message = out + ": " + r.what;
     return r;
 }
 

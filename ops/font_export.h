@@ -3,7 +3,9 @@
 // export-fonts and the window's Fonts > Export fonts… both write through here.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "image/image.h"
 #include "ops/outcome.h"
@@ -20,9 +22,14 @@ struct FontExport {
     Outcome outcome = Outcome::Refused;
     Problem problem = Problem::None;
     std::string why;      // what went wrong, in one line (the path first where it concerns a file)
-    std::string message;  // after a success: what was written ("OUT: code page 437 with ...")
+    std::string what;     // after a success: what the bytes hold ("code page 437 with ...")
+    std::string message;  // after a write: "OUT: " and what
+    std::vector<uint8_t> bytes;
     bool done() const { return outcome == Outcome::Done; }
 };
+
+// The file's bytes in the given format (not None), for the caller to write.
+FontExport ExportFontBytes(const Image& img, ExportFormat format, int codePage, int height);
 
 // Writes the fonts of a decoded image to out, in the format its name asks for: a CPI file
 // with one entry of number codePage; a PSF2 font of height rows (8, 14 or 16) whose Unicode

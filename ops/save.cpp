@@ -56,8 +56,15 @@ ChecksumState ChecksumOf(const Image& img) {
     return c;
 }
 
-SaveResult WriteImageFile(Image& img, const std::string& path) {
+SaveResult WriteImageFile(Image& img, const SaveTarget& target) {
     SaveResult r;
+    if (target.fd >= 0) {
+        CalcCheckSumm(img);
+        const size_t n = img.bufsize > 0 ? static_cast<size_t>(img.bufsize) : 0;
+        if (!WriteFully(target.fd, img.buff.data(), n, target.path, &r.why)) r.outcome = Outcome::CannotWrite;
+        return r;
+    }
+    const std::string& path = target.path;
     SafeFileWriter file;
     if (!file.open(path, &r.why)) {
         r.outcome = Outcome::CannotWrite;
@@ -76,7 +83,7 @@ SaveResult WriteImageFile(Image& img, const std::string& path) {
     return r;
 }
 
-SaveResult SaveEditedImage(Image& img, const Edits& edits, const std::string& path) {
+SaveResult SaveEditedImage(Image& img, const Edits& edits, const SaveTarget& target) {
     auto refuse = [](std::string why) { return SaveResult{Outcome::Refused, std::move(why)}; };
     if (std::string why = DeviceIdRefusal(img, edits.tables.device_id); !why.empty()) return refuse(why);
     for (int area : {1, 2}) {
@@ -87,7 +94,7 @@ SaveResult SaveEditedImage(Image& img, const Edits& edits, const std::string& pa
     if (std::string why = SaveSizeProblem(img.bufsize); !why.empty()) return refuse(why);
     const WriteBackResult w = ApplyEdits(img, edits);
     if (w.status == WriteBackResult::InfoStopped) return refuse(w.info.message);
-    return WriteImageFile(img, path);
+    return WriteImageFile(img, target);
 }
 
 }  // namespace tarnell::ops

@@ -46,6 +46,16 @@ struct ChecksumState {
 // The checksum of img's bytes as they are, over the length its length byte gives.
 ChecksumState ChecksumOf(const Image& img);
 
+// Where a save goes: a file, replaced safely (base/safe_file.h), or an open descriptor (standard
+// output) written from where it stands, named in messages by path.
+struct SaveTarget {
+    std::string path;
+    int fd = -1;
+    SaveTarget(const std::string& file) : path(file) {}
+    SaveTarget(const char* file) : path(file) {}
+    SaveTarget(std::string name, int descriptor) : path(std::move(name)), fd(descriptor) {}
+};
+
 struct SaveResult {
     Outcome outcome = Outcome::Done;
     std::string why;  // Refused: the message; CannotWrite: "PATH: reason"
@@ -55,10 +65,10 @@ struct SaveResult {
 // Writes the image as the save command does: the target is prepared (a file that cannot be
 // written is refused before anything changes), the checksum byte is fixed, and bufsize bytes
 // replace the file. Any failure leaves the old file as it was.
-SaveResult WriteImageFile(Image& img, const std::string& path);
+SaveResult WriteImageFile(Image& img, const SaveTarget& target);
 
 // The whole save of edits taken without a window: the device id's generation, the changed info
 // boxes' checks, the image length, the write-back (an info area it cannot write refuses the save), then the write.
-SaveResult SaveEditedImage(Image& img, const Edits& edits, const std::string& path);
+SaveResult SaveEditedImage(Image& img, const Edits& edits, const SaveTarget& target);
 
 }  // namespace tarnell::ops

@@ -54,6 +54,19 @@ bool Shot(QWidget* w, const std::string& name) {
     return true;
 }
 
+// The whole screen, as a user sees the windows on it (under Xvfb: no title bar, no panel).
+bool ScreenShot(const std::string& name) {
+    Settle();
+    QScreen* screen = QApplication::primaryScreen();
+    const std::string path = g_out + "/" + name + ".png";
+    if (!screen || !screen->grabWindow(0).save(QString::fromStdString(path))) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("%s\n", path.c_str());
+    return true;
+}
+
 // Starts the program's windows against a card whose video BIOS holds rom (or no card).
 void Start(const std::string* rom) {
     for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
@@ -188,6 +201,17 @@ int main(int argc, char** argv) {
         ShowBootScreen(mp, MAIN_BOOT_SCREEN, EVENT_COMMIT, nullptr, 0, 0);
         Shot(rte::PanelWidget(bp), "boot-screen-cp866" + suffix);
         HidePanel(bp);
+    }
+    // Both windows on the whole screen, with an image and a code page file open: every control
+    // within the screen, or reached by scrolling.
+    if (!cpiDir.empty() && qEnvironmentVariableIsSet("TARNELL_SCREENSHOT_SCREEN")) {
+        const std::string screen = "-" + qEnvironmentVariable("TARNELL_SCREENSHOT_SCREEN").toStdString();
+        Open(gf2);
+        ScreenShot("screen-main" + screen + suffix);
+        g_dialogs.files = {cpiDir + "/EGA.CPI"};
+        ChangeFntDlg(mp, MAIN_FONT, EVENT_COMMIT, nullptr, 0, 0);
+        ScreenShot("screen-font" + screen + suffix);
+        HidePanel(fp);
     }
     // The main window as a dark desktop theme shows it.
     QApplication::setStyle("Fusion");

@@ -11,6 +11,7 @@
 #include "image/info.h"
 #include "image/writeback.h"
 #include "ops/outcome.h"
+#include "ops/save.h"
 
 namespace tarnell::cli {
 
@@ -59,6 +60,20 @@ ops::Outcome ReadEditsText(const std::string& path, std::string* text, std::stri
 // and why.
 bool ApplyEditsFile(const std::string& text, const nlohmann::ordered_json& shape, const Image& img, const Decoded& d,
                     Edits& e, std::string* refusal, int codePage = 437, std::vector<std::string>* skipped = nullptr);
+
+// Puts a file name into j under key. A name that is not UTF-8 is given with U+FFFD in place of
+// each byte that is not, and beside it KEY_hex: the name's bytes in hexadecimal, so that a reader
+// can tell and can rebuild the name.
+void PutName(nlohmann::ordered_json& j, const std::string& key, const std::string& name);
+// The text of a --json output, indented by 2; a string that is not UTF-8 is written with U+FFFD
+// in place of the bytes that are not, never refused.
+std::string JsonText(const nlohmann::ordered_json& j);
+
+// The target of a verb's -o: "-" is standard output, which then takes only the bytes written (the
+// verb's report goes to standard error); a terminal there is refused (false, with the failure told).
+bool OutputTarget(const std::string& out, ops::SaveTarget* target);
+// Writes bytes to -o's file (replaced safely) or to standard output ("-"). False with the failure told.
+bool WriteOutput(const std::string& out, const uint8_t* data, size_t count);
 
 // The exit status the verb that ran has set.
 int ExitStatus();

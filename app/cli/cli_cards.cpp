@@ -33,7 +33,7 @@ void RunCardList(bool json) {
             j["rom_problem"] = c.rom_readable ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(c.rom_problem);
             all.push_back(std::move(j));
         }
-        std::cout << all.dump(2) << "\n";
+        std::cout << JsonText(all) << "\n";
     } else if (cards.empty()) {
         std::printf("no display device of vendor 0x10DE in %s/bus/pci/devices\n", root.c_str());
     } else {
@@ -73,7 +73,7 @@ void RunCardDumpPci(const std::string& addressText, const std::string& out) {
                                        "); run as root; nothing was saved");
     std::vector<uint8_t> bytes;
     if (!rom.read(&bytes, &why)) return Fail(kNotSupported, why + "; nothing was saved");
-    if (!WriteFileSafely(out, bytes.data(), bytes.size(), &why)) return Fail(kUsage, why);
+    if (!WriteOutput(out, bytes.data(), bytes.size())) return;
     std::printf("saved %zu bytes of the ROM of card %s (%s) to %s\n", bytes.size(), address.c_str(),
                 hw::CardGenerationName(card->generation).c_str(), out.c_str());
     SetExitStatus(kOk);

@@ -75,7 +75,7 @@ void RunPll(const PllArgs& a) {
         j["p"] = c.P;
         j["word"] = word;
         j["khz"] = runs;
-        std::cout << j.dump(2) << "\n";
+        std::cout << JsonText(j) << "\n";
     } else {
         std::printf("%s clock %u kHz at the %d kHz reference\n", a.memory ? "memory" : "core", khz, a.ref);
         std::printf("  M %d, N %d, P %d (off by %u kHz before the post-divider)\n", c.M, c.N, c.P, c.error);
@@ -136,7 +136,7 @@ void RunCardClocks(const CardArgs& a) {
         j["core_khz"] = st.nvclk;
         j["memory_khz"] = st.memclk;
         j["timings"] = {st.tim0, st.tim1, st.tim2};
-        std::cout << j.dump(2) << "\n";
+        std::cout << JsonText(j) << "\n";
     } else {
         std::printf("reference %d kHz\n", st.base_freq);
         std::printf("core clock %u kHz (%s MHz)\n", st.nvclk, MhzFromKhz(st.nvclk).c_str());
@@ -158,7 +158,7 @@ void RunCardDump(const CardArgs& a) {
     const size_t headerLength = static_cast<size_t>(read[kLengthByte]) * kLengthUnit;
     const size_t length = headerLength == 0 || headerLength > read.size() ? read.size() : headerLength;
     std::string why;
-    if (!WriteFileSafely(a.out, read.data(), length, &why)) return Fail(kUsage, why);
+    if (!WriteOutput(a.out, read.data(), length)) return;
     std::printf("saved %zu bytes of the video BIOS at 0xC0000 to %s\n", length, a.out.c_str());
     SetExitStatus(kOk);
 }

@@ -30,11 +30,7 @@ bool WriteBitmapPng(const font::GridBitmap& bm, int scale, const std::string& ou
         Fail(kUsage, out + ": " + why);
         return false;
     }
-    if (!WriteFileSafely(out, png.data(), png.size(), &why)) {
-        Fail(kUsage, why);
-        return false;
-    }
-    return true;
+    return WriteOutput(out, png.data(), png.size());
 }
 
 bool LoadSupportedImage(const std::string& path, Image& img) {
@@ -84,7 +80,7 @@ void DrawFont(const uint8_t* glyphs, int height, font::GlyphRowSink& sink) {
 
 nlohmann::ordered_json Describe(const std::string& path, const font::PsfFont& f) {
     nlohmann::ordered_json j;
-    j["file"] = path;
+    PutName(j, "file", path);
     j["format"] = f.version == 1 ? "PSF1" : "PSF2";
     j["gzip"] = f.gzipped;
     j["height"] = f.height;
@@ -141,7 +137,7 @@ void RegisterPsf(CLI::App& app) {
                 std::printf("  %-5d %-32s %3d of 256\n", p["code_page"].get<int>(),
                             p["name"].is_null() ? "" : p["name"].get<std::string>().c_str(), p["covered"].get<int>());
         }
-        if (json) std::cout << (all.size() == 1 && files.size() == 1 ? all[0].dump(2) : all.dump(2)) << "\n";
+        if (json) std::cout << (all.size() == 1 && files.size() == 1 ? JsonText(all[0]) : JsonText(all)) << "\n";
         SetExitStatus(status);
     });
 }
@@ -151,27 +147,33 @@ void RegisterExportFonts(CLI::App& app) {
         "export-fonts", "Write an image's own text-mode fonts to a file: .cpi (a code page file with one EGA code "
                         "page holding the 8-, 14- and 16-row fonts), .psf (a PSF2 console font of one height with a "
                         "Unicode table from the code page, for setfont) or .png (a sheet of all three fonts)");
-    static std::string imagePath, out;
+    static std::string imagePath, out, format;
     static int cp = 437, height = 16;
     cmd->add_option("IMAGE", imagePath, "Image file (.rom, .bin)")->required();
-    cmd->add_option("-o,--output", out, "File to write: .cpi, .psf or .png")->required();
+    cmd->add_option("-o,--output", out, "File to write: .cpi, .psf or .png ('-' for standard output, with --format)")
+        ->required();
+    cmd->add_option("--format", format, "cpi, psf or png: what to write whatever the output's name")
+        ->check(CLI::IsMember({"cpi", "psf", "png"}));
     cmd->add_option("--codepage", cp, "Code page number of the CPI entry, or whose characters the PSF table gives "
                                       "(default 437)")->check(CLI::Range(0, 65535));
     cmd->add_option("--height", height, "Rows of the font a .psf file gets: 8, 14 or 16 (default 16)")
         ->check(CLI::IsMember({8, 14, 16}));
     cmd->callback([] {
-        if (ops::ExportFormatOf(out) == ops::ExportFormat::None)
-            return Fail(kUsage, out + ": the output's name must end in .cpi, .psf or .png");
+        const std::string kind = format.empty() ? out : "." + format;
+        const ops::ExportFormat fmt = ops::ExportFormatOf(kind);
+        if (fmt == ops::ExportFormat::None)
+            return Fail(kUsage, out + ": the output's name must end in .cpi, .psf or .png, or --format must say which");
         Image img;
         if (!LoadSupportedImage(imagePath, img)) return;
-        const ops::FontExport r = ops::ExportImageFonts(img, out, cp, height);
+        const ops::FontExport r = ops::ExportFontBytes(img, fmt, cp, height);
         switch (r.problem) {
             case ops::FontExport::Problem::NoFontBlock: return Fail(kNotSupported, imagePath + ": " + r.why);
-            case ops::FontExport::Problem::CodePage:
-            case ops::FontExport::Problem::Write: return Fail(kUsage, r.why);
+            case ops::FontExport::Problem::CodePage: return Fail(kUsage, r.why);
+            case ops::FontExport::Problem::Write: return Fail(kUsage, out + ": " + r.why);
             case ops::FontExport::Problem::None: break;
         }
-        std::printf("%s\n", r.message.c_str());
+        if (!WriteOutput(out, r.bytes.data(), r.bytes.size())) return;
+        std::printf("%s: %s\n", out.c_str(), r.what.c_str());
         SetExitStatus(kOk);
     });
 }
@@ -188,7 +190,9 @@ void ReplaceWithConsoleFonts(const std::string& imagePath, const std::vector<std
     if (read.outcome != ops::Outcome::Done) return Fail(read.outcome, read.why);
     const ops::FontReplacement r = ops::ReplaceFromConsoleFonts(img, read.family, codePage);
     if (r.font_block < 0) return Fail(kNotSupported, imagePath + ": " + font::kNoFontBlockMessage);
-    const ops::SaveResult saved = ops::WriteImageFile(img, out);
+    ops::SaveTarget target(out);
+    if (!OutputTarget(out, &target)) return;
+    const ops::SaveResult saved = ops::WriteImageFile(img, target);
     if (!saved.done()) return Fail(saved.outcome, saved.why);
     std::printf("%s\n", font::kReplacedMessage);
     std::printf("  font block at 0x%04X; code page %s\n", r.font_block, font::CodePageLabel(codePage).c_str());

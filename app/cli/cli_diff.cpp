@@ -13,7 +13,7 @@ namespace {
 
 nlohmann::ordered_json SideJson(const CompareSide& s, int fontBlock, const ChecksumByte& sum) {
     nlohmann::ordered_json j;
-    j["file"] = s.name;
+    PutName(j, "file", s.name);
     j["file_size"] = s.file_size;
     j["size"] = s.image_length;
     j["supported"] = s.supported;
@@ -120,16 +120,21 @@ void RunDiff(const DiffOptions& o) {
     }
     const Comparison c = CompareImages(sides[0], sides[1]);
     if (o.brief) {
-        if (o.json)
-            std::cout << nlohmann::ordered_json{{"a", c.a.name}, {"b", c.b.name}, {"same", c.same_bytes}}.dump(2) << "\n";
-        else
+        if (o.json) {
+            nlohmann::ordered_json j;
+            PutName(j, "a", c.a.name);
+            PutName(j, "b", c.b.name);
+            j["same"] = c.same_bytes;
+            std::cout << JsonText(j) << "\n";
+        } else {
             std::cout << c.a.name << " and " << c.b.name
                       << (c.same_bytes ? " are the same, byte for byte\n" : " differ\n");
+        }
     } else if (o.stat) {
-        if (o.json) std::cout << TotalsJson(c).dump(2) << "\n";
+        if (o.json) std::cout << JsonText(TotalsJson(c)) << "\n";
         else std::cout << TotalsText(c) << "\n";
     } else if (o.json) {
-        std::cout << ComparisonJson(c, o.all).dump(2) << "\n";
+        std::cout << JsonText(ComparisonJson(c, o.all)) << "\n";
     } else {
         std::cout << ComparisonText(c, o.all);
     }

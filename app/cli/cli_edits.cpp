@@ -143,8 +143,10 @@ void CheckKnown(const Json& edits, const Json& shape, const std::string& path) {
     if (edits.is_object() && shape.is_object()) {
         for (auto it = edits.begin(); it != edits.end(); ++it) {
             const std::string key = path.empty() ? it.key() : path + "." + it.key();
-            if (!shape.contains(it.key())) Refuse(key, "not a key of tarnell-cli info --json");
-            CheckKnown(it.value(), shape[it.key()], key);
+            // "file_hex" stands beside a file name that is not UTF-8: a key of info --json too.
+            if (!shape.contains(it.key()) && !(path.empty() && it.key() == "file_hex"))
+                Refuse(key, "not a key of tarnell-cli info --json");
+            if (shape.contains(it.key())) CheckKnown(it.value(), shape[it.key()], key);
         }
     } else if (edits.is_array() && shape.is_array() && !shape.empty()) {
         for (size_t i = 0; i < edits.size(); ++i)

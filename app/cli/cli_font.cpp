@@ -86,7 +86,7 @@ void RegisterCpi(CLI::App& app) {
                 j["heights"] = Heights(bytes, e);
                 all.push_back(j);
             }
-            std::cout << all.dump(2) << "\n";
+            std::cout << JsonText(all) << "\n";
         } else {
             std::printf("%s: %zu EGA code page%s\n", file.c_str(), scan.entries.size(),
                         scan.entries.size() == 1 ? "" : "s");
@@ -139,7 +139,9 @@ void ReplaceWithCpi(const std::string& imagePath, const std::string& cpiPath, in
     if (r.font_block < 0) return Fail(kNotSupported, imagePath + ": " + font::kNoFontBlockMessage);
     // Nothing copied: the image is as it was, so there is nothing to write.
     if (!r.changed()) return Fail(r.outcome, cpiPath + ": " + r.text + " " + out + " was not written.");
-    const ops::SaveResult saved = ops::WriteImageFile(img, out);
+    ops::SaveTarget target(out);
+    if (!OutputTarget(out, &target)) return;
+    const ops::SaveResult saved = ops::WriteImageFile(img, target);
     if (!saved.done()) return Fail(saved.outcome, saved.why);
     std::printf("%s\n", r.text.c_str());
     std::printf("  font block at 0x%04X; fonts copied: %s; alternate tables %s\n", r.font_block,

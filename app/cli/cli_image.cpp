@@ -192,7 +192,9 @@ void RunSet(const SetOptions& o) {
         return Fail(kNotSupported, r.message);
     }
 
-    const ops::SaveResult r = ops::SaveEditedImage(img, e, o.out);
+    ops::SaveTarget target(o.out);
+    if (!OutputTarget(o.out, &target)) return;
+    const ops::SaveResult r = ops::SaveEditedImage(img, e, target);
     if (r.outcome == ops::Outcome::CannotWrite) return Fail(r.outcome, "File write error! " + r.why);
     if (!r.done()) return Fail(r.outcome, r.why);
     SetExitStatus(kOk);
@@ -207,25 +209,27 @@ void RunChecksum(const ChecksumOptions& o) {
     Image img;
     const ops::ImageLoad load = ops::ReadImageFile(o.file, img);
     if (!load.read) return Fail(load.outcome(), o.file + ": " + load.read_error);
+    ops::SaveTarget target(o.out);
+    if (o.fix && !OutputTarget(o.out, &target)) return;
     const ops::ChecksumState sum = ops::ChecksumOf(img);
     if (const std::string p = ops::SaveSizeProblem(sum.length); !p.empty()) return Fail(kNotSupported, o.file + ": " + p);
     img.bufsize = sum.length;
     const uint8_t stored = sum.stored, needed = sum.needed;
     if (o.json) {
         nlohmann::ordered_json j;
-        j["file"] = o.file;
+        PutName(j, "file", o.file);
         j["size"] = img.bufsize;
         j["offset"] = img.bufsize - 1;
         j["stored"] = stored;
         j["needed"] = needed;
         j["ok"] = stored == needed;
-        std::cout << j.dump(2) << "\n";
+        std::cout << JsonText(j) << "\n";
     } else {
         std::printf("%s: %d bytes, last byte at 0x%04X: stored 0x%02X, needed 0x%02X (%s)\n", o.file.c_str(),
                     img.bufsize, img.bufsize - 1, stored, needed, stored == needed ? "ok" : "wrong");
     }
     if (o.fix) {
-        const ops::SaveResult r = ops::WriteImageFile(img, o.out);
+        const ops::SaveResult r = ops::WriteImageFile(img, target);
         if (!r.done()) return Fail(r.outcome, "File write error! " + r.why);
     }
     SetExitStatus(kOk);

@@ -118,7 +118,7 @@ bool Report(const std::string& path, nlohmann::ordered_json* out, std::string* w
         return false;
     }
     nlohmann::ordered_json j;
-    j["file"] = path;
+    PutName(j, "file", path);
     const Decoded& d = load.decoded;
     const Identification& id = d.ident;
     j["supported"] = load.supported();
@@ -210,7 +210,7 @@ void RegisterInfoVerb(CLI::App& app) {
             else PrintText(j);
         }
         if (json) {
-            const std::string text = all.size() == 1 && files.size() == 1 ? all[0].dump(2) : all.dump(2);
+            const std::string text = all.size() == 1 && files.size() == 1 ? JsonText(all[0]) : JsonText(all);
             std::cout << text << "\n";
         }
         SetExitStatus(status);

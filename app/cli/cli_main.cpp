@@ -1,8 +1,13 @@
 // tarnell-cli: the image editor's decode, write-back, fonts and clocks without a window.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
 #include "app/cli/cli.h"
+#include "base/safe_file.h"
+#include "base/text.h"
+#include "base/utf8.h"
 #include "hw/privileges.h"
 
 namespace tarnell::cli {
@@ -23,6 +28,52 @@ void Fail(int status, const std::string& text) {
 }
 
 void Fail(ops::Outcome outcome, const std::string& text) { Fail(ExitStatusOf(outcome), text); }
+
+void PutName(nlohmann::ordered_json& j, const std::string& key, const std::string& name) {
+    bool utf8 = true;
+    j[key] = ValidUtf8(name, &utf8);
+    if (utf8) return;
+    std::string hex;
+    for (unsigned char c : name) hex += HexDigits(c, 2, false);
+    j[key + "_hex"] = hex;
+}
+
+bool OutputTarget(const std::string& out, ops::SaveTarget* target) {
+    if (out != "-") {
+        *target = ops::SaveTarget(out);
+        return true;
+    }
+    static int descriptor = -1;
+    if (descriptor < 0) {
+        if (isatty(STDOUT_FILENO)) {
+            Fail(kUsage, "-o -: standard output is a terminal; send it to a file or a pipe (> FILE, | ...)");
+            return false;
+        }
+        // What was standard output takes only the bytes; the report printed there goes to the error output.
+        std::fflush(stdout);
+        descriptor = dup(STDOUT_FILENO);
+        if (descriptor < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+            Fail(kUsage, "-o -: standard output cannot be taken");
+            return false;
+        }
+    }
+    *target = ops::SaveTarget("standard output", descriptor);
+    return true;
+}
+
+bool WriteOutput(const std::string& out, const uint8_t* data, size_t count) {
+    ops::SaveTarget target(out);
+    if (!OutputTarget(out, &target)) return false;
+    std::string why;
+    const bool written = target.fd >= 0 ? WriteFully(target.fd, data, count, target.path, &why)
+                                        : WriteFileSafely(out, data, count, &why);
+    if (!written) Fail(kUsage, why);
+    return written;
+}
+
+std::string JsonText(const nlohmann::ordered_json& j) {
+    return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
 
 }  // namespace tarnell::cli
 

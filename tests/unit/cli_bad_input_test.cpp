@@ -3,6 +3,7 @@
 // is printed, and checks that no file that was there is damaged or gone. (The windows' side of
 // the table: tests/gui/bad_input_table.cpp.)
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -370,4 +371,116 @@ TEST_F(CliBadInput, LongPaths) {
         EXPECT_TRUE(Contains(run->err, "File name too long")) << run->err;
     }
     EXPECT_TRUE(Take(d.path()) == before);
+}
+
+TEST_F(CliBadInput, FileNamesThatAreNotUtf8InJson) {
+    // A name that is not UTF-8 (here Latin-1 "café") gives valid JSON: U+FFFD in place of the
+    // byte, and beside it KEY_hex with the name's bytes, so that a reader can tell and rebuild it.
+    const std::string raw = std::string("caf\xE9");
+    const std::string img = d.file(raw + ".rom"), psf = d.file(raw + ".psf"), plain = d.file("plain.rom");
+    ASSERT_TRUE(ImageBuilder::GeForce2().writeFile(img));
+    ASSERT_TRUE(ImageBuilder::GeForce2().writeFile(plain));
+    ASSERT_TRUE(PsfBuilder(2, 16).writeFile(psf));
+    auto hexOf = [](const std::string& s) {
+        std::string h;
+        char b[3];
+        for (unsigned char c : s) std::snprintf(b, sizeof b, "%02x", c), h += b;
+        return h;
+    };
+    struct Row {
+        std::vector<std::string> args;
+        int status;
+        std::string where;  // a JSON pointer to the name
+        std::string name;   // the file named there
+    };
+    const Row rows[] = {
+        {{"info", "--json", img}, 0, "/file", img},
+        {{"info", "--json", img, plain}, 0, "/0/file", img},
+        {{"checksum", "--json", img}, 0, "/file", img},
+        {{"diff", "--json", img, plain}, 0, "/a/file", img},
+        {{"diff", "--json", plain, img}, 0, "/b/file", img},
+        {{"diff", "--brief", "--json", plain, img}, 0, "/b", img},
+        {{"psf", "--json", psf}, 0, "/file", psf},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.args[0] + " " + r.args[1] + " " + r.where);
+        const auto run = Cli(As::Caller, r.args);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->status, r.status) << run->err;
+        nlohmann::json j;
+        ASSERT_NO_THROW(j = nlohmann::json::parse(run->out)) << run->out;
+        const nlohmann::json::json_pointer at(r.where), hexAt(r.where + "_hex");
+        ASSERT_TRUE(j.contains(at) && j.contains(hexAt)) << run->out;
+        const std::string shown = j[at].get<std::string>();
+        EXPECT_NE(shown.find("caf\xEF\xBF\xBD"), std::string::npos) << shown;  // U+FFFD for the byte
+        EXPECT_EQ(j[hexAt], hexOf(r.name));
+    }
+    // A UTF-8 name has no _hex key; an edits file written by info --json of the odd name is taken.
+    auto run = Cli(As::Caller, {"info", "--json", plain});
+    ASSERT_TRUE(run);
+    EXPECT_FALSE(nlohmann::json::parse(run->out).contains("file_hex"));
+    run = Cli(As::Caller, {"info", "--json", img});
+    ASSERT_TRUE(run);
+    const std::string edits = d.file("edits.json");
+    ASSERT_TRUE(WriteBytes(edits, Bytes(run->out.begin(), run->out.end())));
+    run = Cli(As::Caller, {"set", plain, "--edits", edits, "-o", d.file("out.rom")});
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->status, 0) << run->err;
+}
+
+TEST_F(CliBadInput, OutputToStandardOutput) {
+    // -o - writes to standard output exactly the bytes -o FILE writes to the file, and nothing
+    // else there: the report goes to the error output, and no file named "-" is made.
+    const std::string img = d.file("in.rom"), cpi = d.file("fonts.cpi"), psf = d.file("f16.psf");
+    ASSERT_TRUE(ImageBuilder::GeForce2().writeFile(img));
+    ASSERT_TRUE(WriteBytes(cpi, CpiBuilder().codePage(850).bytes()));
+    ASSERT_TRUE(PsfBuilder(2, 16).writeFile(psf));
+    const std::string work = d.file("work");
+    fs::create_directory(work);
+    struct Row {
+        std::string args;  // before -o
+        std::string file;  // the -o FILE the bytes are compared with
+    };
+    const Row rows[] = {
+        {"set '" + img + "' --id1 0x1234", "a.rom"},
+        {"set '" + img + "' --edits - < /dev/null", ""},  // refused: no file and no bytes
+        {"checksum --fix '" + img + "'", "a.rom"},
+        {"font '" + img + "' '" + cpi + "' 850", "a.rom"},
+        {"font '" + img + "' '" + psf + "' --codepage 437", "a.rom"},
+        {"export-fonts '" + img + "' --format cpi", "a.cpi"},
+        {"export-fonts '" + img + "' --format psf", "a.psf"},
+        {"export-fonts '" + img + "' --format png", "a.png"},
+        {"preview '" + cpi + "' 850", "a.png"},
+        {"preview --image '" + img + "'", "a.png"},
+        {"card dump", "a.rom"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.args);
+        const std::string env = "TARNELL_SIMULATE='" + img + "' ";
+        const std::string cli = env + "'" + TARNELL_CLI + "' ";
+        const std::string toFile = "cd '" + work + "' && " + cli + r.args + " -o '" + r.file + "' > file.out 2>file.err";
+        const std::string toOut = "cd '" + work + "' && " + cli + r.args + " -o - > std.out 2>std.err";
+        const int st = std::system(toOut.c_str());
+        ASSERT_TRUE(WIFEXITED(st));
+        const Bytes out = ReadBytes(work + "/std.out");
+        const Bytes errBytes = ReadBytes(work + "/std.err");
+        const std::string err(errBytes.begin(), errBytes.end());
+        EXPECT_FALSE(fs::exists(work + "/-")) << "a file named - was made";
+        if (r.file.empty()) {
+            EXPECT_EQ(WEXITSTATUS(st), 1) << err;
+            EXPECT_TRUE(out.empty());
+            continue;
+        }
+        EXPECT_EQ(WEXITSTATUS(st), 0) << err;
+        const int sf = std::system(toFile.c_str());
+        ASSERT_TRUE(WIFEXITED(sf));
+        ASSERT_EQ(WEXITSTATUS(sf), 0);
+        const Bytes file = ReadBytes(work + "/" + r.file);
+        ASSERT_FALSE(file.empty());
+        EXPECT_TRUE(out == file) << out.size() << " bytes on standard output, " << file.size() << " in the file";
+        // What -o FILE prints on standard output goes to the error output with -o -.
+        const Bytes report = ReadBytes(work + "/file.out");
+        if (!report.empty()) EXPECT_FALSE(err.empty());
+        fs::remove(work + "/" + r.file);
+    }
 }

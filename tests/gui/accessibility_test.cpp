@@ -1,0 +1,139 @@
+// Where the user is: every field and command has a name a screen reader speaks, the control
+// with the keyboard focus is ringed so that it shows at a glance, and a window opens with a
+// control focused.
+#include <QAccessible>
+#include <QApplication>
+#include <QImage>
+#include <QSet>
+#include <QtTest>
+
+#include "app/main_window_fit.h"
+#include "app/rte/focus_ring.h"
+#include "tests/fixtures/gui/program.h"
+
+using namespace tarnell;
+using namespace tarnell::app;
+using tarnell::fixtures::ImageBuilder;
+
+namespace {
+
+QString SpokenName(QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name) : QString();
+}
+
+// The controls of a window a user reaches with Tab.
+QList<QWidget*> FocusableControls(QWidget* window) {
+    QList<QWidget*> out;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (w->property("ctrlId").isValid() && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window)) out << w;
+    return out;
+}
+
+// How many pixels of the band around w (outside its edge, where the ring lies) differ
+// between two grabs of its window.
+int ChangedAround(QWidget* w, const QImage& a, const QImage& b) {
+    const int out = rte::kFocusRingOutside + rte::kFocusRingWidth;
+    const QRect inner(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+    const QRect outer = inner.adjusted(-out, -out, out, out).intersected(a.rect());
+    int n = 0;
+    for (int y = outer.top(); y <= outer.bottom(); ++y)
+        for (int x = outer.left(); x <= outer.right(); ++x)
+            if (!inner.contains(x, y) && a.pixel(x, y) != b.pixel(x, y)) ++n;
+    return n;
+}
+
+}  // namespace
+
+class AccessibilityTest : public QObject {
+    Q_OBJECT
+
+    tarnell::fixtures::Program program_;
+
+private slots:
+    void init() { QVERIFY2(program_.start(), program_.why()); }
+    void cleanup() { program_.reset(); }
+
+    // Each group field is named by its group, what it holds and its unit.
+    void groupFieldsAreNamed_data() {
+        QTest::addColumn<int>("ctrl");
+        QTest::addColumn<QString>("name");
+        for (int g : {0, 3, 15}) {
+            QTest::newRow(qPrintable(QString("core %1").arg(g))) << CoreClkCtl[g] << QString("group %1 core clock, MHz").arg(g);
+            QTest::newRow(qPrintable(QString("mem %1").arg(g))) << MemClkCtl[g] << QString("group %1 memory clock, MHz").arg(g);
+            QTest::newRow(qPrintable(QString("type %1").arg(g)))
+                << MemTypeCtl[g] << QString("group %1 memory type, hexadecimal").arg(g);
+        }
+    }
+    void groupFieldsAreNamed() {
+        QFETCH(int, ctrl);
+        QFETCH(QString, name);
+        QCOMPARE(SpokenName(rte::CtrlWidget(mp, ctrl)), name);
+    }
+
+    // Every control a user can reach in any window has a name, and no two in one window share it.
+    void everyControlHasItsOwnName() {
+        for (QWidget* window : {program_.mainWindow(), program_.fontWindow(), rte::PanelWidget(bp)}) {
+            QSet<QString> seen;
+            const QList<QWidget*> controls = FocusableControls(window);
+            QVERIFY(controls.size() >= 2);
+            for (QWidget* w : controls) {
+                const QString name = SpokenName(w);
+                QVERIFY2(!name.trimmed().isEmpty(), qPrintable(w->objectName() + " has no accessible name"));
+                QVERIFY2(!seen.contains(name), qPrintable(w->objectName() + " shares its name: " + name));
+                seen.insert(name);
+            }
+        }
+    }
+
+    // The main window opens with a control focused, and so does the font window.
+    void windowsOpenWithAControlFocused() {
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QCOMPARE(focused->window(), program_.mainWindow());
+        QVERIFY(program_.openImage(ImageBuilder::GeForce2().bytes()));
+        program_.chooseFile(TARNELL_CPI_DIR "/EGA.CPI");
+        QVERIFY(program_.click(MAIN_FONT));
+        QVERIFY(program_.fontWindow()->isVisible());
+        QVERIFY(program_.fontWindow()->focusWidget());
+        QVERIFY(program_.fontWindow()->isAncestorOf(program_.fontWindow()->focusWidget()));
+    }
+
+    // Whichever control has the focus, a ring around it shows it: the pixels around the
+    // control change when it takes the focus from another control.
+    void focusIsPlainlyVisibleOnEveryControl() {
+        QVERIFY(program_.openImage(ImageBuilder::GeForce2().bytes()));
+        QWidget* window = program_.mainWindow();
+        FitMainWindow(QSize(4000, 4000));  // all of it at once
+        QTest::qWait(20);
+        const QList<QWidget*> controls = FocusableControls(window);
+        QVERIFY(controls.size() > 60);
+        int checked = 0;
+        for (QWidget* w : controls) {
+            if (!w->isEnabled()) continue;
+            // Focus elsewhere first: a control far from this one.
+            QWidget* other = controls.front() == w ? controls.back() : controls.front();
+            other->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            const QImage before = window->grab().toImage();
+            w->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            QVERIFY2(w->hasFocus(), qPrintable(w->objectName()));
+            QWidget* ring = rte::FocusRingWidget();
+            QVERIFY2(ring && ring->isVisible(), qPrintable(w->objectName()));
+            const QRect ringAt(ring->mapTo(window, QPoint(0, 0)), ring->size());
+            QVERIFY(ringAt.contains(QRect(w->mapTo(window, QPoint(0, 0)), w->size())));
+            const QImage after = window->grab().toImage();
+            // At least the ring's outline: two sides of the control's width and two of its height.
+            const int least = 2 * (w->width() + w->height());
+            const int changed = ChangedAround(w, before, after);
+            QVERIFY2(changed >= least, qPrintable(QString("%1: %2 pixels changed around it, %3 expected")
+                                                      .arg(w->objectName()).arg(changed).arg(least)));
+            ++checked;
+        }
+        QVERIFY(checked > 60);
+    }
+};
+
+QTEST_MAIN(AccessibilityTest)
+#include "accessibility_test.moc"
