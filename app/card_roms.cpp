@@ -71,8 +71,10 @@ void OpenCardRom(size_t index) {
     std::vector<uint8_t> bytes;
     std::string why;
     if (!f.rom.isOpen()) {
-        const std::string text = "The ROM of card " + card.address + " cannot be read: " + f.problem +
-                                 ".\nOnly root may read card ROMs: start Tarnell as root (sudo) to open them.";
+        // Starting as root is offered only where the want of root is what stopped it.
+        std::string text = "The ROM of card " + card.address + " cannot be read: " + f.problem + ".";
+        if (f.rom.refusedForWantOfRoot())
+            text += "\nOnly root may read card ROMs: start Tarnell as root (sudo) to open them.";
         MessagePopup("ERROR", text.c_str());
         return;
     }

@@ -2,6 +2,7 @@
 #include "app/clock_cmds.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "base/text.h"
 #include "hw/clockplan.h"
 #include "hw/physmem.h"
+#include "hw/privileges.h"
 #include "hw/ports.h"
 #include "hw/regwin.h"
 #include "hw/simcard.h"
@@ -50,6 +52,11 @@ std::string ProgramPath() {
     return buf;
 }
 
+// The ports were asked for with root or the capability held: a refusal was the kernel's, and
+// starting the program as root would change nothing.
+bool g_portsAskedWithPrivilege = false;
+
+// How to get the access, for a process that did not have it.
 std::string GrantHint() {
     return "\nStart Tarnell as root, or grant the access once with\n  sudo setcap cap_sys_rawio+ep " + ProgramPath();
 }
@@ -57,6 +64,8 @@ std::string GrantHint() {
 }  // namespace
 
 void AcquireClockHardware() {
+    // Asked for with root or the capability held, a refusal of the ports is the kernel's.
+    g_portsAskedWithPrivilege = hw::HadHardwarePrivilege();
     const ops::CardPortsChoice ports = ops::InstallCardPorts();
     if (!ports.warnings.empty()) std::fprintf(stderr, "tarnell: %s", ports.warnings.c_str());
     g_portsWhy = ports.why;
@@ -85,9 +94,21 @@ void ReportClocksNotSet(const std::string& why) {
 
 bool ClockStartupFailed() { return g_clocksNotSet; }
 
+bool SayRefusedClocks(const hw::ClockRequest& request) {
+    const std::string lines = hw::RefusedClockLines(request);
+    for (size_t from = 0; from < lines.size();) {
+        const size_t end = lines.find('\n', from);
+        std::fprintf(stderr, "tarnell: %s\n", lines.substr(from, end - from).c_str());
+        from = end == std::string::npos ? lines.size() : end + 1;
+    }
+    return !lines.empty();
+}
+
 void ClockStartupReadCommandLine(int argc, char** argv) {
     clockRequest = hw::ReadClockArguments(argc, argv);
-    g_clocksNotSet = false;
+    // A clock refused for its range is said at once; the program then ends with exit code 1,
+    // after the window when no clock is left to set.
+    g_clocksNotSet = SayRefusedClocks(clockRequest);
 }
 
 std::string CardReadFailure() {
@@ -104,7 +125,8 @@ void ClockStartupUnsupported(bool readFailed) {
         readFailed ? "Live clock control is off: the card's video BIOS cannot be read: " + CardReadFailure()
         : !hw::CurrentPorts()->hasAccess()
             ? "Live clock control is off: Tarnell has no access to the card's VGA ports" +
-                  (g_portsWhy.empty() ? std::string() : " (" + g_portsWhy + ")") + "." + GrantHint()
+                  (g_portsWhy.empty() ? std::string() : " (" + g_portsWhy + ")") + "." +
+                  (g_portsAskedWithPrivilege ? std::string() : GrantHint())
             : std::string("Live clock control is off: the running card's video BIOS at 0xC0000 is not that of a "
                           "GeForce 256, GeForce2 or GeForce3.");
     for (int id : LiveClockControls) {
@@ -163,6 +185,21 @@ std::string ConfirmText(int base_freq, uint32_t memKhz, uint32_t coreKhz) {
            "Are You shure?";
 }
 
+namespace {
+
+// A change the user has not kept yet, and the words the card ran before it.
+std::atomic<bool> g_unconfirmed{false};
+hw::ClockWords g_before;
+
+}  // namespace
+
+bool ClocksUnconfirmed() { return g_unconfirmed.load(); }
+
+void RevertUnconfirmedClocks() {
+    if (!g_unconfirmed.exchange(false)) return;
+    hw::WriteClockWords(true, liveClocks, g_before);
+}
+
 TARNELL_CALLBACK(SetNewClocks) {
     if (event != EVENT_COMMIT) return 0;
     if (!CanChangeClocks) return 0;
@@ -186,10 +223,12 @@ TARNELL_CALLBACK(SetNewClocks) {
         GetCurrentClocks();
         return 0;
     }
-    // The words as the card holds them before the change, to go back to.
-    hw::ClockWords before;
-    hw::ReadClockWords(true, liveClocks, &before);
+    // The words as the card holds them before the change, to go back to. From here until the
+    // user keeps the new clocks, every ending of the program puts them back first.
+    hw::ReadClockWords(true, liveClocks, &g_before);
+    g_unconfirmed = true;
     if (!hw::ChangeSpeed(true, liveClocks, mem, core)) {
+        g_unconfirmed = false;  // nothing was written
         MessagePopup(kRangeTitle, kNotSetText);
         GetCurrentClocks();
         return 0;
@@ -197,8 +236,10 @@ TARNELL_CALLBACK(SetNewClocks) {
     // The fields show the new clocks while the user decides; unless they are kept in time,
     // the card goes back to the clocks it ran before.
     GetCurrentClocks();
-    if (CountdownPopup(kConfirmTitle, kKeepText, kKeepCountdown, kKeepYes, kKeepNo, kKeepSeconds) != 1) {
-        hw::WriteClockWords(true, liveClocks, before);
+    if (CountdownPopup(kConfirmTitle, kKeepText, kKeepCountdown, kKeepYes, kKeepNo, kKeepSeconds) == 1) {
+        g_unconfirmed = false;
+    } else {
+        RevertUnconfirmedClocks();
         GetCurrentClocks();
         ShowStatus("Clocks put back: the card runs the clocks it ran before");
     } else {

@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QStringList>
 
+#include "hw/privileges.h"
+
 namespace tarnell::app {
 
 namespace {
@@ -13,7 +15,13 @@ namespace {
 constexpr const char* kKey = "images/lastFolder";
 constexpr const char* kRecentKey = "images/recent";
 
-QSettings Settings() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Tarnell", "Tarnell"); }
+// The program's own settings stay in the caller's folder also when the toolkit's user folders
+// are pointed away from it (a start with more privilege than the caller).
+QSettings Settings() {
+    if (const std::string& folder = hw::CallersConfigFolder(); !folder.empty())
+        return QSettings(QFile::decodeName((folder + "/Tarnell/Tarnell.conf").c_str()), QSettings::IniFormat);
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Tarnell", "Tarnell");
+}
 
 QStringList Recent(QSettings& s) {
     QStringList list = s.value(kRecentKey).toStringList();

@@ -5,8 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
+
+#include <fontconfig/fontconfig.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include "app/callbacks.h"
 #include "app/clock_cmds.h"
@@ -26,6 +32,7 @@
 #include "app/window_title.h"
 #include "hw/cmdline.h"
 #include "base/signal_hold.h"
+#include "hw/privileges.h"
 
 namespace tarnell::app {
 
@@ -94,7 +101,115 @@ int StartUp(int argc, char** argv) {
     return ClockStartupSupported() ? 1 : 0;
 }
 
-int RunTarnell(int argc, char** argv) {
+namespace {
+
+// Every signal that can be caught and whose default action ends the process. (SIGXFSZ is
+// ignored from the first file written on, so that a file-size limit fails the write instead.)
+std::vector<int> EndingSignals() {
+    std::vector<int> s = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP,   SIGABRT,   SIGBUS,  SIGFPE,
+                          SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM,   SIGTERM,   SIGSTKFLT, SIGXCPU,
+                          SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS};
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) s.push_back(sig);
+    return s;
+}
+
+// These end the program as Exit does (exit code 0); every other ending signal ends it as the
+// signal would, once the clocks are safe.
+bool EndsAsExit(int sig) { return sig == SIGTERM || sig == SIGINT || sig == SIGHUP; }
+
+bool IsFault(int sig) {
+    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP || sig == SIGSYS;
+}
+
+int g_quitFd = -1;
+pthread_t g_portThread;
+
+void EndBySignal(int sig) {
+    std::signal(sig, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+// While the window runs. A signal from outside the program only asks the event loop to end
+// (the keep question then answers "no" and the old clocks go back, on the normal path). A fault
+// of the program itself, or its own abort, cannot wait for the event loop: the clocks go back
+// here when this is the thread that reaches the ports; another thread waits for that thread to
+// put them back and end the program by the same signal.
+void OnEnding(int sig, siginfo_t* info, void*) {
+    const bool own = (IsFault(sig) && info->si_code > 0) || (sig == SIGABRT && info->si_pid == getpid());
+    const unsigned char byte = static_cast<unsigned char>(sig);
+    if (!own) {
+        if (write(g_quitFd, &byte, 1) < 0) { /* the loop is ending anyway */ }
+        return;
+    }
+    if (pthread_equal(pthread_self(), g_portThread)) {
+        RevertUnconfirmedClocks();
+    } else if (ClocksUnconfirmed()) {
+        if (write(g_quitFd, &byte, 1) == 1)
+            for (;;) pause();
+    }
+    std::signal(sig, SIG_DFL);
+    raise(sig);  // delivered as the handler returns
+}
+
+void RevertAtExit() {
+    if (pthread_equal(pthread_self(), g_portThread)) RevertUnconfirmedClocks();
+}
+
+// An exception out of an event handler, or out of the event loop: the toolkit can neither go on
+// nor be taken down after it. The clocks go back, the run's end is written, and the program
+// ends as an exception nobody catches ends it (SIGABRT).
+[[noreturn]] void EndOnEscapedException(const char* what) {
+    RevertUnconfirmedClocks();
+    ClockShutdown();
+    std::fprintf(stderr, "tarnell: ended by an error of the program: %s\n", what && *what ? what : "an exception");
+    std::abort();
+}
+
+// From here on every ending that can be caught puts unconfirmed clocks back first: the signals
+// (but those the caller ignores), the exit of the process (the toolkit ends it so when the
+// display connection breaks), and an exception out of an event handler or the event loop.
+void RevertOnEveryEnding() {
+    g_portThread = pthread_self();
+    g_quitFd = rte::QuitOnPipeByte();
+    std::atexit(RevertAtExit);
+    rte::OnEscapedException(EndOnEscapedException);
+    struct sigaction sa {};
+    sa.sa_sigaction = OnEnding;
+    sa.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : EndingSignals()) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) != 0) continue;
+        if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) continue;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+// A privileged start reads no font configuration of the caller: fontconfig leaves out every
+// path under the home folder and the user's configuration, data and cache folders.
+void SystemFontConfigurationOnly() { FcConfigEnableHome(FcFalse); }
+
+}  // namespace
+
+int RunTarnell(int argc, char** argv, const std::function<void()>& whenShown) {
+    const bool privileged = hw::RunsWithMorePrivilegeThanCaller();
+    // A caller with less privilege than the process chooses no code and no file for the
+    // toolkit: nothing is started with such an option.
+    if (privileged) {
+        if (const std::string option = hw::RefusedToolkitOption(argc, argv); !option.empty()) {
+            std::fprintf(stderr,
+                         "tarnell: %s: refused: with more privilege than its caller, Tarnell takes no toolkit "
+                         "option that names a path, a plugin or a platform's arguments\n",
+                         option.c_str());
+            return 1;
+        }
+    }
+
     // The command line as given, before Qt takes its own options out of it.
     std::vector<char*> args(argv, argv + argc);
     args.push_back(nullptr);
@@ -102,12 +217,14 @@ int RunTarnell(int argc, char** argv) {
     // A signal that ends the program waits while the card is read or set (base/signal_hold.h).
     InstallSignalDeferral();
     AcquireHardwareAndDropPrivileges();
+    if (privileged) SystemFontConfigurationOnly();
 
     // Decided before the application object exists: where a window can be shown. Clocks from
     // the command line need none; a window where no display can be reached is refused at once.
     const DisplayChoice display = ChooseDisplay(argc, argv);
-    if (!display.canShow && !hw::ReadClockArguments(argc, argv).any()) {
-        std::fprintf(stderr, "tarnell: %s\n", display.why.c_str());
+    if (const hw::ClockRequest asked = hw::ReadClockArguments(argc, argv); !display.canShow && !asked.any()) {
+        // A refused clock is what went wrong; else that no window can be shown.
+        if (!SayRefusedClocks(asked)) std::fprintf(stderr, "tarnell: %s\n", display.why.c_str());
         return 1;
     }
     return rte::WithApplication(argc, argv, [&] {
@@ -124,10 +241,22 @@ int RunTarnell(int argc, char** argv) {
             }
             // 10. The main window and the event loop. Closing the main window (see above), or
             // SIGTERM, SIGINT and SIGHUP, end the program as Exit does (so the end of the run, the
-            // simulated card's state, happens as after Exit), also while the font window is open.
-            rte::QuitOnSignals({SIGTERM, SIGINT, SIGHUP});
+            // simulated card's state, happens as after Exit), also while the font window is open;
+            // every other ending puts unconfirmed clocks back first.
+            RevertOnEveryEnding();
             DisplayPanel(mp);
-            RunUserInterface();
+            if (whenShown) whenShown();
+            try {
+                RunUserInterface();
+            } catch (const std::exception& e) {
+                EndOnEscapedException(e.what());
+            } catch (...) {
+                EndOnEscapedException("an exception");
+            }
+            RevertUnconfirmedClocks();
+            ClockShutdown();
+            if (const int sig = rte::QuitByte(); sig != 0 && !EndsAsExit(sig)) EndBySignal(sig);
+            return ClockStartupFailed() ? 1 : 0;
         }
         ClockShutdown();
         return ClockStartupFailed() ? 1 : 0;

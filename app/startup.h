@@ -1,6 +1,7 @@
 // Start-up of the program.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace tarnell::app {
@@ -26,7 +27,8 @@ void SetUpApplication();
 int StartUp(int argc, char** argv);
 
 // The whole program: command line, windows, the image at 0xC0000, the event loop.
-// Returns the exit code (-1 when a window cannot be loaded).
-int RunTarnell(int argc, char** argv);
+// Returns the exit code (-1 when a window cannot be loaded). whenShown, when given, runs once
+// the main window is shown, just before the event loop starts (tests drive the window from it).
+int RunTarnell(int argc, char** argv, const std::function<void()>& whenShown = {});
 
 }  // namespace tarnell::app

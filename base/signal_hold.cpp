@@ -12,6 +12,7 @@ namespace tarnell {
 namespace {
 
 std::atomic<int> g_depth{0};
+std::atomic<void (*)()> g_holdEndAction{nullptr};
 std::atomic<uint64_t> g_waiting{0};  // bit s - 1: signal s arrived on another thread during a hold
 sigset_t g_savedMask;                // the holding thread's mask before the outermost hold
 
@@ -49,6 +50,8 @@ SignalHold::SignalHold() {
 }
 
 SignalHold::~SignalHold() {
+    if (g_depth.load() == 1)
+        if (void (*action)() = g_holdEndAction.load()) action();
     if (g_depth.fetch_sub(1) != 1) return;
     // Signals pending for this thread are delivered as the mask is put back ...
     pthread_sigmask(SIG_SETMASK, &g_savedMask, nullptr);
@@ -57,6 +60,8 @@ SignalHold::~SignalHold() {
     for (int sig = 1; sig <= 64; ++sig)
         if (waiting & Bit(sig)) raise(sig);
 }
+
+void SetHoldEndAction(void (*action)()) { g_holdEndAction.store(action); }
 
 void InstallSignalDeferral() {
     // The signals whose default action ends the process, faults of the running code aside.

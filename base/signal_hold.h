@@ -15,6 +15,8 @@ namespace tarnell {
 // the handler of InstallSignalDeferral and sent again when the hold ends. Holds nest: only the
 // outermost one's end lets the signals through. Faults of the running code (SIGSEGV, SIGBUS,
 // SIGFPE, SIGILL, SIGTRAP, SIGSYS) and SIGABRT are never held; SIGKILL and SIGSTOP cannot be.
+// The end of the outermost hold runs the action given to SetHoldEndAction before any held
+// signal goes through (for the card's ports: the end of a complete register sequence).
 class SignalHold {
 public:
     SignalHold();
@@ -28,5 +30,9 @@ public:
 // signal waits for its end. A signal the caller ignores, or has its own handler for, is left
 // as it is. Call once at start-up, before other threads exist.
 void InstallSignalDeferral();
+
+// What runs at the end of every outermost hold, before the signals it held go through
+// (nullptr: nothing). Set once, before holds are taken on more than one thread.
+void SetHoldEndAction(void (*action)());
 
 }  // namespace tarnell

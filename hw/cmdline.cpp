@@ -45,19 +45,39 @@ std::optional<double> ReadWholeNumber(const char* text) {
 
 ClockRequest ReadClockArguments(int argc, const char* const* argv) {
     ClockRequest r;
+    const char* coreArg = nullptr;
+    const char* memArg = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (!a || !a[0]) continue;
         double* target = nullptr;
-        if (a[0] == 'c' || a[0] == 'C') target = &r.core_mhz;
-        else if (a[0] == 'm' || a[0] == 'M') target = &r.mem_mhz;
+        const char** from = nullptr;
+        if (a[0] == 'c' || a[0] == 'C') target = &r.core_mhz, from = &coreArg;
+        else if (a[0] == 'm' || a[0] == 'M') target = &r.mem_mhz, from = &memArg;
         if (!target || a[1] != '=') continue;
-        if (auto v = ReadLeadingNumber(a + 2)) *target = *v;
+        if (auto v = ReadLeadingNumber(a + 2)) *target = *v, *from = a;
     }
-    // Written so that nan, which compares false with everything, is out of range too.
-    if (!(r.mem_mhz >= kMemMinMhz && r.mem_mhz <= kMemMaxMhz)) r.mem_mhz = 0.0;
-    if (!(r.core_mhz >= kCoreMinMhz && r.core_mhz <= kCoreMaxMhz)) r.core_mhz = 0.0;
+    // Written so that nan, which compares false with everything, is out of range too. A value
+    // that was never read (0.0) is no request, not a refused one.
+    if (!(r.mem_mhz >= kMemMinMhz && r.mem_mhz <= kMemMaxMhz)) {
+        if (memArg) r.mem_refused = memArg;
+        r.mem_mhz = 0.0;
+    }
+    if (!(r.core_mhz >= kCoreMinMhz && r.core_mhz <= kCoreMaxMhz)) {
+        if (coreArg) r.core_refused = coreArg;
+        r.core_mhz = 0.0;
+    }
     return r;
+}
+
+std::string RefusedClockLines(const ClockRequest& r) {
+    const std::string outcome = r.any() ? "it was not set" : "no clock was set";
+    std::string lines;
+    if (!r.core_refused.empty())
+        lines += r.core_refused + ": the core clock must lie between 80 and 400 MHz; " + outcome + "\n";
+    if (!r.mem_refused.empty())
+        lines += r.mem_refused + ": the memory clock must lie between 80 and 800 MHz; " + outcome + "\n";
+    return lines;
 }
 
 uint32_t TypedMhzToKhz(double mhz) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace tarnell::hw {
 
@@ -10,8 +11,16 @@ namespace tarnell::hw {
 struct ClockRequest {
     double core_mhz = 0.0;
     double mem_mhz = 0.0;
+    // The argument, as given, whose value was refused for lying outside its clock's range
+    // ("c=450"); empty when none was.
+    std::string core_refused, mem_refused;
     bool any() const { return core_mhz != 0.0 || mem_mhz != 0.0; }
 };
+
+// "c=450: the core clock must lie between 80 and 400 MHz; " for each refused argument, one a
+// line, ending with what became of the request: "no clock was set" when no clock is left,
+// "it was not set" when the other clock is set all the same. Empty when nothing was refused.
+std::string RefusedClockLines(const ClockRequest& r);
 
 // The leading number of text as the standard "%lf" conversion reads it (leading blanks
 // skipped, the longest leading piece that forms a number taken, the rest ignored), always
@@ -26,7 +35,7 @@ std::optional<double> ReadWholeNumber(const char* text);
 // clock; one whose number cannot be read changes nothing. A number that can be read, inf and
 // nan included, replaces the earlier request. Finally a core request outside 80..400 MHz and
 // a memory request outside 80..800 MHz (nan among them) become 0.0, so no request that is
-// not finite remains.
+// not finite remains; the argument that gave such a value is kept as refused.
 ClockRequest ReadClockArguments(int argc, const char* const* argv);
 
 // The whole kHz of the decimal number as it was typed (the shortest decimal that reads

@@ -122,13 +122,17 @@ CardRom::~CardRom() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-CardRom::CardRom(CardRom&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+CardRom::CardRom(CardRom&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), wantsRoot_(other.wantsRoot_) {
+    other.fd_ = -1;
+}
 
 CardRom& CardRom::operator=(CardRom&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = other.fd_;
         path_ = std::move(other.path_);
+        wantsRoot_ = other.wantsRoot_;
         other.fd_ = -1;
     }
     return *this;
@@ -141,8 +145,14 @@ bool CardRom::open(const std::string& root, const std::string& address, std::str
     // O_APPEND: the kernel's file takes every write at the offset given, whatever the flag,
     // while a plain file (a tree the tests build) keeps its bytes and gets the words at its end.
     const int fd = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    wantsRoot_ = false;
     if (fd < 0) {
-        if (why) *why = std::strerror(errno);
+        const int e = errno;
+        const bool refused = e == EACCES || e == EPERM;
+        wantsRoot_ = refused && geteuid() != 0;
+        if (why)
+            *why = refused && !wantsRoot_ ? std::string("the kernel refused to open it (") + std::strerror(e) + ")"
+                                          : std::strerror(e);
         return false;
     }
     struct stat st{};
@@ -167,7 +177,14 @@ bool CardRom::read(std::vector<uint8_t>* bytes, std::string* why) const {
         if (why) *why = path_ + ": " + std::strerror(errno);
         return false;
     }
-    const size_t size = std::min(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0), kMaxCardRomSize);
+    // A ROM larger than any card's ROM window is not read in part: nothing of it is taken.
+    if (st.st_size > static_cast<off_t>(kMaxCardRomSize)) {
+        if (why)
+            *why = path_ + ": the ROM file holds " + std::to_string(st.st_size) +
+                   " bytes, more than the 16 MiB a card's ROM can have";
+        return false;
+    }
+    const size_t size = static_cast<size_t>(st.st_size > 0 ? st.st_size : 0);
     if (pwrite(fd_, kEnable, 2, 0) != 2) {
         if (why) *why = path_ + ": the ROM cannot be enabled: " + std::strerror(errno);
         return false;

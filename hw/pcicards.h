@@ -52,17 +52,24 @@ public:
     CardRom(const CardRom&) = delete;
     CardRom& operator=(const CardRom&) = delete;
 
-    // Opens <root>/bus/pci/devices/<address>/rom for enabling and reading. False with why.
+    // Opens <root>/bus/pci/devices/<address>/rom for enabling and reading. False with why:
+    // the system's reason ("No such file or directory", "Permission denied"), "not a ROM file",
+    // or, for a process that is root, "the kernel refused to open it (...)".
     bool open(const std::string& root, const std::string& address, std::string* why);
     bool isOpen() const { return fd_ >= 0; }
+    // The last open was refused for want of root (the file is root's only, and the process was
+    // not root): the one case where starting as root is the remedy.
+    bool refusedForWantOfRoot() const { return wantsRoot_; }
 
     // Enables the ROM, reads it, and disables it again, also when the read failed. False
-    // with why set when nothing could be read, or the ROM could not be disabled after.
+    // with why set when nothing could be read, or the ROM could not be disabled after. A ROM
+    // file larger than kMaxCardRomSize is refused before anything is written to it.
     bool read(std::vector<uint8_t>* bytes, std::string* why) const;
 
 private:
     int fd_ = -1;
     std::string path_;
+    bool wantsRoot_ = false;
 };
 
 }  // namespace tarnell::hw

@@ -1,5 +1,7 @@
 #include "hw/physmem.h"
 
+#include "hw/privileges.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -167,6 +169,8 @@ std::unique_ptr<PhysMemBackend> MakeDevMemPhysMem(std::string* errorText, const 
         const int e = errno;
         if (errorText)
             *errorText = e == ENOENT                ? "this system has no " + source
+                         : (e == EACCES || e == EPERM) && HadHardwarePrivilege()
+                             ? "the kernel refused to open " + source + " (" + std::strerror(e) + ")"
                          : e == EACCES || e == EPERM ? "Tarnell has no privilege to read " + source +
                                                           " (it needs root or the CAP_SYS_RAWIO capability)"
                                                     : source + " cannot be opened: " + std::strerror(e);

@@ -1,5 +1,7 @@
 #include "hw/ports.h"
 
+#include "base/signal_hold.h"
+
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -90,8 +92,16 @@ private:
 };
 #endif
 
+std::unique_ptr<PortBackend>& Slot();
+
+// The end of an outermost signal hold is the end of a complete register sequence.
+void SequenceEnded() { Slot()->sequenceEnded(); }
+
 std::unique_ptr<PortBackend>& Slot() {
-    static std::unique_ptr<PortBackend> slot = MakeNoPorts();
+    static std::unique_ptr<PortBackend> slot = [] {
+        SetHoldEndAction(SequenceEnded);
+        return MakeNoPorts();
+    }();
     return slot;
 }
 

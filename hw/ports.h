@@ -27,6 +27,9 @@ public:
     // The bracket around code that must not be interrupted. Brackets do not nest.
     virtual void disableInterrupts() {}
     virtual void enableInterrupts() {}
+    // Called at the end of every complete register sequence (the outermost signal hold),
+    // before a signal that waited for it is acted on.
+    virtual void sequenceEnded() {}
     // False for the backend without access: nothing behind the ports.
     virtual bool hasAccess() const { return true; }
     virtual const char* name() const = 0;

@@ -26,6 +26,19 @@ void DropRoot() {
     if (setgroups(0, nullptr) == 0 && setgid(g) == 0 && setuid(u) != 0) return;
 }
 
+bool HoldsRawIo() {
+    if (geteuid() == 0) return true;
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    header.pid = 0;
+    __user_cap_data_struct data[2] = {};
+    if (syscall(SYS_capget, &header, data) != 0) return false;
+    return (data[CAP_TO_INDEX(CAP_SYS_RAWIO)].effective & CAP_TO_MASK(CAP_SYS_RAWIO)) != 0;
+}
+
+// -1 until DropPrivileges runs; then whether the process held them just before.
+int g_hadBeforeDrop = -1;
+
 void DropCapabilities() {
     __user_cap_header_struct header{};
     header.version = _LINUX_CAPABILITY_VERSION_3;
@@ -37,10 +50,13 @@ void DropCapabilities() {
 }  // namespace
 
 void DropPrivileges() {
+    if (g_hadBeforeDrop < 0) g_hadBeforeDrop = HoldsRawIo() ? 1 : 0;
     DropRoot();
     DropCapabilities();
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
 }
+
+bool HadHardwarePrivilege() { return g_hadBeforeDrop < 0 ? HoldsRawIo() : g_hadBeforeDrop == 1; }
 
 bool RunsWithMorePrivilegeThanCaller() {
     if (getauxval(AT_SECURE) != 0) return true;
@@ -81,9 +97,55 @@ bool Ignored(const std::string& name) {
     return true;
 }
 
+// A path no folder can ever be at: everything beneath it fails with ENOTDIR.
+constexpr const char* kNoFolder = "/dev/null";
+
+std::string g_callersConfigFolder;
+
+}  // namespace
+
+const std::string& CallersConfigFolder() { return g_callersConfigFolder; }
+
+std::string RefusedToolkitOption(int argc, const char* const* argv) {
+    // Options of the toolkit, its platform plugins and its widgets that load code or read a
+    // file: each takes its value from the next argument or after '='.
+    static const char* const kRefused[] = {"platformpluginpath", "plugin", "platformtheme", "style", "stylesheet",
+                                           "qwindowicon", "icon", "testability", "qmljsdebugger"};
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!a || a[0] != '-') continue;
+        std::string name = a + 1;
+        if (!name.empty() && name[0] == '-') name.erase(0, 1);
+        const size_t eq = name.find('=');
+        const std::string value = eq == std::string::npos ? (i + 1 < argc && argv[i + 1] ? argv[i + 1] : "")
+                                                          : name.substr(eq + 1);
+        if (eq != std::string::npos) name.resize(eq);
+        for (const char* r : kRefused)
+            if (name == r) return a;
+        // A platform by name is taken; its arguments (after ':') can name files.
+        if (name == "platform" && value.find(':') != std::string::npos)
+            return eq == std::string::npos ? std::string(a) + " " + value : std::string(a);
+    }
+    return "";
+}
+
+namespace {
+
+void PointUserFoldersAtNone() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (config && config[0] == '/') g_callersConfigFolder = config;
+    else if (home && home[0] == '/') g_callersConfigFolder = std::string(home) + "/.config";
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        setenv(v, kNoFolder, 1);
+    unsetenv("XDG_CONFIG_DIRS");  // the default: /etc/xdg
+    unsetenv("XDG_DATA_DIRS");    // the default: /usr/local/share:/usr/share
+}
+
 }  // namespace
 
 std::vector<std::string> IgnoreCallersPathVariables() {
+    PointUserFoldersAtNone();
     std::vector<std::string> names;
     for (char** e = environ; e && *e; ++e) {
         const std::string entry(*e);

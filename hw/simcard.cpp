@@ -270,6 +270,7 @@ bool SimCard::loadStateFile(const std::string& path, std::string* why) {
         if (why) *why = path + ": " + inner;
         return false;
     }
+    if (path == statePath_) stateWritten_ = formatState();  // the file holds this state already
     return true;
 }
 
@@ -284,9 +285,25 @@ bool SimCard::saveStateFile(const std::string& path, std::string* why) const {
     return true;
 }
 
-bool SimCard::writeBack(std::string* why) const {
+void SimCard::sequenceEnded() {
+    if (statePath_.empty()) return;
+    std::string state = formatState();
+    if (state == stateWritten_) return;
+    std::string why;
+    if (saveStateFile(statePath_, &why)) stateWritten_ = std::move(state);
+    else if (stateError_.empty()) stateError_ = why;
+}
+
+bool SimCard::writeBack(std::string* why) {
     if (statePath_.empty()) return true;
-    return saveStateFile(statePath_, why);
+    if (!saveStateFile(statePath_, why)) return false;
+    stateWritten_ = formatState();
+    if (!stateError_.empty()) {
+        if (why) *why = stateError_;
+        stateError_.clear();
+        return false;
+    }
+    return true;
 }
 
 std::unique_ptr<SimCard> MakeSimCardFromEnvironment(std::string* warnings) {

@@ -21,8 +21,11 @@
 // Every other port reads all ones and ignores writes.
 //
 // Settings from the environment (all optional):
-//   TARNELL_SIMULATE_STATE=<file>  the card's state, read at start when the file exists and
-//                                  written back at exit (format: see FormatState);
+//   TARNELL_SIMULATE_STATE=<file>  the card's state, read at start when the file exists,
+//                                  written at the end of every complete register sequence
+//                                  that changed it and at exit (format: see FormatState), so
+//                                  the file always holds the state after the last complete
+//                                  sequence, however the program ends;
 //   TARNELL_SIMULATE_TRACE=<file>  every port operation appended, one a line:
 //                                  "in8|out8|in16|out16 <port> <value>", lowercase
 //                                  hexadecimal without prefix, e.g. "out16 3d4 538";
@@ -73,6 +76,7 @@ public:
     void out16(uint16_t port, uint16_t value) override;
     void disableInterrupts() override;
     void enableInterrupts() override;
+    void sequenceEnded() override;
     const char* name() const override { return "simulated"; }
 
     // Card state, for tests and the state file.
@@ -132,7 +136,9 @@ public:
     // Where the state is written back at exit (empty: nowhere).
     const std::string& statePath() const { return statePath_; }
     void setStatePath(const std::string& p) { statePath_ = p; }
-    bool writeBack(std::string* why) const;
+    // Writes the state to the state file; false with why when it fails (now, or at the end of
+    // an earlier sequence).
+    bool writeBack(std::string* why);
 
 private:
     bool crtcHere(uint16_t port) const { return port == crtcPort() || port == crtcPort() + 1; }
@@ -156,6 +162,8 @@ private:
     int brackets_ = 0;
     std::FILE* trace_ = nullptr;
     std::string statePath_;
+    std::string stateWritten_;  // the state as last written to statePath_
+    std::string stateError_;    // why the last write at the end of a sequence failed
     long signalIn_ = 0;
     int signal_ = 0;
     bool signalThread_ = false;

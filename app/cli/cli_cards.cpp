@@ -69,8 +69,8 @@ void RunCardDumpPci(const std::string& addressText, const std::string& out) {
         return Fail(kNotSupported, "no display device of vendor 0x10DE at " + address +
                                        "; 'tarnell-cli card list' shows the cards; nothing was saved");
     if (!opened)
-        return Fail(kNotSupported, "the ROM of card " + address + " cannot be opened (" + why +
-                                       "); run as root; nothing was saved");
+        return Fail(kNotSupported, "the ROM of card " + address + " cannot be opened (" + why + ")" +
+                                       (rom.refusedForWantOfRoot() ? "; run as root" : "") + "; nothing was saved");
     std::vector<uint8_t> bytes;
     if (!rom.read(&bytes, &why)) return Fail(kNotSupported, why + "; nothing was saved");
     if (!WriteOutput(out, bytes.data(), bytes.size())) return;

@@ -114,7 +114,8 @@ Card OpenCard(bool withPorts) {
 
 std::string NoAccess(const Card& c) {
     return "no access to the card" + (c.why.empty() ? std::string() : " (" + c.why + ")") +
-           "; run as root, or with TARNELL_SIMULATE=<image file> for the simulated card";
+           (hw::HadHardwarePrivilege() ? "; TARNELL_SIMULATE=<image file> gives the simulated card"
+                                       : "; run as root, or with TARNELL_SIMULATE=<image file> for the simulated card");
 }
 
 const char* kNotSupportedText =

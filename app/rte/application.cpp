@@ -7,9 +7,10 @@
 #include <QWidget>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <exception>
 #include <map>
 
 #include "app/rte/rte.h"
@@ -36,22 +37,42 @@ private:
     std::function<bool()> mayClose_;
 };
 
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-    const char c = 1;
-    if (write(g_signalPipe[1], &c, 1) < 0) { /* the loop is ending anyway */ }
-}
+int g_quitPipe[2] = {-1, -1};
+int g_quitByte = 0;
 
 std::map<int, FileDropHandler>& FileDropHandlers() {
     static std::map<int, FileDropHandler> handlers;
     return handlers;
 }
 
+void (*g_escaped)(const char*) = nullptr;
+
+[[noreturn]] void Escaped(const char* what) {
+    if (g_escaped) g_escaped(what);
+    std::abort();
+}
+
+// Every event reaches its handler through notify: an exception stops here.
+class Application : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            Escaped(e.what());
+        } catch (...) {
+            Escaped("an exception");
+        }
+    }
+};
+
 }  // namespace
 
+void OnEscapedException(void (*handler)(const char* what)) { g_escaped = handler; }
+
 int WithApplication(int argc, char** argv, const std::function<int()>& body) {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     return body();
 }
 
@@ -65,20 +86,20 @@ void QuitOnClose(int panel, std::function<bool()> mayClose) {
     if (QWidget* w = PanelWidget(panel)) w->installEventFilter(new QuitWhenClosed(w, std::move(mayClose)));
 }
 
-void QuitOnSignals(std::initializer_list<int> which) {
-    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    auto* n = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
+int QuitOnPipeByte() {
+    if (g_quitPipe[1] >= 0) return g_quitPipe[1];
+    if (pipe2(g_quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    auto* n = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, qApp);
     QObject::connect(n, &QSocketNotifier::activated, [] {
-        char c;
-        while (read(g_signalPipe[0], &c, 1) > 0) {
-        }
+        unsigned char c;
+        while (read(g_quitPipe[0], &c, 1) > 0)
+            if (g_quitByte == 0) g_quitByte = c;
         QuitUserInterface(0);
     });
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : which) sigaction(sig, &sa, nullptr);
+    return g_quitPipe[1];
 }
+
+int QuitByte() { return g_quitByte; }
 
 void SetFileDropHandler(int panel, FileDropHandler handler, const std::vector<std::string>& suffixes) {
     FileDropHandlers()[panel] = handler;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,11 @@ namespace tarnell::rte {
 // Makes the application object from the command line (the toolkit takes its own options out
 // of it), runs body while it exists and returns what body returns.
 int WithApplication(int argc, char** argv, const std::function<int()>& body);
+
+// An exception that leaves an event handler is handed to handler (with its text), which ends
+// the program, instead of unwinding through the toolkit (which cannot take it: its dialogs'
+// event loops are left dangling). Without a handler the program aborts.
+void OnEscapedException(void (*handler)(const char* what));
 
 // Names the application (name, version, desktop file name). Needs the application object.
 // (Panels get their look as they load: app/rte/look.h.)
@@ -22,9 +26,11 @@ void SetApplicationNames(const std::string& name, const std::string& version, co
 // mayClose (when given) is asked first: false keeps the window open and the loop running.
 void QuitOnClose(int panel, std::function<bool()> mayClose = {});
 
-// Each signal in which ends the event loop as QuitUserInterface(0) does: the handler only
-// writes to a pipe, and the event loop quits when it reads it.
-void QuitOnSignals(std::initializer_list<int> which);
+// A pipe whose read end the event loop watches: a byte written to the returned descriptor (a
+// signal handler may write it: write is async-signal-safe) ends the event loop as
+// QuitUserInterface(0) does. The first byte other than 0 read from it is kept in QuitByte.
+int QuitOnPipeByte();
+int QuitByte();
 
 // Called with the path (in the file system's encoding) of a file dropped onto the panel's
 // window; only files whose names end in one of suffixes (any, when empty) are taken.

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QShortcutEvent>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -82,6 +83,23 @@ private:
     int panel_, control_;
 };
 
+// A menu button's mnemonic (Alt+M) opens its menu at once. The button's own handling of the
+// key is a 100 ms animated click, and a second press while that click is still under way is
+// dropped: Alt+M, Escape, Alt+M typed quickly would open the menu only once.
+class MenuMnemonic : public QObject {
+public:
+    explicit MenuMnemonic(QToolButton* button) : QObject(button), button_(button) {}
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::Shortcut || static_cast<QShortcutEvent*>(e)->isAmbiguous()) return false;
+        if (button_->isEnabled() && button_->isVisible()) button_->showMenu();
+        return true;
+    }
+
+private:
+    QToolButton* button_;
+};
+
 QMenu* MenuOf(int panel, int control) {
     ControlEntry* c = FindControl(panel, control);
     if (!c) return nullptr;
@@ -125,6 +143,7 @@ void Bind(int panel, int control, QWidget* w) {
             auto* menu = new QMenu(w);
             tool->setMenu(menu);
             tool->setPopupMode(QToolButton::InstantPopup);
+            tool->installEventFilter(new MenuMnemonic(tool));
             QObject::connect(menu, &QMenu::aboutToShow, w, [fire] { fire(EVENT_MENU_OPENING); });
             break;
         }

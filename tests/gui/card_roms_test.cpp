@@ -5,6 +5,9 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "tests/fixtures/gui/menus.h"
 #include "tests/fixtures/gui/program.h"
 #include "tests/fixtures/pci_tree.h"
+#include "tests/fixtures/run.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
@@ -104,14 +108,14 @@ private slots:
         QCOMPARE(tree_.romBytes(a), Plus(rom, "1\n0\n"));
     }
 
-    // A ROM that cannot be read is said so; the image open before stays. A failed read still
+    // A ROM that cannot be read is said so, with the real cause (the test runs as root, to whom
+    // starting as root is no remedy); the image open before stays. A failed read still
     // disables the ROM.
     void aRomThatCannotBeReadLeavesTheImage_data() {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("says");
         QTest::newRow("no rom file") << "Open card ROM… 0000:03:00.0 (GeForce3)"
-                                     << "The ROM of card 0000:03:00.0 cannot be read: No such file or directory.\n"
-                                        "Only root may read card ROMs: start Tarnell as root (sudo) to open them.";
+                                     << "The ROM of card 0000:03:00.0 cannot be read: No such file or directory.";
         QTest::newRow("empty read") << "Open card ROM… 0000:05:00.0 (GeForce2)"
                                     << QString::fromStdString("The ROM of card 0000:05:00.0 cannot be read:\n" +
                                                               tree_.romPath(kEmpty) +
@@ -133,6 +137,40 @@ private slots:
         QCOMPARE(GeForce, 2);
         QCOMPARE(program_.title().toStdString(), title);
         if (label.contains("05:00.0")) QCOMPARE(tree_.romBytes(kEmpty), Plus({}, "1\n0\n"));
+    }
+
+    // Only where the want of root stopped the ROM file from opening (a process that was not
+    // root, and a file that is root's only) is starting as root offered; a ROM file larger than
+    // any card's ROM is read in no part.
+    void startingAsRootIsOfferedOnlyForWantOfRoot() {
+        PciTree t;
+        chmod(t.root().c_str(), 0755);
+        t.add({"0000:07:00.0", 0x10DE, 0x0110, 0x030000, false, g2_});
+        t.add({"0000:08:00.0", 0x10DE, 0x0110, 0x030000, false, std::vector<uint8_t>((16u << 20) + 1, 0x55)});
+        chmod(t.romPath("0000:07:00.0").c_str(), 0600);
+        qputenv("TARNELL_SYSFS_ROOT", QByteArray::fromStdString(t.root()));
+        if (geteuid() != 0) QSKIP("needs root: the run without root is taken as nobody");
+        {
+            fixtures::AsNobody nobody;
+            if (!nobody.ok()) QSKIP("cannot take an unprivileged user's ids");
+            OpenCardRomFiles();
+        }
+        dialogs_.shown.clear();
+        ChooseFromMenu("Open card ROM… 0000:07:00.0 (GeForce2)");
+        QCOMPARE(dialogs_.count("message"), 1);
+        QCOMPARE(QString::fromStdString(dialogs_.lastMessage()->text),
+                 QString("The ROM of card 0000:07:00.0 cannot be read: Permission denied.\n"
+                         "Only root may read card ROMs: start Tarnell as root (sudo) to open them."));
+        OpenCardRomFiles();  // as root: the big one opens, and is refused when read
+        const size_t before = t.romBytes("0000:08:00.0").size();
+        dialogs_.shown.clear();
+        ChooseFromMenu("Open card ROM… 0000:08:00.0 (GeForce2)");
+        QCOMPARE(dialogs_.count("message"), 1);
+        QVERIFY2(dialogs_.lastMessage()->text.find("more than the 16 MiB a card's ROM can have") != std::string::npos,
+                 dialogs_.lastMessage()->text.c_str());
+        QCOMPARE(t.romBytes("0000:08:00.0").size(), before);  // not even enabled
+        qputenv("TARNELL_SYSFS_ROOT", QByteArray::fromStdString(tree_.root()));
+        OpenCardRomFiles();
     }
 
     // A ROM that is not a supported image is refused as a file would be.

@@ -1,22 +1,35 @@
 // Signals while the card is read and set: sent at many points of a run on the simulated card,
 // they never leave the card inside a register window sequence or between the core and memory
-// writes of one change, and they are acted on right after.
+// writes of one change, and they are acted on right after; the simulated card's state file then
+// holds the state after the last complete sequence. And every ending of the program while new
+// clocks wait for "Keep these clocks?" (every signal that can be caught, the display's
+// connection lost, an exception out of the event loop, an abort) puts the old clocks back first.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QProcess>
+#include <QTimer>
 #include <QtTest>
 
 #include <signal.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/clock_cmds.h"
 #include "app/clock_state.h"
+#include "app/startup.h"
 #include "hw/cardregs.h"
 #include "hw/pll.h"
 #include "hw/ports.h"
@@ -59,6 +72,95 @@ hw::SimCard Replay(const std::vector<std::string>& trace) {
     }
     return c;
 }
+
+std::string Slurp(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream b;
+    b << f.rdbuf();
+    return b.str();
+}
+
+// The state file is the state after the last complete sequence: the trace played back (a new
+// card when no sequence changed anything, and no file was written).
+bool StateMatchesTrace(const std::string& statePath, const std::vector<std::string>& trace) {
+    const std::string want = Replay(trace).formatState();
+    if (!QFile::exists(QString::fromStdString(statePath))) return want == hw::SimCard().formatState();
+    hw::SimCard fromFile;
+    std::string why;
+    return fromFile.loadStateFile(statePath, &why) && fromFile.formatState() == want;
+}
+
+// ---- The program as a child: the window's set-clocks command given and confirmed, then the
+// keep question left open (the real dialog, its seconds made long), and the ending the parent
+// asks for.
+
+// Answers the confirmation yes and shows the real keep question, saying on standard output
+// that it is open; "throw" and "abort" then end the program from an event handler.
+class KeepQuestionLeftOpen : public rte::ScriptedDialogs {
+public:
+    std::string ending;
+    int countdownConfirm(const rte::CountdownQuestion& q) override {
+        std::printf("keep-question\n");
+        std::fflush(stdout);
+        if (ending == "throw") QTimer::singleShot(0, [] { throw std::runtime_error("thrown from an event handler"); });
+        if (ending == "abort") QTimer::singleShot(0, [] { std::abort(); });
+        return rte::QtDialogs().countdownConfirm(q);
+    }
+};
+
+int AsTarnell(const std::string& ending) {
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    static KeepQuestionLeftOpen dialogs;
+    dialogs.ending = ending;
+    dialogs.confirmAnswers = {1};
+    rte::SetCountdownSecond(std::chrono::seconds(20));
+    char name[] = "tarnell";
+    char* argv[] = {name, nullptr};
+    return RunTarnell(1, argv, [] {
+        rte::SetDialogProvider(&dialogs);
+        tarnell::fixtures::Ctrl<QDoubleSpinBox>(MAIN_CORE_CLK)->setValue(90.0);
+        QTimer::singleShot(0, [] {
+            tarnell::fixtures::Ctrl<QAbstractButton>(MAIN_SET_CLOCKS)->click();
+        });
+    });
+}
+
+// A display of its own: Xvfb on a display number nobody uses. Empty when none could start.
+class OwnXServer {
+public:
+    OwnXServer() {
+        for (int n = 90; n < 160 && display_.empty(); ++n) {
+            const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (access(sock.c_str(), F_OK) == 0 || access(lock.c_str(), F_OK) == 0) continue;
+            server_.start("Xvfb", {QString(":%1").arg(n), "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+            if (!server_.waitForStarted(5000)) return;
+            for (int i = 0; i < 200 && server_.state() == QProcess::Running; ++i) {
+                if (access(sock.c_str(), F_OK) == 0) {
+                    display_ = ":" + std::to_string(n);
+                    break;
+                }
+                QTest::qWait(25);
+            }
+            if (display_.empty()) {
+                server_.kill();
+                server_.waitForFinished(5000);
+            }
+        }
+    }
+    ~OwnXServer() { kill(); }
+    const std::string& display() const { return display_; }
+    void kill() {
+        if (server_.state() == QProcess::NotRunning) return;
+        server_.kill();  // as a server that dies does: every connection breaks at once
+        server_.waitForFinished(10000);
+    }
+
+private:
+    QProcess server_;
+    std::string display_;
+};
 
 // The window path's card and what the test's handler saw.
 hw::SimCard* g_card = nullptr;
@@ -109,7 +211,7 @@ private slots:
                 env.insert("TARNELL_SIMULATE", QString::fromStdString(rom));
                 env.insert("TARNELL_SIMULATE_TRACE", QString::fromStdString(traces.back()));
                 env.insert("TARNELL_SIMULATE_SIGNAL", QString("%1:%2").arg(n).arg(sent[i % 5]));
-                env.remove("TARNELL_SIMULATE_STATE");
+                env.insert("TARNELL_SIMULATE_STATE", QString::fromStdString(traces.back() + ".state"));
                 env.remove("TARNELL_SIMULATE_REF");
                 auto p = std::make_unique<QProcess>();
                 p->setProcessEnvironment(env);
@@ -125,6 +227,9 @@ private slots:
                 const std::vector<std::string> trace = Lines(traces[r]);
                 const int len = static_cast<int>(trace.size());
                 const QByteArray where = QString("signal after operation %1, trace of %2").arg(n).arg(len).toLatin1();
+                // However the run ended, its state file is the state after its last complete
+                // sequence.
+                QVERIFY2(StateMatchesTrace(traces[r] + ".state", trace), where + ": the state file is not the card's");
                 if (n > 315) {
                     QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, where);
                     continue;
@@ -141,6 +246,140 @@ private slots:
                 QVERIFY2(card.windowAddress() == before.windowAddress(), where);
                 const uint32_t core = card.reg(hw::kRegCorePll), mem = card.reg(hw::kRegMemPll);
                 QVERIFY2((core == oldCore && mem == oldMem) || (core == newCore && mem == newMem), where);
+            }
+        }
+    }
+
+    // While new clocks wait for "Keep these clocks?", every ending of the program that can be
+    // caught first writes the old synthesizer words back through the same register sequence as
+    // a change, then ends: as Exit does for SIGTERM, SIGINT and SIGHUP, by the signal itself for
+    // every other signal, with exit code 1 when the display's connection breaks (a real X
+    // server, killed), by SIGABRT for an exception out of the event loop and for an abort.
+    void everyEndingPutsTheOldClocksBackFirst() {
+        struct Ending {
+            std::string name;
+            int signal = 0;         // sent by the test; 0: none
+            bool display = false;   // the X server is killed
+            std::string inside;     // "throw" or "abort" from an event handler
+            bool thenTerm = false;  // not an ending: the question stays, and SIGTERM is sent after it
+        };
+        std::vector<Ending> endings;
+        const int catchable[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
+                                 SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,   SIGSTKFLT, SIGXCPU,
+                                 SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+        for (int sig : catchable) endings.push_back({std::string("SIG") + sigabbrev_np(sig), sig, false, ""});
+        // Signals that end nothing: those whose default action is none (SIGCHLD, SIGCONT,
+        // SIGURG, SIGWINCH), and SIGXFSZ, which the program ignores (a file-size limit fails a
+        // write instead of ending it). The question stays open through them. (SIGTSTP, SIGTTIN
+        // and SIGTTOU stop the program, and SIGCONT lets it go on: no ending either.)
+        for (int sig : {SIGCHLD, SIGCONT, SIGURG, SIGWINCH, SIGXFSZ})
+            endings.push_back({std::string("SIG") + sigabbrev_np(sig) + ", then SIGTERM", sig, false, "", true});
+        for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+            endings.push_back({"SIGRTMIN+" + std::to_string(sig - SIGRTMIN), sig, false, ""});
+        endings.push_back({"the X server killed", 0, true, ""});
+        endings.push_back({"an exception out of the event loop", 0, false, "throw"});
+        endings.push_back({"an abort", 0, false, "abort"});
+
+        TempDir dir;
+        const std::string rom = dir.file("card.rom");
+        QVERIFY(ImageBuilder::GeForce2().fixChecksum().writeFile(rom));
+        const hw::SimCard fresh;
+        const hw::ClockWords old{fresh.reg(hw::kRegCorePll), fresh.reg(hw::kRegMemPll)};
+        const uint32_t newCore = hw::CalcCorePLL(90000, 14318).word();
+        // A window run's operations before the words go back: the start (the port base, the
+        // clocks and timings read), the words read, the change, the clocks and timings read again.
+        constexpr int kBeforeRevert = 113 + 58 + 202 + 112;
+        constexpr int kReadAgain = 112;
+
+        constexpr size_t kAtOnce = 6;
+        for (size_t first = 0; first < endings.size(); first += kAtOnce) {
+            struct Run {
+                Ending e;
+                std::string trace, state;
+                std::unique_ptr<QProcess> p;
+                std::unique_ptr<OwnXServer> x;
+            };
+            std::vector<Run> runs;
+            for (size_t i = first; i < endings.size() && i < first + kAtOnce; ++i) {
+                Run r;
+                r.e = endings[i];
+                r.trace = dir.file("trace" + std::to_string(i));
+                r.state = dir.file("state" + std::to_string(i));
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert("QT_QPA_PLATFORM", "offscreen");
+                if (r.e.display) {
+                    r.x = std::make_unique<OwnXServer>();
+                    if (r.x->display().empty()) QSKIP("no Xvfb could be started");
+                    env.insert("QT_QPA_PLATFORM", "xcb");
+                    env.insert("DISPLAY", QString::fromStdString(r.x->display()));
+                }
+                env.insert("TARNELL_SIMULATE", QString::fromStdString(rom));
+                env.insert("TARNELL_SIMULATE_TRACE", QString::fromStdString(r.trace));
+                env.insert("TARNELL_SIMULATE_STATE", QString::fromStdString(r.state));
+                env.remove("TARNELL_SIMULATE_REF");
+                env.remove("TARNELL_SIMULATE_SIGNAL");
+                r.p = std::make_unique<QProcess>();
+                r.p->setProcessEnvironment(env);
+                r.p->setProcessChannelMode(QProcess::SeparateChannels);
+                r.p->start(QCoreApplication::applicationFilePath(),
+                           {"--as-tarnell", QString::fromStdString(r.e.inside.empty() ? "wait" : r.e.inside)});
+                runs.push_back(std::move(r));
+            }
+            for (Run& r : runs) {
+                const QByteArray what = QByteArray::fromStdString(r.e.name);
+                QProcess& p = *r.p;
+                QByteArray out;
+                for (int i = 0; i < 600 && !out.contains("keep-question") && p.state() != QProcess::NotRunning; ++i) {
+                    p.waitForReadyRead(100);
+                    out += p.readAllStandardOutput();
+                }
+                QVERIFY2(out.contains("keep-question"), what + ": the keep question was not shown\n" +
+                                                            p.readAllStandardError());
+                if (r.e.signal) ::kill(static_cast<pid_t>(p.processId()), r.e.signal);
+                if (r.e.thenTerm) ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+                if (r.e.display) r.x->kill();
+                QVERIFY2(p.waitForFinished(60000), what + ": the program did not end");
+                const QByteArray err = p.readAllStandardError();
+                // How it ended.
+                if (r.e.display) {
+                    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 1, what + "\n" + err);
+                } else if (r.e.thenTerm || r.e.signal == SIGTERM || r.e.signal == SIGINT || r.e.signal == SIGHUP) {
+                    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, what + "\n" + err);
+                } else {
+                    const int by = r.e.signal ? r.e.signal : SIGABRT;
+                    QVERIFY2(p.exitStatus() == QProcess::CrashExit && p.exitCode() == by,
+                             what + QByteArray(": ended with ") + QByteArray::number(p.exitCode()) + "\n" + err);
+                }
+                // The change was made, and the old words written back right after it, through
+                // the sequence that writes clock words; then, on the way out through the event
+                // loop, the clocks were read again.
+                const std::vector<std::string> trace = Lines(r.trace);
+                const int len = static_cast<int>(trace.size());
+                QVERIFY2(len == kBeforeRevert + 202 || len == kBeforeRevert + 202 + kReadAgain,
+                         what + ": a trace of " + QByteArray::number(len));
+                const std::vector<std::string> upToRevert(trace.begin(), trace.begin() + kBeforeRevert);
+                const hw::SimCard changed = Replay(upToRevert);
+                QVERIFY2(changed.reg(hw::kRegCorePll) == newCore, what + ": the change was not made");
+                auto card = std::make_unique<hw::SimCard>();
+                std::string why;
+                QVERIFY2(card->parseState(changed.formatState(), &why), why.c_str());
+                hw::SimCard* c = card.get();
+                c->recordOps(true);
+                hw::InstallPorts(std::move(card));
+                hw::baseport = 0x3D4;
+                hw::ClockState st;
+                hw::WriteClockWords(true, st, old);
+                for (size_t i = 0; i < c->ops().size(); ++i)
+                    QVERIFY2(trace[kBeforeRevert + i] == hw::FormatPortOp(c->ops()[i]),
+                             what + ": operation " + QByteArray::number(int(kBeforeRevert + i)) + " is " +
+                                 QByteArray::fromStdString(trace[kBeforeRevert + i]));
+                QCOMPARE(static_cast<int>(c->ops().size()), 202);
+                hw::InstallPorts(nullptr);
+                hw::baseport = 0;
+                const hw::SimCard after = Replay(trace);
+                QVERIFY2(after.reg(hw::kRegCorePll) == old.core && after.reg(hw::kRegMemPll) == old.mem, what);
+                // The state file holds the clocks put back.
+                QVERIFY2(StateMatchesTrace(r.state, trace), what + ": the state file is not the card's last state");
             }
         }
     }
@@ -187,5 +426,11 @@ private slots:
     }
 };
 
-QTEST_MAIN(ClockSignals)
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--as-tarnell") return AsTarnell(argv[2]);
+    QApplication app(argc, argv);
+    ClockSignals test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "clock_signals.moc"

@@ -246,6 +246,54 @@ private slots:
         QCOMPARE(r.trace, ExpectedTrace(14318, false));
     }
 
+    // A clock refused for its range is named on standard error with its range, and the run
+    // ends with exit code 1: after the window when no clock is left, at once when the other
+    // clock is set all the same. A value that cannot be read stays as silent as it was.
+    void aRefusedClockIsNamedAndEndsWithCode1_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("said");  // empty: nothing said, exit code 0
+        QTest::addColumn<bool>("window");
+        QTest::newRow("c=450") << QStringList{"c=450"}
+                               << "tarnell: c=450: the core clock must lie between 80 and 400 MHz; no clock was set\n"
+                               << true;
+        QTest::newRow("M=900") << QStringList{"M=900"}
+                               << "tarnell: M=900: the memory clock must lie between 80 and 800 MHz; no clock was set\n"
+                               << true;
+        QTest::newRow("c=150 c=999") << QStringList{"c=150", "c=999"}
+                                     << "tarnell: c=999: the core clock must lie between 80 and 400 MHz; no clock was "
+                                        "set\n"
+                                     << true;
+        QTest::newRow("c=nan m=0") << QStringList{"c=nan", "m=0"}
+                                   << "tarnell: c=nan: the core clock must lie between 80 and 400 MHz; no clock was set\n"
+                                      "tarnell: m=0: the memory clock must lie between 80 and 800 MHz; no clock was set\n"
+                                   << true;
+        QTest::newRow("c=450 m=183") << QStringList{"c=450", "m=183"}
+                                     << "tarnell: c=450: the core clock must lie between 80 and 400 MHz; it was not set\n"
+                                     << false;
+        QTest::newRow("c=abc") << QStringList{"c=abc"} << "" << true;
+    }
+    void aRefusedClockIsNamedAndEndsWithCode1() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, said);
+        QFETCH(bool, window);
+        Card c;
+        c.terminate = true;
+        QVERIFY(ImageBuilder::GeForce2().fixChecksum().writeFile(c.rom));
+        const Run r = c.run(args);
+        QVERIFY2(r.exited, "the program did not end");
+        QCOMPARE(r.exitCode, said.isEmpty() ? 0 : 1);
+        QString own;  // its own lines, not the toolkit's
+        for (const QString& l : QString::fromStdString(r.err).split('\n'))
+            if (l.startsWith("tarnell: ")) own += l + "\n";
+        QCOMPARE(own, said);
+        if (window) {
+            QCOMPARE(r.trace, ExpectedTrace(14318, false));  // read, nothing written
+        } else {
+            QCOMPARE(r.card.reg(hw::kRegCorePll), hw::CalcCorePLL(174997, 14318).word());
+            QCOMPARE(r.card.reg(hw::kRegMemPll), hw::CalcMemPLL(183000, 14318).word());
+        }
+    }
+
     // Bounds are included, and a later argument replaces an earlier one.
     void boundsAndLaterArguments_data() {
         QTest::addColumn<QStringList>("args");

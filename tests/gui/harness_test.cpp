@@ -2,6 +2,7 @@
 // starts it, a reset leaves nothing of the run before, and what a test does through it reaches
 // the program as a user's clicks and keys do.
 #include <QApplication>
+#include <QPointer>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -73,7 +74,9 @@ private slots:
     // its edits, its answers not used, nor its card.
     void aResetLeavesNothingOfTheRunBefore() {
         QVERIFY2(program_.start({.cardImage = card_, .ports = true}), program_.why());
-        const QWidget* before = program_.mainWindow();
+        // The window of the run before (a new one may be made at the same address).
+        const QPointer<QWidget> before = program_.mainWindow();
+        QVERIFY(before);
         QVERIFY(program_.open(file_));
         QCOMPARE(GeForce, 3);
         program_.type(MAIN_ID1, "1234");
@@ -84,6 +87,7 @@ private slots:
         program_.reset();
         QCOMPARE(mp, -1);
         QCOMPARE(fp, -1);
+        QVERIFY(!before);  // gone
         QCOMPARE(VisibleWindows(), 0);
         QCOMPARE(std::string(filename), std::string());
         QCOMPARE(GeForce, 0);
@@ -92,7 +96,7 @@ private slots:
         QCOMPARE(hw::CurrentPorts()->in8(0x3CC), uint8_t(0xFF));  // no card on the ports
 
         QVERIFY2(program_.start(), program_.why());
-        QVERIFY(program_.mainWindow() != before);
+        QVERIFY(program_.mainWindow() && !before);
         QCOMPARE(GeForce, 0);
         QCOMPARE(std::string(filename), std::string());
         QVERIFY(program_.text(MAIN_ID1) != "0x1234");

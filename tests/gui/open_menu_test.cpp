@@ -56,6 +56,24 @@ private slots:
         QCOMPARE(dialogs_.count("file"), 0);
     }
 
+    // The shortcut opens the menu each time it is pressed, also right after the menu closed
+    // (a user pressing Alt+M, Escape, Alt+M quickly), and after an entry was chosen with it.
+    void theShortcutOpensTheMenuEachTime() {
+        const auto altM = [] { QTest::keyClick(rte::PanelWidget(mp), Qt::Key_M, Qt::AltModifier); };
+        for (int i = 0; i < 5; ++i) {
+            const QStringList labels = AnswerMenuWithKey(altM, Qt::Key_Escape);
+            QVERIFY2(labels.contains("&Open file…"), qPrintable(QString::number(i) + ": " + labels.join(", ")));
+        }
+        const std::string rom = dir_.file("g3.rom");
+        QVERIFY(ImageBuilder::GeForce3().writeFile(rom));
+        dialogs_.shown.clear();
+        dialogs_.files = {rom};
+        QVERIFY(AnswerMenuWithKey(altM, Qt::Key_O).contains("&Open file…"));
+        QCOMPARE(dialogs_.count("file"), 1);
+        QCOMPARE(GeForce, 3);
+        QVERIFY(AnswerMenuWithKey(altM, Qt::Key_Escape).contains("&Open file…"));
+    }
+
 private:
     TempDir dir_;
     tarnell::fixtures::Program program_;

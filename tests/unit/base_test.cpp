@@ -1,6 +1,8 @@
 // base/: number text, UTF-8, paths, whole reads.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,19 @@
 #include "tests/fixtures/image_builder.h"
 
 using namespace tarnell;
+
+// The digits are written by hand: the same text as the formatted print they stand for, for
+// widths from none to more than the number needs, both cases, values up to 64 bits.
+TEST(BaseText, HexDigitsAsPrintfWritesThem) {
+    for (uint64_t v : {0ull, 1ull, 0xFull, 0x10ull, 0xABull, 0x1234ull, 0xFFFFull, 0xC0000ull, 0xDEADBEEFull,
+                       0x123456789ABCDEFull, 0xFFFFFFFFFFFFFFFFull})
+        for (int digits : {0, 1, 2, 4, 8, 17})
+            for (bool caps : {true, false}) {
+                char want[32];
+                std::snprintf(want, sizeof want, caps ? "%0*llX" : "%0*llx", digits, static_cast<unsigned long long>(v));
+                EXPECT_EQ(HexDigits(v, digits, caps), want) << v << " " << digits;
+            }
+}
 
 TEST(BaseText, HexAndMhz) {
     EXPECT_EQ(Hex(0x1A, 4), "0x001A");

@@ -1,6 +1,9 @@
 // tarnell-cli card list and card dump --pci over a PCI tree built for TARNELL_SYSFS_ROOT.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -179,4 +182,64 @@ TEST(CliCardDumpPci, RefusesWhatIsNotAGeForceCardsRom) {
     }
     EXPECT_EQ(t.romBytes("0000:01:00.1"), rom);
     EXPECT_EQ(t.romBytes("0000:04:00.0"), rom);
+}
+
+// A ROM file larger than any card's ROM (16 MiB) is refused whole: exit code 1, nothing saved,
+// and the ROM not even enabled. One of exactly 16 MiB is saved.
+TEST(CliCardDumpPci, ARomOver16MiBIsRefusedAndNothingSaved) {
+    PciTree t;
+    constexpr size_t kMiB16 = 16u << 20;
+    t.add({"0000:01:00.0", 0x10DE, 0x0110, 0x030000, true, std::vector<uint8_t>(kMiB16 + 1, 0x55)});
+    t.add({"0000:02:00.0", 0x10DE, 0x0110, 0x030000, false, std::vector<uint8_t>(kMiB16, 0x55)});
+    TempDir d;
+    RunResult r = Cli(t, {"card", "dump", "--pci", "0000:01:00.0", "-o", d.file("card.rom")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("holds 16777217 bytes, more than the 16 MiB a card's ROM can have"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("nothing was saved"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(d.file("card.rom")));
+    EXPECT_EQ(t.romBytes("0000:01:00.0").size(), kMiB16 + 1);
+    r = Cli(t, {"card", "dump", "--pci", "0000:02:00.0", "-o", d.file("card.rom")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::filesystem::file_size(d.file("card.rom")), kMiB16);
+}
+
+// "run as root" is said only where the want of root kept the ROM file closed: not to root, and
+// not when the file is missing or is no ROM file.
+TEST(CliCardDumpPci, RunAsRootOnlyForWantOfRoot) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: the run without root is taken as nobody";
+    PciTree t;
+    chmod(t.root().c_str(), 0755);
+    const auto rom = ImageBuilder::GeForce2().bytes();
+    t.add({"0000:01:00.0", 0x10DE, 0x0110, 0x030000, true, std::nullopt});  // no rom file
+    t.add({"0000:02:00.0", 0x10DE, 0x0110, 0x030000, false, rom});
+    chmod(t.romPath("0000:02:00.0").c_str(), 0600);
+    t.add({"0000:03:00.0", 0x10DE, 0x0110, 0x030000, false, std::nullopt});
+    std::filesystem::create_directory(t.romPath("0000:03:00.0"));  // a folder where the ROM file should be
+    TempDir d;
+    chmod(d.path().c_str(), 0777);
+    const struct {
+        const char* address;
+        bool asNobody;
+        const char* cause;
+        bool hint;
+    } cases[] = {
+        {"0000:01:00.0", false, "(No such file or directory)", false},
+        {"0000:01:00.0", true, "(No such file or directory)", false},
+        {"0000:03:00.0", false, "(Is a directory)", false},
+        {"0000:02:00.0", true, "(Permission denied)", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.address) + (c.asNobody ? " as nobody" : " as root"));
+        std::string program = TARNELL_CLI;
+        std::vector<std::string> args;
+        if (c.asNobody) ASSERT_TRUE(tarnell::fixtures::AsNobodyCommand(&program, &args));
+        for (const std::string a : {"card", "dump", "--pci", c.address, "-o"}) args.push_back(a);
+        args.push_back(d.file("card.rom"));
+        const RunResult r = RunProgram(program, args, {"TARNELL_SYSFS_ROOT=" + t.root()});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.cause), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("run as root") != std::string::npos, c.hint) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(d.file("card.rom")));
+    }
 }

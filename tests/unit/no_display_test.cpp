@@ -81,14 +81,21 @@ class NoDisplayAnywhere : public NoDisplay, public ::testing::WithParamInterface
 }  // namespace
 
 // The window is needed (no clock asked for, or none left after the range check): one line on
-// standard error and exit code 1, without touching the card.
+// standard error and exit code 1, without touching the card; where a clock was refused for its
+// range, that line names the clock, its value and the range instead.
 TEST_P(NoDisplayAnywhere, AWindowThatCannotBeShownIsRefusedAtOnce) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, std::vector<std::string>{"c=999"}}) {
-        const RunResult r = run(args, GetParam().env);
+    const struct {
+        std::vector<std::string> args;
+        const char* line;
+    } cases[] = {
+        {{}, "tarnell: cannot show the window: no display can be reached ("},
+        {{"c=999"}, "tarnell: c=999: the core clock must lie between 80 and 400 MHz; no clock was set\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = run(c.args, GetParam().env);
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_EQ(Lines(r.err), 1) << r.err;
-        EXPECT_EQ(r.err.rfind("tarnell: cannot show the window: no display can be reached (", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind(c.line, 0), 0u) << r.err;
         EXPECT_EQ(ReadText(trace), "");
     }
 }

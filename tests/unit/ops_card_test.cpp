@@ -2,6 +2,8 @@
 // else none, which says why on every read.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "hw/physmem.h"
@@ -85,6 +87,8 @@ TEST(OpsCard, TheCliSaysWhyThereIsNoAccess) {
     if (hw::MakeDevMemPhysMem(&why)) GTEST_SKIP() << "this machine's video BIOS can be read";
     const auto r = fixtures::RunProgram(TARNELL_CLI, {"card", "clocks"}, {"TARNELL_SIMULATE="});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "tarnell-cli: no access to the card (" + why +
-                         "); run as root, or with TARNELL_SIMULATE=<image file> for the simulated card\n");
+    // Starting as root is suggested only to a caller that is not root.
+    EXPECT_EQ(r.err, "tarnell-cli: no access to the card (" + why + ")" +
+                         (geteuid() == 0 ? "; TARNELL_SIMULATE=<image file> gives the simulated card\n"
+                                         : "; run as root, or with TARNELL_SIMULATE=<image file> for the simulated card\n"));
 }
