@@ -238,12 +238,11 @@ TARNELL_CALLBACK(SetNewClocks) {
     GetCurrentClocks();
     if (CountdownPopup(kConfirmTitle, kKeepText, kKeepCountdown, kKeepYes, kKeepNo, kKeepSeconds) == 1) {
         g_unconfirmed = false;
+        ShowStatus("Clocks set: the card runs the new clocks");
     } else {
         RevertUnconfirmedClocks();
         GetCurrentClocks();
         ShowStatus("Clocks put back: the card runs the clocks it ran before");
-    } else {
-        ShowStatus("Clocks set: the card runs the new clocks");
     }
     return 0;
 }
