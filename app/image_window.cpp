@@ -12,6 +12,7 @@
 #include <vector>
 #include "image/cp437.h"
 #include "app/sign_on_text.h"
+#include "base/paths.h"
 
 namespace tarnell::app {
 
@@ -31,6 +32,63 @@ void ShowClockField(int control, const ClockField& f) {
     SetCtrlAttribute(mp, control, ATTR_DIMMED, f.dimmed ? 1 : 0);
     SetTipPart(mp, control, TipPart::Range, RangeText(0, max, 2, f.step_mhz) + " MHz");
     SetTipPart(mp, control, TipPart::Dimmed, f.dimmed ? f.why_dimmed : "");
+    // A field the image does not hold shows no number (not one of an image opened before);
+    // its value stays, so that a save writes the bytes it always wrote.
+    SetCtrlAttribute(mp, control, ATTR_SHOWS_NO_VALUE, f.dimmed ? 1 : 0);
+}
+
+// The image's fields, as a failed open leaves them: no number, no text, dimmed.
+constexpr int kNumericIdentFields[] = {MAIN_ID1, MAIN_ID2, MAIN_DEVICE_ID};
+constexpr int kTextIdentFields[] = {MAIN_DATE, MAIN_VERSION, MAIN_IDENT};
+
+void ShowNoImage(const std::string& why) {
+    const std::string note = "No image is shown: " + why + ".";
+    for (int id : kNumericIdentFields) {
+        SetCtrlAttribute(mp, id, ATTR_SHOWS_NO_VALUE, 1);
+        SetCtrlAttribute(mp, id, ATTR_DIMMED, 1);
+    }
+    for (int id : kTextIdentFields) {
+        SetCtrlVal(mp, id, "");
+        SetCtrlAttribute(mp, id, ATTR_DIMMED, 1);
+    }
+    SetCtrlAttribute(mp, MAIN_IDENT, ATTR_TOOLTIP_NOTE, "");
+    for (int g = 0; g < kGroups; ++g)
+        for (int id : {CoreClkCtl[g], MemClkCtl[g], MemTypeCtl[g]}) {
+            SetCtrlAttribute(mp, id, ATTR_SHOWS_NO_VALUE, 1);
+            SetCtrlAttribute(mp, id, ATTR_DIMMED, 1);
+            SetTipPart(mp, id, TipPart::Dimmed, note);
+        }
+    SetCtrlVal(mp, MAIN_IMAGE_FLAG, 0);
+    SetCtrlAttribute(mp, MAIN_IMAGE_FLAG, ATTR_DIMMED, 1);
+    SetCtrlAttribute(mp, MAIN_MEM_SELECTOR, ATTR_VISIBLE, 0);
+    for (int box : {MAIN_INFO1, MAIN_INFO2}) {
+        SetCtrlAttribute(mp, box, ATTR_CTRL_MODE, VAL_INDICATOR);
+        ResetTextBox(mp, box, "");
+        SetCtrlAttribute(mp, box, ATTR_DIMMED, 1);
+        SetCtrlAttribute(mp, box, ATTR_TOOLTIP_NOTE, "");
+    }
+    SetCtrlVal(mp, MAIN_STATUS, "");
+}
+
+// The fields a failed open dimmed, usable again for an image that decoded.
+void ShowImageFieldsUsable() {
+    for (int id : kNumericIdentFields) SetCtrlAttribute(mp, id, ATTR_DIMMED, 0);
+    for (int id : kTextIdentFields) SetCtrlAttribute(mp, id, ATTR_DIMMED, 0);
+    SetCtrlAttribute(mp, MAIN_IMAGE_FLAG, ATTR_DIMMED, 0);
+    for (int box : {MAIN_INFO1, MAIN_INFO2}) SetCtrlAttribute(mp, box, ATTR_DIMMED, 0);
+}
+
+std::string GenerationName(int gen) {
+    return gen == 1 ? "GeForce 256" : gen == 2 ? "GeForce2" : gen == 3 ? "GeForce3" : "unknown";
+}
+
+std::string SourceText(const ops::ImageLoad& load) {
+    switch (load.source) {
+        case ops::ImageSource::File: return "from the file " + FileNameOf(filename);
+        case ops::ImageSource::PciRom: return "from a card's ROM";
+        case ops::ImageSource::CardMemory: return "from the running card's memory at 0xC0000";
+    }
+    return "";
 }
 
 const char* FieldWord(TableField f) {
@@ -128,6 +186,7 @@ void ShowTables(const TablesDecoded& t) {
         SetCtrlAttribute(mp, MemTypeCtl[g], ATTR_MAX_VALUE, kMemTypeMax);
         if (f.type.set) SetCtrlVal(mp, MemTypeCtl[g], static_cast<unsigned int>(f.type.value));
         SetCtrlAttribute(mp, MemTypeCtl[g], ATTR_DIMMED, f.type.dimmed ? 1 : 0);
+        SetCtrlAttribute(mp, MemTypeCtl[g], ATTR_SHOWS_NO_VALUE, f.type.dimmed ? 1 : 0);
         SetTipPart(mp, MemTypeCtl[g], TipPart::Range, "0x0000 to 0xFFFF");
         SetTipPart(mp, MemTypeCtl[g], TipPart::Dimmed, f.type.dimmed ? f.type.why_dimmed : "");
     }
@@ -184,9 +243,20 @@ int GetBIOSinfo() {
 }
 
 void ShowLoad(const ops::ImageLoad& load) {
+    if (load.supported()) ShowImageFieldsUsable();
     if (load.decoded_run) {
         ShowDecoded(load.decoded);
         LastDecodeResult = load.decoded.result;
+    }
+    if (load.supported()) {
+        SetCtrlVal(mp, MAIN_IMAGE_SUMMARY, GenerationName(GeForce) + ", " +
+                                               (image.NewVersion ? "newer" : "older") + " layout, " + SourceText(load));
+    } else {
+        // Nothing of an image shown before stays on screen: the window says why it shows none.
+        std::string why = load.read ? load.reasonText() : load.read_error;
+        if (why.empty()) why = load.read ? ops::kNotSupportedImage : "it could not be read";
+        ShowNoImage(why);
+        SetCtrlVal(mp, MAIN_IMAGE_SUMMARY, "No image is shown: " + why + ".");
     }
     RefreshSignOnText();
 }

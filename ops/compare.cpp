@@ -20,6 +20,8 @@
 #include "ops/save.h"
 #include "base/files.h"
 
+#include <unistd.h>
+
 namespace tarnell {
 
 namespace {
@@ -513,7 +515,7 @@ void AddNotes(Comparison& c) {
         const char* who = s == &c.a ? "A" : "B";
         if (s->file_size > kImageBufSize)
             c.notes.push_back(std::string(who) + "'s file has " + GroupedNumber(s->file_size) +
-                              " bytes: only its first 65,536 are read as an image and compared");
+                              " bytes: only its first 65,536 are read as an image; past them the two files are compared byte for byte");
     }
     if (c.a.length != c.b.length) {
         const int common = std::min(c.a.length, c.b.length);
@@ -664,11 +666,69 @@ std::string CodesText(const std::vector<int>& codes) {
 }
 
 bool ReadCompareSource(const std::string& path, CompareSource* out, std::string* why) {
-    // No image is anywhere near this long; a longer file is compared as far as this goes.
-    constexpr size_t kReadMax = 16u << 20;
     out->name = path;
-    return ReadFileBytes(path, kReadMax, &out->bytes, why, &out->file_size);
+    out->path = path;
+    return ReadFileBytes(path, kImageBufSize, &out->bytes, why, &out->file_size);
 }
+
+namespace {
+
+// Compares the two files past the image's bytes, as far as both go, a block at a time; each
+// differing range is counted, the first kBeyondShown kept. A read that fails or stops short
+// is told in a note.
+void CompareBeyond(const CompareSource& sa, const CompareSource& sb, Comparison& c) {
+    const long long end = std::min(sa.file_size, sb.file_size);
+    if (sa.path.empty() || sb.path.empty() || end <= kImageBufSize) return;
+    std::string why;
+    const int fa = OpenRegularForRead(sa.path, &why);
+    const int fb = fa < 0 ? -1 : OpenRegularForRead(sb.path, &why);
+    constexpr size_t kBlock = 1 << 20;
+    std::vector<uint8_t> ba(kBlock), bb(kBlock);
+    long long runFirst = -1, runLast = -2;
+    auto flush = [&] {
+        if (runFirst < 0) return;
+        ++c.beyond_ranges;
+        c.beyond_bytes += runLast - runFirst + 1;
+        if (c.beyond.size() < Comparison::kBeyondShown) c.beyond.push_back({runFirst, runLast});
+        runFirst = -1;
+    };
+    long long at = kImageBufSize;
+    while (fa >= 0 && fb >= 0 && at < end) {
+        const size_t want = static_cast<size_t>(std::min<long long>(kBlock, end - at));
+        int ea = 0, eb = 0;
+        const size_t ga = ReadFully(fa, ba.data(), want, &ea, at), gb = ReadFully(fb, bb.data(), want, &eb, at);
+        const size_t got = std::min(ga, gb);
+        if (got == 0 || std::memcmp(ba.data(), bb.data(), got) != 0)
+            for (size_t i = 0; i < got; ++i) {
+                if (ba[i] == bb[i]) continue;
+                const long long o = at + static_cast<long long>(i);
+                if (runFirst >= 0 && o != runLast + 1) flush();
+                if (runFirst < 0) runFirst = o;
+                runLast = o;
+            }
+        if (got < want) {
+            why = std::string(got == ga ? sa.name : sb.name) + " ended or could not be read at byte " + GroupedNumber(at + static_cast<long long>(got));
+            break;
+        }
+        at += static_cast<long long>(got);
+    }
+    flush();
+    if (fa >= 0) ::close(fa);
+    if (fb >= 0) ::close(fb);
+    if (!why.empty()) {
+        c.notes.push_back("past the image's bytes the files were compared only in part: " + why);
+        c.beyond_ranges = std::max<long long>(c.beyond_ranges, 1);  // not known to be the same
+    }
+    for (const auto& [first, last] : c.beyond)
+        c.notes.push_back("past the first 65,536 bytes: " + GroupedNumber(last - first + 1) +
+                          (last > first ? " bytes differ" : " byte differs") + " at 0x" + HexDigits(static_cast<uint64_t>(first), 6) +
+                          "–0x" + HexDigits(static_cast<uint64_t>(last), 6));
+    if (c.beyond_ranges > static_cast<long long>(c.beyond.size()))
+        c.notes.push_back("past the first 65,536 bytes: " + GroupedNumber(c.beyond_ranges - static_cast<long long>(c.beyond.size())) +
+                          " more differing ranges");
+}
+
+}  // namespace
 
 Comparison CompareImages(const CompareSource& sa, const CompareSource& sb) {
     Comparison c;
@@ -676,8 +736,9 @@ Comparison CompareImages(const CompareSource& sa, const CompareSource& sb) {
     auto A = std::make_unique<Side>(), B = std::make_unique<Side>();
     Prepare(sa, *A, c.a);
     Prepare(sb, *B, c.b);
-    c.same_bytes = sa.file_size == sb.file_size && sa.bytes == sb.bytes;
     AddNotes(c);
+    CompareBeyond(sa, sb, c);
+    c.same_bytes = sa.file_size == sb.file_size && sa.bytes == sb.bytes && c.beyond_ranges == 0;
 
     Collector col(c);
     CompareHeader(*A, *B, c, col);

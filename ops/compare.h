@@ -24,6 +24,7 @@ struct CompareSource {
     std::string name;
     std::vector<uint8_t> bytes;  // as read; the image is their first 65,536
     long long file_size = 0;     // may exceed bytes.size() when only part was read
+    std::string path;            // the file, read on past the image's bytes; empty: bytes are all
 };
 
 // What a side decoded to.
@@ -102,11 +103,16 @@ struct Comparison {
     ChecksumByte checksum_a, checksum_b;
     int checksum_bytes = 0;          // differing bytes the checksum byte tells (0, 1 or 2)
     std::vector<OtherRange> other;   // differing bytes that belong to nothing above
+    // Past the first 65,536 bytes of two files: the ranges that differ (first, last offsets), at
+    // most kBeyondShown of them, and the count of all.
+    std::vector<std::pair<long long, long long>> beyond;
+    long long beyond_ranges = 0, beyond_bytes = 0;
+    static constexpr size_t kBeyondShown = 50;
     CompareTotals totals;
 };
 
-// Reads a file to compare (files far longer than any image are read in part); false
-// with why set when it cannot be read.
+// Reads a file to compare: the first 65,536 bytes as the image; the rest is compared with the
+// other file's, streamed, when both are files. False with why set when it cannot be read.
 bool ReadCompareSource(const std::string& path, CompareSource* out, std::string* why);
 
 Comparison CompareImages(const CompareSource& a, const CompareSource& b);

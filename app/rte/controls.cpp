@@ -59,6 +59,7 @@ int SetNumber(QWidget* w, double v, bool integral) {
         }
         case ControlKind::Integer: {
             auto* s = static_cast<QSpinBox*>(w);
+            if (auto* hex = dynamic_cast<HexSpinBox*>(w); hex && hex->showsNoValue()) hex->setShowsNoValue(false);
             const bool inside = v >= s->minimum() && v <= s->maximum();
             s->setValue(static_cast<int>(std::lround(v)));
             return inside ? 0 : UIE_OUT_OF_RANGE;
@@ -260,6 +261,11 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value) {
             w->style()->polish(w);
             return 0;
         }
+        case ATTR_SHOWS_NO_VALUE:
+            if (auto* step = dynamic_cast<StepSpinBox*>(w)) step->setShowsNoValue(value != 0);
+            else if (auto* hex = dynamic_cast<HexSpinBox*>(w)) hex->setShowsNoValue(value != 0);
+            else return UIE_WRONG_KIND;
+            return 0;
         case ATTR_STEPS_ONLY:
             if (KindOf(w) != ControlKind::Double) return UIE_WRONG_KIND;
             w->setProperty("stepsOnly", value != 0);
@@ -329,6 +335,11 @@ int GetCtrlAttribute(int panel, int control, int attribute, int* value) {
         case ATTR_DIMMED: *value = w->isEnabled() ? 0 : 1; return 0;
         case ATTR_VISIBLE: *value = w->isHidden() ? 0 : 1; return 0;
         case ATTR_TEXT_BOLD: *value = w->property("textBold").toBool() ? 1 : 0; return 0;
+        case ATTR_SHOWS_NO_VALUE:
+            if (auto* step = dynamic_cast<StepSpinBox*>(w)) *value = step->showsNoValue() ? 1 : 0;
+            else if (auto* hex = dynamic_cast<HexSpinBox*>(w)) *value = hex->showsNoValue() ? 1 : 0;
+            else *value = 0;
+            return 0;
         case ATTR_OUT_OF_RANGE: {
             auto* step = dynamic_cast<StepSpinBox*>(w);
             *value = step && step->outOfRange() ? 1 : 0;

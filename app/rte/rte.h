@@ -32,6 +32,8 @@ enum {
     ATTR_TOOLTIP_NOTE = 712, // text: shown below the tooltip text (empty: none)
     ATTR_UNIT = 714,         // text: the unit a numeric field's value is in ("MHz"), named with its range
     ATTR_TEXT_BOLD = 720,    // int: 1 shows the control's text bold, 0 in its usual weight
+    ATTR_SHOWS_NO_VALUE = 731, // int: 1 makes a numeric field show no number (its value stays for the
+                               // program to read); setting a value shows it again
     ATTR_OUT_OF_RANGE = 730, // int, read only: 1 while a numeric field holds a typed value outside
                              // its range (kept as typed, shown as invalid, its range in the tooltip)
 };

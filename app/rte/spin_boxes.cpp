@@ -1,6 +1,7 @@
 #include "app/rte/spin_boxes.h"
 
 #include <QStyle>
+#include <QLineEdit>
 #include <QVariant>
 #include <QWheelEvent>
 
@@ -20,7 +21,21 @@ constexpr double kWide = 9999999.0;
 
 HexSpinBox::HexSpinBox(QWidget* parent) : QSpinBox(parent) { setFocusPolicy(Qt::StrongFocus); }
 
+void HexSpinBox::setShowsNoValue(bool none) {
+    if (none == none_) return;
+    none_ = none;
+    // The "0x" before the digits goes with them.
+    if (none) {
+        prefix_ = prefix();
+        setPrefix({});
+    } else {
+        setPrefix(prefix_);
+    }
+    lineEdit()->setText(prefix() + textFromValue(value()));
+}
+
 QString HexSpinBox::textFromValue(int v) const {
+    if (none_) return {};
     if (displayIntegerBase() != 16 || v < 0) return QSpinBox::textFromValue(v);
     return QString::fromStdString(HexDigits(static_cast<uint64_t>(v), maximum() > 0xFFFF ? 8 : 4));
 }
@@ -67,20 +82,40 @@ void StepSpinBox::setUnit(const QString& unit) {
     showValidity();
 }
 
+void StepSpinBox::setShowsNoValue(bool none) {
+    none_ = none;
+    lineEdit()->setText(textFromValue(value()));
+    showValidity();
+}
+
+QString StepSpinBox::textFromValue(double v) const {
+    if (none_) return {};
+    return QDoubleSpinBox::textFromValue(v);
+}
+
 bool StepSpinBox::outOfRange() const {
+    if (none_) return false;
     const double v = value();
     // A value shown with the field's decimals that equals a bound is inside.
     const double half = 0.5 * std::pow(10.0, -decimals());
     return v < lo_ - half || v > hi_ + half;
 }
 
-void StepSpinBox::setBoundedValue(double v) { setValue(std::clamp(v, lo_, hi_)); }
+void StepSpinBox::setBoundedValue(double v) {
+    if (none_) {
+        none_ = false;
+        lineEdit()->setText(textFromValue(value()));
+    }
+    setValue(std::clamp(v, lo_, hi_));
+    showValidity();
+}
 
 QString StepSpinBox::rangeNote() const {
     if (!outOfRange()) return {};
     const QString unit = unit_.isEmpty() ? QString() : " " + unit_;
     return QString("Out of range: %1%2 is outside %3 to %4%2. Nothing is saved or programmed until it is mended.")
-        .arg(textFromValue(value()), unit, textFromValue(lo_), textFromValue(hi_));
+        .arg(QDoubleSpinBox::textFromValue(value()), unit, QDoubleSpinBox::textFromValue(lo_),
+             QDoubleSpinBox::textFromValue(hi_));
 }
 
 void StepSpinBox::showValidity() {

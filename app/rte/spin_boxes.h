@@ -10,10 +10,17 @@ namespace tarnell::rte {
 class HexSpinBox : public QSpinBox {
 public:
     explicit HexSpinBox(QWidget* parent = nullptr);
+    // Shows no number (the value stays); any value set shows it again.
+    void setShowsNoValue(bool none);
+    bool showsNoValue() const { return none_; }
 
 protected:
     QString textFromValue(int v) const override;
     void wheelEvent(QWheelEvent* e) override;
+
+private:
+    bool none_ = false;
+    QString prefix_;
 };
 
 // Numeric fields may hold whole steps only (ATTR_STEPS_ONLY): typed text is then taken as
@@ -35,6 +42,10 @@ public:
     // Takes the range the panel file gave the box as the field's valid range.
     void adoptRange();
     void setUnit(const QString& unit);
+    // Shows no number (the value stays); any value set shows it again.
+    void setShowsNoValue(bool none);
+    bool showsNoValue() const { return none_; }
+    QString textFromValue(double v) const override;
     // The value lies outside the valid range.
     bool outOfRange() const;
     // Shows a value the program sets (which the valid range bounds, as the toolkit's box did).
@@ -54,6 +65,7 @@ private:
     double lo_ = 0, hi_ = 99.99;
     QString unit_;
     bool shownInvalid_ = false;
+    bool none_ = false;
 };
 
 // Composes a control's tooltip from its parts (text, note, range); see controls.cpp.

@@ -3,6 +3,7 @@
 // through the scripted dialogs. Each row states what the user sees and checks that no file
 // that was there is damaged or gone. (tarnell-cli's side of the table: tests/unit/cli_bad_input_test.cpp.)
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QListWidget>
 #include <QtTest>
 
@@ -145,6 +146,33 @@ class BadInputTable : public QObject {
         QTest::addColumn<QString>("message");  // what the user sees
     }
 
+    // The fields a refused image leaves: no number or text of the image open before, dimmed.
+    void checkNothingShown(const QString& reason) {
+        for (int id : {int(MAIN_ID1), int(MAIN_ID2), int(MAIN_DEVICE_ID), CoreClkCtl[0], MemClkCtl[0], MemTypeCtl[0], CoreClkCtl[9]}) {
+            auto* f = qobject_cast<QAbstractSpinBox*>(rte::CtrlWidget(mp, id));
+            QVERIFY2(f->text().isEmpty(), qPrintable(QString("field %1 shows %2").arg(id).arg(f->text())));
+            QVERIFY(!f->isEnabled());
+        }
+        for (int id : {MAIN_DATE, MAIN_VERSION, MAIN_IDENT}) {
+            std::string t;
+            GetCtrlVal(mp, id, &t);
+            QCOMPARE(t, std::string());
+            QVERIFY(!rte::CtrlWidget(mp, id)->isEnabled());
+        }
+        for (int box : {MAIN_INFO1, MAIN_INFO2}) {
+            int lines = -1;
+            GetNumTextBoxLines(mp, box, &lines);
+            QVERIFY(lines <= 1);
+            std::string first;
+            if (lines == 1) GetTextBoxLine(mp, box, 0, &first);
+            QCOMPARE(first, std::string());
+            QVERIFY(!rte::CtrlWidget(mp, box)->isEnabled());
+        }
+        std::string summary;
+        GetCtrlVal(mp, MAIN_IMAGE_SUMMARY, &summary);
+        QVERIFY2(QString::fromStdString(summary).contains(reason), summary.c_str());
+    }
+
 private slots:
     void initTestCase() {
         dir_ = std::make_unique<TempDir>();
@@ -167,6 +195,8 @@ private slots:
         openRows();
         QTest::newRow("empty") << "file" << 0 << false << kNotGeForce;
         QTest::newRow("1 byte") << "file" << 1 << false << kNotGeForce;
+        QTest::newRow("no 55 AA") << "no 55 AA" << 32768 << false << kNotGeForce;
+        QTest::newRow("device 0x0020") << "device 0x0020" << 32768 << false << kNotGeForce;
         QTest::newRow("9,727 bytes") << "file" << 9727 << true << "";
         QTest::newRow("65,536 bytes") << "file" << 65536 << true << "";
         QTest::newRow("70,000 bytes") << "file" << 70000 << true << "";
@@ -189,7 +219,9 @@ private slots:
         click(mp, MAIN_OPEN);
         QCOMPARE(GeForce, 3);
 
-        const Bytes content = size >= 0 ? Sized(image_, static_cast<size_t>(size), 0x33) : Bytes{};
+        Bytes content = size >= 0 ? Sized(image_, static_cast<size_t>(size), 0x33) : Bytes{};
+        if (row == "no 55 AA") content[0] = 0x00;
+        if (row == "device 0x0020") content = ImageBuilder::GeForce2().device(0x0020).bytes();
         const std::string path = makeOpenRow(row, content, image_);
         QVERIFY(!path.empty());
         const Snapshot before = Take(path);
@@ -217,6 +249,9 @@ private slots:
             QVERIFY(std::equal(content.begin(), content.end(), buff.begin()));
             QVERIFY(!imageCommandsUsable());
             QVERIFY(program_.title().toStdString().find("row.bin (not a GeForce BIOS)") != std::string::npos);
+            // The window shows none of the image open before, and says why.
+            checkNothingShown(row == "device 0x0020" ? "device id 0x0020 is not a GeForce 256, GeForce2 or GeForce3"
+                                                     : "does not begin with the bytes 55 AA");
         } else {
             // Not opened at all: the image open before stays, usable.
             QVERIFY(std::equal(previous_.begin(), previous_.end(), buff.begin()));

@@ -146,7 +146,10 @@ private slots:
         // A GeForce2 image of the newer layout without clock lists dims every clock field.
         open(ImageBuilder::GeForce2(true).put32(fx::kCoreListHdr, 0).put32(fx::kMemListHdr, 0).bytes());
         QVERIFY(!mem0->isEnabled());
-        QCOMPARE(mem0->text(), QString("1310.70"));
+        // It shows no number of the image before, and says why; the value stays for a save.
+        QCOMPARE(mem0->text(), QString());
+        QCOMPARE(mem0->value(), 1310.70);
+        QVERIFY2(mem0->toolTip().contains("no clock lists were found"), qPrintable(mem0->toolTip()));
         // An image that gives the field a value brings its own range again.
         open(ImageBuilder::GeForce2(true).bytes());
         QVERIFY(mem0->isEnabled());

@@ -495,3 +495,38 @@ TEST(CliDiff, AnEditedImageReadsAsItsEdits) {
     EXPECT_EQ(j["totals"]["bytes"].get<long long>(), differ);
     EXPECT_EQ(told, differ);
 }
+
+TEST(CliDiffBeyondTheImage, SameOnlyWhenEveryByteIsAndEachRangePastTheImageIsTold) {
+    // Files longer than the 65,536 bytes of an image: the rest is compared byte for byte, at any
+    // size, and each range that differs there gets its line.
+    fx::TempDir t;
+    const std::vector<uint8_t> image = ImageBuilder::GeForce2().bytes();
+    struct Row {
+        size_t size;
+        std::vector<size_t> flipped;  // offsets of B that differ from A
+        int status;
+        std::vector<std::string> lines;
+    };
+    const Row rows[] = {
+        {70000, {}, 0, {}},
+        {70000, {66000, 66001, 69999}, 1,
+         {"past the first 65,536 bytes: 2 bytes differ at 0x0101D0–0x0101D1",
+          "past the first 65,536 bytes: 1 byte differs at 0x01116F–0x01116F"}},
+        {(17u << 20) + 5, {(17u << 20) + 4}, 1, {"past the first 65,536 bytes: 1 byte differs at 0x1100004–0x1100004"}},
+        {(17u << 20) + 5, {}, 0, {}},
+    };
+    const std::string a = t.file("a.rom"), b = t.file("b.rom");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.size) + " bytes, " + std::to_string(r.flipped.size()) + " flipped");
+        std::vector<uint8_t> bytes = image;
+        bytes.resize(r.size, 0x00);
+        ASSERT_TRUE(fx::WriteBytes(a, bytes));
+        for (size_t o : r.flipped) bytes[o] ^= 0x01;
+        ASSERT_TRUE(fx::WriteBytes(b, bytes));
+        const fx::RunResult d = fx::RunCli({"diff", a, b});
+        EXPECT_EQ(d.status, r.status) << d.out;
+        for (const std::string& line : r.lines) EXPECT_NE(d.out.find(line), std::string::npos) << d.out;
+        const fx::RunResult brief = fx::RunCli({"diff", "--brief", "--json", a, b});
+        EXPECT_EQ(nlohmann::json::parse(brief.out)["same"], r.status == 0) << brief.out;
+    }
+}
