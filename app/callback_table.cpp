@@ -16,6 +16,9 @@ const CallbackEntry kCallbacks[] = {
     {"ChgFontHeight", ChgFontHeight},
     {"ChgTextCodePage", ChgTextCodePage}, {"ShowBootScreen", ShowBootScreen}, {"ChgBootHeight", ChgBootHeight},
     {"CloseBootScreen", CloseBootScreen},
+    {"CompareWithFile", CompareWithFile}, {"CardRomMenu", CardRomMenu}, {"RecentMenu", RecentMenu},
+    {"EditMenu", EditMenu},         {"UndoEdit", UndoEdit},           {"RedoEdit", RedoEdit},
+    {"RevertToSaved", RevertToSaved}, {"ExportFontsCmd", ExportFontsCmd}, {"AboutTarnell", AboutTarnell},
 };
 
 std::vector<RequiredControl> MainControls() {
@@ -31,6 +34,8 @@ std::vector<RequiredControl> MainControls() {
         {MAIN_HELP, "command"},       {MAIN_EXIT, "command"},
         {MAIN_TEXT_CODEPAGE, "ring"}, {MAIN_TEXT_CP_NOTE, "text"},   {MAIN_INFO1_COUNT, "text"},
         {MAIN_INFO2_COUNT, "text"},   {MAIN_BOOT_SCREEN, "command"}, {MAIN_IMAGE_SUMMARY, "text"},
+        {MAIN_STATUS_BAR, "status"},  {MAIN_MENU_CARD_ROMS, "menu"}, {MAIN_MENU_RECENT, "menu"},
+        {MAIN_MENU_EDIT, "menu"},
     };
     for (int g = 0; g < 16; ++g) {
         c.push_back({CoreClkCtl[g], "double"});

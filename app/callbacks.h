@@ -16,6 +16,13 @@ TARNELL_CALLBACK(CompareWithFile);
 TARNELL_CALLBACK(SaveBiosFile);
 TARNELL_CALLBACK(GetRAMbios);
 TARNELL_CALLBACK(LoadInitBIOS);
+TARNELL_CALLBACK(CardRomMenu);
+TARNELL_CALLBACK(RecentMenu);
+// Edit history.
+TARNELL_CALLBACK(EditMenu);
+TARNELL_CALLBACK(UndoEdit);
+TARNELL_CALLBACK(RedoEdit);
+TARNELL_CALLBACK(RevertToSaved);
 // Tables and info strings.
 TARNELL_CALLBACK(SyncWith1st);
 TARNELL_CALLBACK(ChangeInfo);
@@ -34,8 +41,10 @@ TARNELL_CALLBACK(ChgCPage);
 TARNELL_CALLBACK(fp_OK);
 TARNELL_CALLBACK(fp_Cancel);
 TARNELL_CALLBACK(ChgFontHeight);
+TARNELL_CALLBACK(ExportFontsCmd);
 // Shell.
 TARNELL_CALLBACK(Help);
+TARNELL_CALLBACK(AboutTarnell);
 TARNELL_CALLBACK(Exit);
 
 // Installs the table of these routines for LoadPanel and the controls each panel must carry.

@@ -59,9 +59,9 @@ int OpenCardRomEntry(int, int, int event, void*, int index, int) {
 
 }  // namespace
 
-void AddCardRomEntries(int panel) {
+void AddCardRomEntries(int panel, int menu) {
     for (size_t i = 0; i < g_cards.size(); ++i)
-        AddMenuEntry(panel, MAIN_OPEN_MORE, CardRomEntryText(g_cards[i]).c_str(), OpenCardRomEntry, static_cast<int>(i));
+        AddMenuEntry(panel, menu, CardRomEntryText(g_cards[i]).c_str(), OpenCardRomEntry, static_cast<int>(i));
 }
 
 void OpenCardRom(size_t index) {

@@ -20,8 +20,8 @@ const std::vector<hw::PciCard>& CardsWithRoms();
 // The entry's caption: "Open card ROM… 0000:01:00.0 (GeForce2, boot VGA)".
 std::string CardRomEntryText(const hw::PciCard& card);
 
-// Adds the entries to the main window's Open drop-down (as it opens).
-void AddCardRomEntries(int panel);
+// Adds the entries to a menu of the main window as it opens (the Open drop-down, File > Open card ROM).
+void AddCardRomEntries(int panel, int menu);
 
 // Opens the ROM of the card at index as the open command opens an image file.
 void OpenCardRom(size_t index);

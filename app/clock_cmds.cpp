@@ -15,6 +15,7 @@
 #include "app/controls.h"
 #include "app/globals.h"
 #include "app/rte/rte.h"
+#include "app/status_bar.h"
 #include "base/text.h"
 #include "hw/clockplan.h"
 #include "hw/physmem.h"
@@ -237,9 +238,11 @@ TARNELL_CALLBACK(SetNewClocks) {
     GetCurrentClocks();
     if (CountdownPopup(kConfirmTitle, kKeepText, kKeepCountdown, kKeepYes, kKeepNo, kKeepSeconds) == 1) {
         g_unconfirmed = false;
+        ShowStatus("Clocks set: the card runs the new clocks");
     } else {
         RevertUnconfirmedClocks();
         GetCurrentClocks();
+        ShowStatus("Clocks put back: the card runs the clocks it ran before");
     }
     return 0;
 }

@@ -44,6 +44,17 @@ enum MainCtrl {
     MAIN_HELP = 0x5D,
     MAIN_EXIT = 0x5E,
     MAIN_OPEN_MORE = 0x5F,  // the drop-down of further ways to open, beside Open
+    MAIN_STATUS_BAR = 0x60,    // what the program last did; what the pointer is over
+    // The menu bar: the menus the program fills as they open, and the entries of their own.
+    MAIN_MENU_CARD_ROMS = 0x61,  // File > Open card ROM: one entry per card
+    MAIN_MENU_RECENT = 0x62,     // File > Open Recent: the last images opened or saved
+    MAIN_MENU_EDIT = 0x63,       // Edit: its entries dimmed when there is nothing to undo or redo
+    MAIN_UNDO = 0x64,
+    MAIN_REDO = 0x65,
+    MAIN_REVERT = 0x66,
+    MAIN_COMPARE = 0x67,
+    MAIN_EXPORT_FONTS = 0x68,
+    MAIN_ABOUT = 0x69,
 };
 
 // Group g's fields: core 54 - 3g, memory 55 - 3g, memory type 56 - 3g.

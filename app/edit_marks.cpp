@@ -1,13 +1,17 @@
 #include "app/edit_marks.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/callbacks.h"
 #include "app/controls.h"
 #include "app/globals.h"
 #include "app/image_cmds.h"
 #include "app/rte/rte.h"
+#include "app/sign_on_text.h"
+#include "app/status_bar.h"
 #include "app/window_title.h"
 
 namespace tarnell::app {
@@ -18,6 +22,7 @@ namespace {
 struct Snapshot {
     std::map<int, double> values;  // numeric fields by control id
     std::vector<BoxLine> lines1, lines2;
+    std::string text1, text2;      // the boxes' text as they show it, to put back exactly
     std::vector<uint8_t> image;    // the image's bytes (a replaced font shows here)
 };
 
@@ -48,6 +53,8 @@ Snapshot Take() {
     }
     s.lines1 = ReadBoxLines(MAIN_INFO1);
     s.lines2 = ReadBoxLines(MAIN_INFO2);
+    GetCtrlVal(mp, MAIN_INFO1, &s.text1);
+    GetCtrlVal(mp, MAIN_INFO2, &s.text2);
     s.image.assign(buff.begin(), buff.begin() + ImageExtent(bufsize));
     return s;
 }
@@ -67,12 +74,69 @@ bool Holds(int id) {
     return !dimmed && visible;
 }
 
+bool Same(const Snapshot& a, const Snapshot& b) {
+    return a.values == b.values && a.text1 == b.text1 && a.text2 == b.text2 && SameLines(a.lines1, b.lines1) &&
+           SameLines(a.lines2, b.lines2) && a.image == b.image;
+}
+
 Snapshot g_base;
 bool g_pending = false;
 
-int WatchChange(int, int, int, void*, int, int) {
-    RefreshEditMarks();
+// The edit history since the last open, read or save: g_history[0] is what the image held
+// then, g_history[g_at] what the window and the image hold now; the entries after g_at are
+// the edits undone, which Redo makes again until a new edit drops them.
+constexpr size_t kMaxHistory = 256;
+std::vector<Snapshot> g_history;
+size_t g_at = 0;
+int g_lastBox = -1;  // typing on in the same info box stays one edit
+
+void Record(const Snapshot& now, int control) {
+    if (g_history.empty()) {
+        g_history = {now};
+        g_at = 0;
+        return;
+    }
+    if (Same(now, g_history[g_at])) return;
+    g_history.resize(g_at + 1);
+    const bool box = control == MAIN_INFO1 || control == MAIN_INFO2;
+    if (box && control == g_lastBox && g_at > 0) {
+        g_history[g_at] = now;
+    } else {
+        g_history.push_back(now);
+        ++g_at;
+        if (g_history.size() > kMaxHistory) {  // the oldest edit goes; what was opened stays
+            g_history.erase(g_history.begin() + 1);
+            --g_at;
+        }
+    }
+    g_lastBox = box ? control : -1;
+}
+
+void RefreshMarks(int control);
+
+int WatchChange(int, int control, int, void*, int, int) {
+    RefreshMarks(control);
     return 0;
+}
+
+// Puts the window's fields, the boxes and the image back as the snapshot has them. The
+// card is not touched: its live clock fields are no part of a snapshot.
+void Restore(const Snapshot& s) {
+    for (const auto& [id, v] : s.values) {
+        if (IsClock(id))
+            SetCtrlVal(mp, id, v);
+        else
+            SetCtrlVal(mp, id, static_cast<int>(v));
+    }
+    SetCtrlVal(mp, MAIN_INFO1, s.text1);
+    SetCtrlVal(mp, MAIN_INFO2, s.text2);
+    // A box differs from what the image holds only while its text differs from the baseline's.
+    Info1changed = SameLines(s.lines1, g_base.lines1) ? 0 : 1;
+    Info2changed = SameLines(s.lines2, g_base.lines2) ? 0 : 1;
+    if (s.image.size() <= buff.size()) std::copy(s.image.begin(), s.image.end(), buff.begin());
+    RefreshSignOnText();
+    g_lastBox = -1;
+    RefreshMarks(-1);
 }
 
 }  // namespace
@@ -81,11 +145,42 @@ void TakeEditBaseline() {
     // Installed on the window as it is now (a window loaded anew has no watcher yet).
     InstallPanelChangeWatcher(mp, WatchChange);
     g_base = Take();
+    g_history = {g_base};
+    g_at = 0;
+    g_lastBox = -1;
     RefreshEditMarks();
 }
 
-void RefreshEditMarks() {
+bool CanUndo() { return g_at > 0; }
+bool CanRedo() { return g_at + 1 < g_history.size(); }
+
+bool UndoLastEdit() {
+    if (!CanUndo()) return false;
+    --g_at;
+    Restore(g_history[g_at]);
+    return true;
+}
+
+bool RedoLastEdit() {
+    if (!CanRedo()) return false;
+    ++g_at;
+    Restore(g_history[g_at]);
+    return true;
+}
+
+bool RevertToBaseline() {
+    if (g_history.empty() || Same(Take(), g_base)) return false;
+    Restore(g_base);  // an edit of its own: Undo brings back what was there before
+    return true;
+}
+
+void RefreshEditMarks() { RefreshMarks(-1); }
+
+namespace {
+
+void RefreshMarks(int control) {
     const Snapshot now = Take();
+    Record(now, control);
     bool any = false;
     for (const auto& [id, v] : now.values) {
         const bool mark = Holds(id) && g_base.values[id] != v;
@@ -103,6 +198,35 @@ void RefreshEditMarks() {
     TitleEditPending(any);
 }
 
+}  // namespace
+
 bool EditsPending() { return g_pending; }
+
+TARNELL_CALLBACK(EditMenu) {
+    if (event != EVENT_MENU_OPENING) return 0;
+    SetCtrlAttribute(mp, MAIN_UNDO, ATTR_DIMMED, CanUndo() ? 0 : 1);
+    SetCtrlAttribute(mp, MAIN_REDO, ATTR_DIMMED, CanRedo() ? 0 : 1);
+    SetCtrlAttribute(mp, MAIN_REVERT, ATTR_DIMMED, g_pending ? 0 : 1);
+    return 0;
+}
+
+TARNELL_CALLBACK(UndoEdit) {
+    if (event != EVENT_COMMIT) return 0;
+    ShowStatus(UndoLastEdit() ? "Undone: the last edit of the image" : "Nothing to undo");
+    return 0;
+}
+
+TARNELL_CALLBACK(RedoEdit) {
+    if (event != EVENT_COMMIT) return 0;
+    ShowStatus(RedoLastEdit() ? "Redone: the edit undone last" : "Nothing to redo");
+    return 0;
+}
+
+TARNELL_CALLBACK(RevertToSaved) {
+    if (event != EVENT_COMMIT) return 0;
+    ShowStatus(RevertToBaseline() ? "Reverted: the image as it was last opened, read or saved (Undo brings the edits back)"
+                                  : "Nothing to revert: no edit since the image was opened, read or saved");
+    return 0;
+}
 
 }  // namespace tarnell::app

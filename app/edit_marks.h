@@ -18,4 +18,16 @@ void RefreshEditMarks();
 // An edit is pending (what the title's "*" shows).
 bool EditsPending();
 
+// The edit history since the last open, read or save (TakeEditBaseline starts it anew): each
+// value change a user makes, each box edit (typing on in one box is one edit), each group sync
+// and font replacement. Undo and redo put the fields, the boxes and the image's bytes back;
+// they never touch the card. Each is false when there is nothing to undo or redo.
+bool CanUndo();
+bool CanRedo();
+bool UndoLastEdit();
+bool RedoLastEdit();
+// Puts back what the image held when it was last opened, read or saved, as one more edit
+// (which Undo takes back). False when nothing differs.
+bool RevertToBaseline();
+
 }  // namespace tarnell::app

@@ -16,6 +16,7 @@
 #include "app/globals.h"
 #include "app/image_cmds.h"
 #include "app/rte/rte.h"
+#include "app/status_bar.h"
 #include "app/rte/dialogs.h"
 #include "app/sign_on_text.h"
 #include "base/paths.h"
@@ -176,6 +177,7 @@ TARNELL_CALLBACK(fp_OK) {
         // The sign-on text follows the fonts' code page; the note beside the selector says so.
         FollowFontCodePage(fontSource == FontSource::Console ? h : CpiCodePageOf(h));
         RefreshSignOnText();
+        ShowStatus("Fonts replaced in the image (not saved yet): " + r.text.substr(0, r.text.find('\n')));
     }
     MessagePopup(r.title.c_str(), r.text.c_str());
     return 0;

@@ -2,6 +2,8 @@
 // info boxes' checks.
 #include "app/image_cmds.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "app/image_window.h"
 #include "app/recent_folder.h"
 #include "app/sign_on_text.h"
+#include "app/status_bar.h"
 #include "app/rte/rte.h"
 #include "app/window_title.h"
 #include "image/identify.h"
@@ -30,6 +33,12 @@ namespace {
 // A lost-focus check moves the focus back into its box, which makes another
 // control lose it; that second loss is not checked while the first one runs.
 bool g_checkingFocus = false;
+
+// A recent image still there to open: a regular file.
+bool IsImageFileThere(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 bool BoxEditable(int control) {
     int mode = VAL_INDICATOR;
@@ -133,6 +142,7 @@ TARNELL_CALLBACK(SyncWith1st) {
         SetCtrlVal(mp, MemTypeCtl[g], static_cast<unsigned int>(type));
     }
     RefreshEditMarks();
+    ShowStatus("Groups 1 to 15 now hold group 0's core clock, memory clock and memory type");
     return 0;
 }
 
@@ -177,9 +187,10 @@ void FinishOpen(const ops::ImageLoad& load, const std::function<void(bool suppor
 void OpenImagePath(const char* path) {
     const ops::ImageLoad load = ops::LoadImageFile(path, image);
     if (!load.opened) return;
-    RememberImageFolder(path);  // the open dialog starts there next time
+    RememberImageFolder(path);  // the open dialog starts there next time, and Open Recent offers it
     const std::string shown = path;
     FinishOpen(load, [&shown](bool supported) { TitleForFile(shown, supported); });
+    if (load.supported()) ShowStatus("Opened " + shown);
 }
 
 void OpenImageBytes(const std::vector<uint8_t>& bytes, const std::function<void(bool supported)>& setTitle) {
@@ -213,8 +224,57 @@ TARNELL_CALLBACK(OpenMoreMenu) {
     if (event != EVENT_MENU_OPENING) return 0;
     ClearMenuEntries(panel, MAIN_OPEN_MORE);
     AddMenuEntry(panel, MAIN_OPEN_MORE, "&Open file…", OpenBiosFile, 0);
-    AddCardRomEntries(panel);
+    AddCardRomEntries(panel, MAIN_OPEN_MORE);
     AddMenuEntry(panel, MAIN_OPEN_MORE, "&Compare with file…", CompareWithFile, 0);
+    return 0;
+}
+
+// File > Open card ROM: one entry per card, set as the menu opens.
+TARNELL_CALLBACK(CardRomMenu) {
+    if (event != EVENT_MENU_OPENING) return 0;
+    ClearMenuEntries(panel, control);
+    if (CardsWithRoms().empty()) AddMenuEntry(panel, control, "No GeForce card with a ROM found", nullptr, 0);
+    AddCardRomEntries(panel, control);
+    return 0;
+}
+
+namespace {
+
+// An entry of Open Recent: its value is the path's place in the list as the menu opened.
+int OpenRecentEntry(int, int, int event, void*, int index, int) {
+    if (event != EVENT_COMMIT) return 0;
+    const std::vector<std::string> recent = RecentImages();
+    if (index < 0 || static_cast<size_t>(index) >= recent.size()) return 0;
+    const std::string path = recent[static_cast<size_t>(index)];
+    if (!IsImageFileThere(path)) {
+        ForgetRecentImage(path);
+        ShowStatus(path + " is no longer there; it was dropped from Open Recent");
+        return 0;
+    }
+    if (!MayDiscardEdits("opening another image")) return 0;
+    if (path.size() >= sizeof filename) return PathTooLong(path.size()), 0;
+    std::memcpy(filename, path.c_str(), path.size() + 1);
+    OpenImagePath(filename);
+    return 0;
+}
+
+// "&1 /path/name.rom": a mnemonic for each of the ten, and the path's own "&" shown as it is.
+std::string RecentLabel(size_t index, const std::string& path) {
+    std::string label = "&" + std::to_string((index + 1) % 10) + " ";
+    for (char c : path) label += c == '&' ? std::string("&&") : std::string(1, c);
+    return label;
+}
+
+}  // namespace
+
+// File > Open Recent: the last images opened or saved, the latest first.
+TARNELL_CALLBACK(RecentMenu) {
+    if (event != EVENT_MENU_OPENING) return 0;
+    ClearMenuEntries(panel, control);
+    const std::vector<std::string> recent = RecentImages();
+    if (recent.empty()) AddMenuEntry(panel, control, "No image opened or saved yet", nullptr, 0);
+    for (size_t i = 0; i < recent.size(); ++i)
+        AddMenuEntry(panel, control, RecentLabel(i, recent[i]).c_str(), OpenRecentEntry, static_cast<int>(i));
     return 0;
 }
 
@@ -229,6 +289,7 @@ TARNELL_CALLBACK(GetRAMbios) {
         return 0;
     }
     FinishOpen(load, [](bool supported) { TitleForCardImage(supported); });
+    ShowStatus("Read from the card: " + std::to_string(bufsize) + " bytes of its video BIOS");
     return 0;
 }
 
@@ -292,6 +353,7 @@ TARNELL_CALLBACK(SaveBiosFile) {
         TitleForFile(filename, LastDecodeResult == 0);
         TakeEditBaseline();  // the file now holds what the window shows
         RememberImageFolder(filename);
+        ShowStatus(std::string("Saved to ") + filename);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStringList>
 
 #include "hw/privileges.h"
 
@@ -12,6 +13,7 @@ namespace tarnell::app {
 namespace {
 
 constexpr const char* kKey = "images/lastFolder";
+constexpr const char* kRecentKey = "images/recent";
 
 // The program's own settings stay in the caller's folder also when the toolkit's user folders
 // are pointed away from it (a start with more privilege than the caller).
@@ -19,6 +21,14 @@ QSettings Settings() {
     if (const std::string& folder = hw::CallersConfigFolder(); !folder.empty())
         return QSettings(QFile::decodeName((folder + "/Tarnell/Tarnell.conf").c_str()), QSettings::IniFormat);
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Tarnell", "Tarnell");
+}
+
+QStringList Recent(QSettings& s) {
+    QStringList list = s.value(kRecentKey).toStringList();
+    list.removeAll(QString());
+    list.removeDuplicates();
+    while (list.size() > static_cast<int>(kRecentImages)) list.removeLast();
+    return list;
 }
 
 }  // namespace
@@ -30,10 +40,31 @@ std::string LastImageFolder() {
 }
 
 void RememberImageFolder(const std::string& imagePath) {
-    const QString folder = QFileInfo(QFile::decodeName(imagePath.c_str())).absolutePath();
+    const QFileInfo info(QFile::decodeName(imagePath.c_str()));
+    const QString folder = info.absolutePath();
     QSettings s = Settings();
-    if (s.value(kKey).toString() == folder) return;
-    s.setValue(kKey, folder);
+    if (s.value(kKey).toString() != folder) s.setValue(kKey, folder);
+    QStringList recent = Recent(s);
+    const QString file = info.absoluteFilePath();
+    recent.removeAll(file);
+    recent.prepend(file);
+    while (recent.size() > static_cast<int>(kRecentImages)) recent.removeLast();
+    if (s.value(kRecentKey).toStringList() != recent) s.setValue(kRecentKey, recent);
+    s.sync();
+}
+
+std::vector<std::string> RecentImages() {
+    QSettings s = Settings();
+    std::vector<std::string> out;
+    for (const QString& p : Recent(s)) out.push_back(QFile::encodeName(p).toStdString());
+    return out;
+}
+
+void ForgetRecentImage(const std::string& path) {
+    QSettings s = Settings();
+    QStringList recent = Recent(s);
+    recent.removeAll(QFile::decodeName(path.c_str()));
+    s.setValue(kRecentKey, recent);
     s.sync();
 }
 

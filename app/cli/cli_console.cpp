@@ -10,13 +10,13 @@
 #include "font/boot_screen.h"
 #include "font/codepage.h"
 #include "font/console.h"
-#include "font/export.h"
 #include "font/png.h"
 #include "font/psf.h"
 #include "font/replace.h"
 #include "image/decode.h"
 #include "image/identify.h"
 #include "base/safe_file.h"
+#include "ops/font_export.h"
 #include "ops/fonts.h"
 #include "ops/load.h"
 #include "ops/save.h"
@@ -73,17 +73,7 @@ std::string HeightsText(const std::array<bool, 3>& which, bool want) {
     return s.empty() ? "none" : s;
 }
 
-// Draws a grid of 256 glyphs of height rows into bm, moved right by dx.
-class Shifted : public font::GlyphRowSink {
-public:
-    Shifted(font::GlyphRowSink& to, int dx) : to_(to), dx_(dx) {}
-    void row(int x, int y, uint8_t bits) override { to_.row(x + dx_, y, bits); }
-
-private:
-    font::GlyphRowSink& to_;
-    int dx_;
-};
-
+// Draws a grid of 256 glyphs of height rows into the sink.
 void DrawFont(const uint8_t* glyphs, int height, font::GlyphRowSink& sink) {
     font::DrawGlyphGrid(glyphs, 256 * height, 0, height, 0, 256, sink);
 }
@@ -169,47 +159,21 @@ void RegisterExportFonts(CLI::App& app) {
     cmd->add_option("--height", height, "Rows of the font a .psf file gets: 8, 14 or 16 (default 16)")
         ->check(CLI::IsMember({8, 14, 16}));
     cmd->callback([] {
-        auto endsWith = [](const std::string& s, const char* e) {
-            const std::string x = e;
-            return s.size() >= x.size() && std::equal(x.rbegin(), x.rend(), s.rbegin(), [](char a, char b) {
-                       return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                   });
-        };
         const std::string kind = format.empty() ? out : "." + format;
-        const bool cpi = endsWith(kind, ".cpi"), psf = endsWith(kind, ".psf"), png = endsWith(kind, ".png");
-        if (!cpi && !psf && !png)
+        const ops::ExportFormat fmt = ops::ExportFormatOf(kind);
+        if (fmt == ops::ExportFormat::None)
             return Fail(kUsage, out + ": the output's name must end in .cpi, .psf or .png, or --format must say which");
         Image img;
         if (!LoadSupportedImage(imagePath, img)) return;
-        const int F = font::FindFontBlock(img);
-        if (F < 0) return Fail(kNotSupported, imagePath + ": " + font::kNoFontBlockMessage);
-        const uint8_t* block = img.buff.data() + F;
-        std::vector<uint8_t> bytes;
-        std::string why;
-        if (cpi) {
-            bytes = font::BuildCpiFile(block, static_cast<uint16_t>(cp));
-        } else if (psf) {
-            const font::CodePageChars* chars = CodePageOrFail(cp);
-            if (!chars) return;
-            bytes = font::BuildPsf2(font::ImageFont(img, height), height, *chars);
-        } else {
-            const int w = font::kGridWidth, gap = 16;
-            font::GridBitmap bm(3 * w + 2 * gap, font::GridHeight(16));
-            for (int i = 0; i < 3; ++i) {
-                Shifted s(bm, i * (w + gap));
-                DrawFont(font::ImageFont(img, font::kFamilyHeights[i]), font::kFamilyHeights[i], s);
-            }
-            if (!WriteBitmapPng(bm, 1, out)) return;
-            std::printf("%s: the image's 8-, 14- and 16-row fonts, %dx%d pixels\n", out.c_str(), bm.width(), bm.height());
-            return SetExitStatus(kOk);
+        const ops::FontExport r = ops::ExportFontBytes(img, fmt, cp, height);
+        switch (r.problem) {
+            case ops::FontExport::Problem::NoFontBlock: return Fail(kNotSupported, imagePath + ": " + r.why);
+            case ops::FontExport::Problem::CodePage: return Fail(kUsage, r.why);
+            case ops::FontExport::Problem::Write: return Fail(kUsage, out + ": " + r.why);
+            case ops::FontExport::Problem::None: break;
         }
-        if (!WriteOutput(out, bytes.data(), bytes.size())) return;
-        if (cpi)
-            std::printf("%s: code page %d with the image's 16-, 14- and 8-row fonts, %zu bytes\n", out.c_str(), cp,
-                        bytes.size());
-        else
-            std::printf("%s: PSF2 font of 8 x %d pixels, 256 glyphs, Unicode table of code page %d, %zu bytes\n",
-                        out.c_str(), height, cp, bytes.size());
+        if (!WriteOutput(out, r.bytes.data(), r.bytes.size())) return;
+        std::printf("%s: %s\n", out.c_str(), r.what.c_str());
         SetExitStatus(kOk);
     });
 }

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QStatusBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -31,6 +33,8 @@ ControlKind KindOf(const QWidget* w) {
     if (qobject_cast<const QPushButton*>(w)) return ControlKind::Command;
     if (qobject_cast<const QAbstractButton*>(w)) return ControlKind::Button;
     if (qobject_cast<const CanvasWidget*>(w)) return ControlKind::Canvas;
+    if (qobject_cast<const QMenu*>(w)) return ControlKind::Menu;
+    if (qobject_cast<const QStatusBar*>(w)) return ControlKind::Status;
     return ControlKind::Other;
 }
 

@@ -17,7 +17,9 @@ enum class ControlKind {
     Label,    // QLabel
     TextBox,  // QPlainTextEdit
     Command,  // QPushButton, or a QToolButton without a menu
-    Menu,     // QToolButton whose commandMenu property is set: its click shows a menu
+    Menu,     // QToolButton whose commandMenu property is set: its click shows a menu; or a
+              // QMenu of the window's menu bar whose entries the program sets as it opens
+    Status,   // QStatusBar: what the program last did, and what the pointer is over
     Button,   // another button (a radio button): clicked like a command, not a command control
     Canvas,   // CanvasWidget
 };

@@ -7,7 +7,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QStyle>
+
+#include "app/rte/menu_bar.h"
 
 #include <cmath>
 
@@ -197,6 +200,9 @@ int SetCtrlVal(int panel, int control, const char* text) {
         case ControlKind::TextBox:
             SetBoxText(static_cast<QPlainTextEdit*>(w), t);
             return 0;
+        case ControlKind::Status:
+            SetStatusMessage(static_cast<QStatusBar*>(w), t);
+            return 0;
         default:
             return UIE_WRONG_KIND;
     }
@@ -227,6 +233,7 @@ int GetCtrlVal(int panel, int control, std::string* text) {
         case ControlKind::Line: *text = static_cast<QLineEdit*>(w)->text().toStdString(); return 0;
         case ControlKind::Label: *text = static_cast<QLabel*>(w)->text().toStdString(); return 0;
         case ControlKind::TextBox: *text = BoxText(static_cast<QPlainTextEdit*>(w)).toStdString(); return 0;
+        case ControlKind::Status: *text = StatusMessage(static_cast<QStatusBar*>(w)).toStdString(); return 0;
         case ControlKind::Ring: *text = static_cast<QComboBox*>(w)->currentText().toStdString(); return 0;
         case ControlKind::List: {
             const QListWidgetItem* item = static_cast<QListWidget*>(w)->currentItem();
@@ -238,6 +245,11 @@ int GetCtrlVal(int panel, int control, std::string* text) {
 }
 
 int SetCtrlAttribute(int panel, int control, int attribute, int value) {
+    if (QAction* item = FindMenuItem(panel, control)) {
+        if (attribute != ATTR_DIMMED) return UIE_ERROR;
+        item->setEnabled(value == 0);
+        return 0;
+    }
     CTRL_OR_RETURN(w, panel, control);
     QuietScope quiet;
     switch (attribute) {
@@ -318,6 +330,7 @@ int SetCtrlAttribute(int panel, int control, int attribute, const char* text) {
         }
         w->setProperty(attribute == ATTR_TOOLTIP_TEXT ? kTipText : kTipNote, t);
         ComposeToolTip(w);
+        w->setStatusTip(StatusTipOf(w->toolTip()));
         return 0;
     }
     if (attribute == ATTR_UNIT) {
@@ -330,6 +343,11 @@ int SetCtrlAttribute(int panel, int control, int attribute, const char* text) {
 }
 
 int GetCtrlAttribute(int panel, int control, int attribute, int* value) {
+    if (QAction* item = FindMenuItem(panel, control)) {
+        if (attribute != ATTR_DIMMED) return UIE_ERROR;
+        *value = item->isEnabled() ? 0 : 1;
+        return 0;
+    }
     CTRL_OR_RETURN(w, panel, control);
     switch (attribute) {
         case ATTR_DIMMED: *value = w->isEnabled() ? 0 : 1; return 0;

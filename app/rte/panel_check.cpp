@@ -18,7 +18,7 @@ const std::set<QString>& KnownWidgets() {
         "QSpinBox",    "QDoubleSpinBox", "QPlainTextEdit", "QCheckBox",   "QComboBox",
         "QListWidget", "QPushButton",  "QToolButton",    "QRadioButton",  "QScrollArea",
         "QSplitter",   "QTabWidget",   "QMainWindow",    "QDialog",       "Line",
-        "TarnellCanvas"};
+        "TarnellCanvas", "QMenuBar",   "QMenu",          "QStatusBar"};
     return s;
 }
 const std::set<QString>& KnownLayouts() {

@@ -102,7 +102,9 @@ private:
 
 QMenu* MenuOf(int panel, int control) {
     ControlEntry* c = FindControl(panel, control);
-    auto* b = c ? qobject_cast<QToolButton*>(c->widget.data()) : nullptr;
+    if (!c) return nullptr;
+    if (auto* m = qobject_cast<QMenu*>(c->widget.data())) return m;
+    auto* b = qobject_cast<QToolButton*>(c->widget.data());
     return b ? b->menu() : nullptr;
 }
 
@@ -124,11 +126,18 @@ void TakeTypedText() {
     }
 }
 
+void DeliverCommand(int panel, int control) { Deliver(panel, control, EVENT_COMMIT); }
+
 void Bind(int panel, int control, QWidget* w) {
     auto fire = [panel, control](int ev) { Deliver(panel, control, ev); };
     auto watchFocus = [&] { w->installEventFilter(new PanelEvents(panel, control, w)); };
     switch (KindOf(w)) {
         case ControlKind::Menu: {
+            if (auto* m = qobject_cast<QMenu*>(w)) {
+                // A menu of the menu bar: its entries are the program's to set as it opens.
+                QObject::connect(m, &QMenu::aboutToShow, w, [fire] { fire(EVENT_MENU_OPENING); });
+                break;
+            }
             // The click shows the menu at once; its entries are the program's to set.
             auto* tool = static_cast<QToolButton*>(w);
             auto* menu = new QMenu(w);
@@ -189,6 +198,7 @@ void Bind(int panel, int control, QWidget* w) {
             watchFocus();
             break;
         case ControlKind::Label:
+        case ControlKind::Status:
         case ControlKind::Canvas:
         case ControlKind::Other:
             break;  // nothing a user does to these reaches the program

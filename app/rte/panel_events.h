@@ -10,6 +10,9 @@ namespace tarnell::rte {
 // commits, value changes, lost focus, a menu button's opening.
 void Bind(int panel, int control, QWidget* w);
 
+// Runs a command control's routine as its click does (nothing when it is dimmed).
+void DeliverCommand(int panel, int control);
+
 // Before a command runs: the field holding the focus in each window takes the text it shows.
 void TakeTypedText();
 

@@ -15,6 +15,7 @@
 #include "app/rte/control_kind.h"
 #include "app/rte/focus_ring.h"
 #include "app/rte/look.h"
+#include "app/rte/menu_bar.h"
 #include "app/rte/panel_check.h"
 #include "app/rte/panel_events.h"
 #include "app/rte/panel_registry.h"
@@ -101,6 +102,7 @@ CtrlCallbackPtr LookUp(const QString& name) {
 // Whether a widget is a control of the kind the program names (see RequiredControl).
 bool KindMatches(QWidget* w, const std::string& kind) {
     const ControlKind k = KindOf(w);
+    if (kind == "status") return k == ControlKind::Status;
     if (kind == "text") return k == ControlKind::Line || k == ControlKind::Label;
     if (kind == "int") return k == ControlKind::Integer || (k == ControlKind::Line && w->property("valueFormat").isValid());
     if (kind == "hex16") {
@@ -229,7 +231,8 @@ int LoadPanels(int parent, const char* file, const std::vector<int>& resourceIds
         QWidget* w = FindPanelIn(root.get(), id);
         if (!w) return fail(std::string(file) + ": no panel with resource number " + std::to_string(id));
         PanelEntry entry;
-        if (!CollectControls(file, w, id, &entry, &why)) return fail(why);
+        if (!CollectControls(file, w, id, &entry, &why) || !CollectMenuItems(file, w, &entry, LookUp, &why))
+            return fail(why);
         panels.emplace_back(w, std::move(entry));
     }
 
@@ -246,6 +249,7 @@ int LoadPanels(int parent, const char* file, const std::vector<int>& resourceIds
         entry.window = w;
         const int handle = AddPanel(std::move(entry));
         for (auto& [ctrl, c] : FindPanel(handle)->controls) Bind(handle, ctrl, c.widget);
+        BindMenuBar(handle);
         handles->push_back(handle);
     }
     ShowFocusRing();

@@ -31,6 +31,13 @@ ControlEntry* FindControl(int panel, int control) {
     return &it->second;
 }
 
+QAction* FindMenuItem(int panel, int control) {
+    PanelEntry* p = FindPanel(panel);
+    if (!p) return nullptr;
+    auto it = p->items.find(control);
+    return it == p->items.end() ? nullptr : it->second.action.data();
+}
+
 QuietScope::QuietScope() { ++g_quiet; }
 QuietScope::~QuietScope() { --g_quiet; }
 bool QuietScope::active() { return g_quiet > 0; }

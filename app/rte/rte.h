@@ -80,7 +80,8 @@ struct RequiredControl {
     int id;
     const char* kind;  // "text" (a text field or a caption), "int" (an integer field), "hex16" (an
                        // integer field that holds every 16-bit word), "double", "textbox", "onoff",
-                       // "ring", "list", "canvas", "command", "menu"
+                       // "ring", "list", "canvas", "command", "menu" (a menu button, or a menu of
+                       // the menu bar), "status" (the status bar: SetCtrlVal sets its message)
 };
 void SetRequiredControls(int resourceId, const std::vector<RequiredControl>& controls);
 
@@ -176,6 +177,9 @@ int MessagePopup(const char* title, const char* message);
 // A read-only text in a window of its own, which the user can select and copy.
 int TextPopup(const char* title, const std::string& text);
 int ConfirmPopup(const char* title, const char* message);
+// A window of rich text (HTML) beside the panels, not modal: shown, raised and given the text
+// anew when it is up already. Escape closes it.
+int HelpWindow(const char* title, const std::string& html);
 // A question with buttons of its own ("&Save", "&Discard", "Cancel"; the first the default,
 // the last what Escape chooses): the index of the button chosen, -1 when closed without one.
 int ChoicePopup(const char* title, const char* message, const std::vector<std::string>& buttons);

@@ -9,6 +9,9 @@ namespace tarnell::rte {
 
 // The window of a loaded panel, or nullptr.
 QWidget* PanelWidget(int panel);
+// The help window (see HelpWindow), or nullptr when none was shown; CloseHelpWindow ends it.
+QWidget* HelpWindowWidget();
+void CloseHelpWindow();
 // The widget of a control, or nullptr.
 QWidget* CtrlWidget(int panel, int control);
 // The canvas's off-screen image (unscaled), or a null image.

@@ -368,14 +368,23 @@ private slots:
         QVERIFY2(program_.start({.show = false}), program_.why());
         Help(mp, MAIN_HELP, EVENT_VAL_CHANGED, nullptr, 0, 0);
         QVERIFY(dialogs_.shown.empty());
+        QVERIFY(!rte::HelpWindowWidget());
+        // Help opens the help window (no popup); About Tarnell names the version, the licence
+        // and the credits.
         qobject_cast<QAbstractButton*>(rte::CtrlWidget(mp, MAIN_HELP))->click();
+        QVERIFY(dialogs_.shown.empty());
+        QVERIFY(rte::HelpWindowWidget() && rte::HelpWindowWidget()->isVisible());
+        rte::CloseHelpWindow();
+        AboutTarnell(mp, MAIN_ABOUT, EVENT_COMMIT, nullptr, 0, 0);
         QCOMPARE(dialogs_.count("message"), 1);
-        QCOMPARE(dialogs_.lastMessage()->title, std::string("Credits"));
+        QCOMPARE(dialogs_.lastMessage()->title, std::string("About Tarnell"));
         QCOMPARE(dialogs_.lastMessage()->text,
-                 std::string("The Tarnell developers - realtime clock settings\n"
-                             "The Tarnell developers - GeForce2 beta testing\n"
-                             "The Tarnell developers - GeForce3 beta testing\n"
-                             "Licence: GNU GPL, version 2 or (at your option) any later version (GPL-2.0-or-later)\n"));
+                 std::string("Tarnell ") + TARNELL_VERSION +
+                     "\nA GeForce video BIOS editor, font replacer and clock tool.\n\n"
+                     "The Tarnell developers - realtime clock settings\n"
+                     "The Tarnell developers - GeForce2 beta testing\n"
+                     "The Tarnell developers - GeForce3 beta testing\n"
+                     "Licence: GNU GPL, version 2 or (at your option) any later version (GPL-2.0-or-later)\n");
         // Exit stops the event loop with code 0.
         QTimer::singleShot(0, [] { qobject_cast<QAbstractButton*>(rte::CtrlWidget(mp, MAIN_EXIT))->click(); });
         QCOMPARE(RunUserInterface(), 0);

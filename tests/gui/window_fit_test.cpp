@@ -133,6 +133,11 @@ private slots:
         }
         // Each control shows whole, at once or once scrolled to.
         for (QWidget* c : Controls(w)) {
+            // The menu bar and the status bar lie outside the scrolled part: always in view.
+            if (!contents->isAncestorOf(c)) {
+                QVERIFY2(WhollyShown(c), qPrintable(c->objectName() + " cut off in " + Size(w->size())));
+                continue;
+            }
             const QRect r(c->mapTo(contents, QPoint(0, 0)), Used(c));
             scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 1, r.height() / 2 + 1);
             QApplication::processEvents();
