@@ -126,21 +126,28 @@ int AsTarnell(const std::string& ending) {
     });
 }
 
-// A display of its own: Xvfb on a display number nobody uses, which Xvfb picks itself (it
-// takes the number's lock, so servers started at the same time never share one) and writes on
-// its standard output once it accepts connections. Empty when none could start.
+// A display of its own: Xvfb on a display number nobody uses. Empty when none could start.
 class OwnXServer {
 public:
     OwnXServer() {
-        server_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-        if (!server_.waitForStarted(5000)) return;
-        QByteArray out;
-        while (!out.contains('\n') && server_.state() == QProcess::Running && server_.waitForReadyRead(20000))
-            out += server_.readAllStandardOutput();
-        bool ok = false;
-        const int n = out.trimmed().toInt(&ok);
-        if (ok && out.contains('\n')) display_ = ":" + std::to_string(n);
-        else kill();
+        for (int n = 90; n < 160 && display_.empty(); ++n) {
+            const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (access(sock.c_str(), F_OK) == 0 || access(lock.c_str(), F_OK) == 0) continue;
+            server_.start("Xvfb", {QString(":%1").arg(n), "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+            if (!server_.waitForStarted(5000)) return;
+            for (int i = 0; i < 200 && server_.state() == QProcess::Running; ++i) {
+                if (access(sock.c_str(), F_OK) == 0) {
+                    display_ = ":" + std::to_string(n);
+                    break;
+                }
+                QTest::qWait(25);
+            }
+            if (display_.empty()) {
+                server_.kill();
+                server_.waitForFinished(5000);
+            }
+        }
     }
     ~OwnXServer() { kill(); }
     const std::string& display() const { return display_; }
