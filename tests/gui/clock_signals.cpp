@@ -15,6 +15,8 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -126,6 +128,25 @@ int AsTarnell(const std::string& ending) {
     });
 }
 
+// The process id an X server wrote into a display's lock file, or 0.
+qint64 LockHolder(const std::string& lock) {
+    std::ifstream in(lock);
+    long long pid = 0;
+    return (in >> pid) ? pid : 0;
+}
+
+// True once a server listens on the socket: the file is there from bind(), before listen().
+bool Accepts(const std::string& sock) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock.c_str());
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
 // A display of its own: Xvfb on a display number nobody uses. Empty when none could start.
 class OwnXServer {
 public:
@@ -136,8 +157,10 @@ public:
             if (access(sock.c_str(), F_OK) == 0 || access(lock.c_str(), F_OK) == 0) continue;
             server_.start("Xvfb", {QString(":%1").arg(n), "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
             if (!server_.waitForStarted(5000)) return;
+            // The number is ours only once our server holds its lock: another server may
+            // have taken it between the check above and this start.
             for (int i = 0; i < 200 && server_.state() == QProcess::Running; ++i) {
-                if (access(sock.c_str(), F_OK) == 0) {
+                if (Accepts(sock) && LockHolder(lock) == server_.processId()) {
                     display_ = ":" + std::to_string(n);
                     break;
                 }
