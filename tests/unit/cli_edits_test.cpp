@@ -64,6 +64,19 @@ ImageBuilder Make(Kind k, int v) {
     return b;
 }
 
+// The images the edits tables run on: as Make gives them, but the GeForce 256 one has no area 2
+// (its end marker is gone), so its info box 2 is read only.
+ImageBuilder MakeForEdits(Kind k) {
+    ImageBuilder b = Make(k, 0);
+    if (k == Gf1Newer) {
+        std::vector<uint8_t> area = InfoAreas(true);
+        area.resize(area.size() - 4, 0);
+        area.insert(area.end(), {'X', 'Y', 'Z', 'W'});
+        b.infoArea(area, 22).fixChecksum();
+    }
+    return b;
+}
+
 nlohmann::json Info(const std::string& path) {
     const fx::RunResult r = fx::RunProgram(TARNELL_CLI, {"info", "--json", path});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -182,13 +195,7 @@ TEST(CliEdits, RefusalsNameTheKeyAndWriteNothing) {
     const std::string in = t.file("in.rom"), out = t.file("out.rom"), edits = t.file("edits.json");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edits);
-        ImageBuilder b = Make(c.kind, 0);
-        if (c.kind == Gf1Newer) {  // no area 2: its end marker is gone
-            std::vector<uint8_t> area = InfoAreas(true);
-            area.resize(area.size() - 4, 0);
-            area.insert(area.end(), {'X', 'Y', 'Z', 'W'});
-            b.infoArea(area, 22).fixChecksum();
-        }
+        ImageBuilder b = MakeForEdits(c.kind);
         ASSERT_TRUE(b.writeFile(in));
         ASSERT_TRUE(fx::WriteBytes(edits, std::vector<uint8_t>(c.edits, c.edits + std::strlen(c.edits))));
         const fx::RunResult r = fx::RunProgram(TARNELL_CLI, {"set", in, "--edits", edits, "-o", out});
@@ -261,13 +268,7 @@ TEST(CliEdits, FieldsTheImageDoesNotHoldAreSkippedAndListed) {
     const std::string in = t.file("in.rom"), out = t.file("out.rom"), edits = t.file("edits.json");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edits);
-        ImageBuilder b = Make(c.kind, 0);
-        if (c.kind == Gf1Newer) {  // no area 2: its end marker is gone
-            std::vector<uint8_t> area = InfoAreas(true);
-            area.resize(area.size() - 4, 0);
-            area.insert(area.end(), {'X', 'Y', 'Z', 'W'});
-            b.infoArea(area, 22).fixChecksum();
-        }
+        ImageBuilder b = MakeForEdits(c.kind);
         ASSERT_TRUE(b.writeFile(in));
         std::filesystem::remove(out);
         ASSERT_TRUE(fx::WriteBytes(edits, std::vector<uint8_t>(c.edits, c.edits + std::strlen(c.edits))));
