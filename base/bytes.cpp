@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
+
 namespace tarnell {
 
 bool ConstByteView::matches(int64_t off, const void* pattern, size_t len) const {
@@ -37,14 +41,6 @@ inline bool PatternAt(const uint8_t* s, int64_t p, const uint8_t* pat, size_t le
     return s[p] == pat[0] && std::memcmp(s + p + 1, pat + 1, len - 1) == 0;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-// Built three times: for processors with 64-byte and with 32-byte compares and for the base
-// instruction set; the loader picks the one the processor runs.
-#define TARNELL_WIDE_COMPARES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define TARNELL_WIDE_COMPARES
-#endif
-
 // The least of (w ^ first) and (w ^ second) over the n bytes of words at q: 0 when a word
 // equals either. A loop without branches.
 inline uint16_t Least(const uint8_t* q, int64_t n, Words words) {
@@ -74,8 +70,7 @@ inline int64_t WalkWords(const uint8_t* s, int64_t k, int64_t end, int64_t from,
 // The same answer as WalkWords, kChunk bytes at a time where whole chunks fit: a chunk that
 // holds neither word is passed over after one test of it as a whole.
 constexpr int64_t kChunk = 32;
-TARNELL_WIDE_COMPARES __attribute__((noinline))
-int64_t WalkChunks(const uint8_t* s, int64_t k, int64_t end, int64_t from, int64_t to, Words words,
+inline __attribute__((always_inline)) int64_t WalkChunks(const uint8_t* s, int64_t k, int64_t end, int64_t from, int64_t to, Words words,
                    const uint8_t* pat, size_t len) {
     for (; k + kChunk <= end; k += kChunk) {
         if (Least(s + k, kChunk, words) != 0) continue;
@@ -86,8 +81,7 @@ int64_t WalkChunks(const uint8_t* s, int64_t k, int64_t end, int64_t from, int64
 
 // The first p in [from, to) where the len >= 3 bytes of pat lie at s + p; the caller has
 // checked that s + p + len stays inside the bytes for every such p.
-TARNELL_WIDE_COMPARES
-int64_t FindWords(const uint8_t* s, int64_t from, int64_t to, const uint8_t* pat, size_t len) {
+inline __attribute__((always_inline)) int64_t FindWords(const uint8_t* s, int64_t from, int64_t to, const uint8_t* pat, size_t len) {
     const Words words{WordAt(pat, 0), WordAt(pat, 1)};
     // The words that can point into [from, to): those at even addresses from `from` up to
     // `to` itself (a pattern at to - 1 is found by the word at to). The last one ends at
@@ -108,6 +102,37 @@ int64_t FindWords(const uint8_t* s, int64_t from, int64_t to, const uint8_t* pat
         if (const int64_t r = WalkChunks(s, a, a + kBlock, from, to, words, pat, len); r >= 0) return r;
     }
     return WalkChunks(s, a, end, from, to, words, pat, len);
+}
+
+// FindWords built for the base instruction set and for processors with 32-byte and with 64-byte
+// compares. Which one runs is chosen once, from what the C library found out about the processor
+// when it started (no instruction of the processor is asked again).
+using FindFn = int64_t (*)(const uint8_t*, int64_t, int64_t, const uint8_t*, size_t);
+
+int64_t FindWordsBase(const uint8_t* s, int64_t from, int64_t to, const uint8_t* pat, size_t len) {
+    return FindWords(s, from, to, pat, len);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#define TARNELL_PICKS_COMPARES 1
+__attribute__((target("avx2"))) int64_t FindWords32(const uint8_t* s, int64_t from, int64_t to, const uint8_t* pat,
+                                                    size_t len) {
+    return FindWords(s, from, to, pat, len);
+}
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
+int64_t FindWords64(const uint8_t* s, int64_t from, int64_t to, const uint8_t* pat, size_t len) {
+    return FindWords(s, from, to, pat, len);
+}
+#endif
+
+FindFn PickFind() {
+#ifdef TARNELL_PICKS_COMPARES
+    if (CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) &&
+        CPU_FEATURE_ACTIVE(AVX512VL))
+        return FindWords64;
+    if (CPU_FEATURE_ACTIVE(AVX2)) return FindWords32;
+#endif
+    return FindWordsBase;
 }
 
 }  // namespace
@@ -135,7 +160,8 @@ int64_t ConstByteView::find(int64_t from, int64_t to, const void* pattern, size_
         }
         return -1;
     }
-    return FindWords(p_, from, to, pat, len);
+    static const FindFn chosen = PickFind();
+    return chosen(p_, from, to, pat, len);
 }
 
 }  // namespace tarnell

@@ -1,7 +1,9 @@
 #include "font/codepage.h"
 
 #include <algorithm>
-#include <map>
+#include <array>
+#include <iterator>
+#include <mutex>
 
 #include "base/text.h"
 #include "base/utf8.h"
@@ -106,13 +108,16 @@ void MakeCharacters(const Table& t, CodePageChars* out) {
 }  // namespace
 
 const CodePageChars* CodePageCharacters(int codePage) {
-    static const std::map<int, CodePageChars> kept = [] {
-        std::map<int, CodePageChars> m;
-        for (const Table& t : kTables) MakeCharacters(t, &m[t.code_page]);
-        return m;
-    }();
-    auto it = kept.find(codePage);
-    return it == kept.end() ? nullptr : &it->second;
+    // Each code page's characters are made the first time they are asked for, and kept.
+    constexpr size_t kCount = std::size(kTables);
+    static std::array<CodePageChars, kCount> kept;
+    static std::array<std::once_flag, kCount> made;
+    for (size_t i = 0; i < kCount; ++i) {
+        if (kTables[i].code_page != codePage) continue;
+        std::call_once(made[i], [i] { MakeCharacters(kTables[i], &kept[i]); });
+        return &kept[i];
+    }
+    return nullptr;
 }
 
 const std::vector<int>& KnownCodePages() {
