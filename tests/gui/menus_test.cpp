@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QFile>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QShortcut>
@@ -15,6 +18,7 @@
 #include <QtTest>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -22,6 +26,7 @@
 #include "app/controls.h"
 #include "app/globals.h"
 #include "app/recent_folder.h"
+#include "app/rte/dialogs.h"
 #include "app/rte/rte.h"
 #include "app/rte/rte_qt.h"
 #include "app/status_bar.h"
@@ -71,8 +76,16 @@ std::vector<uint8_t> Bytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
+// What holds a key, as a message names it: the object's name, else its class and caption (the
+// buttons of a message box have no name; two of them must still count as two).
+QString Holder(const QObject* o, const QString& caption) {
+    if (!o) return "(none)";
+    if (!o->objectName().isEmpty()) return o->objectName();
+    return QString("%1 \"%2\"").arg(o->metaObject()->className(), caption);
+}
+
 // Every key of a window that starts something, with what holds it: shortcuts of buttons and
-// menu entries, mnemonics of captions, buttons, groups and menu titles, and the window's own
+// actions, mnemonics of captions, buttons, groups and menu titles, and the window's own
 // shortcuts. A key held twice is a clash.
 std::map<QString, std::set<QString>> KeysOf(QWidget* window) {
     std::map<QString, std::set<QString>> keys;
@@ -80,37 +93,77 @@ std::map<QString, std::set<QString>> KeysOf(QWidget* window) {
         if (!k.isEmpty()) keys[k.toString(QKeySequence::PortableText)].insert(owner);
     };
     for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
-        add(b->shortcut(), b->objectName());
-        add(QKeySequence::mnemonic(b->text()), b->objectName());
+        add(b->shortcut(), Holder(b, b->text()));
+        add(QKeySequence::mnemonic(b->text()), Holder(b, b->text()));
     }
     for (QLabel* l : window->findChildren<QLabel*>())
-        if (l->buddy()) add(QKeySequence::mnemonic(l->text()), l->objectName());
-    for (QGroupBox* g : window->findChildren<QGroupBox*>()) add(QKeySequence::mnemonic(g->title()), g->objectName());
+        if (l->buddy()) add(QKeySequence::mnemonic(l->text()), Holder(l, l->text()));
+    for (QGroupBox* g : window->findChildren<QGroupBox*>()) add(QKeySequence::mnemonic(g->title()), Holder(g, g->title()));
     for (QShortcut* s : window->findChildren<QShortcut*>())
-        add(s->key(), s->parent() ? s->parent()->objectName() : QString("shortcut"));
+        add(s->key(), s->parent() ? Holder(s->parent(), "") : QString("shortcut"));
     if (auto* bar = window->findChild<QMenuBar*>())
         for (QAction* a : bar->actions()) add(QKeySequence::mnemonic(a->text()), "menu " + a->text());
-    for (QAction* a : window->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
-        add(a->shortcut(), a->objectName());
+    for (QAction* a : window->findChildren<QAction*>()) add(a->shortcut(), Holder(a, a->text()));
     return keys;
 }
 
-QString Clashes(const std::map<QString, std::set<QString>>& keys) {
+// The keys of a window held twice, a line each ("Ctrl+Z: actionSave actionUndo"), then within
+// each menu, the mnemonics two entries share ("menu &Edit: Alt+U: actionRedo actionUndo").
+QString Clashes(QWidget* window) {
     QString out;
-    for (const auto& [k, owners] : keys)
+    for (const auto& [k, owners] : KeysOf(window))
         if (owners.size() > 1) {
             out += k + ":";
             for (const QString& o : owners) out += " " + o;
             out += "\n";
         }
+    for (QMenu* m : window->findChildren<QMenu*>()) {
+        std::map<QString, std::set<QString>> entries;
+        for (QAction* a : m->actions()) {
+            const QKeySequence k = QKeySequence::mnemonic(Label(a));
+            if (!a->isSeparator() && !k.isEmpty())
+                entries[k.toString(QKeySequence::PortableText)].insert(Holder(a, a->text()));
+        }
+        for (const auto& [k, owners] : entries)
+            if (owners.size() > 1) {
+                out += "menu " + m->title() + ": " + k + ":";
+                for (const QString& o : owners) out += " " + o;
+                out += "\n";
+            }
+    }
     return out;
+}
+
+// The panel file with each of the edits (text, replacement) made once; "" when a text to
+// replace is not there exactly once.
+QByteArray EditedPanelFile(const std::vector<std::pair<QByteArray, QByteArray>>& edits) {
+    QFile f(TARNELL_UIR);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QByteArray text = f.readAll();
+    for (const auto& [from, to] : edits) {
+        if (text.count(from) != 1) return {};
+        text.replace(from, to);
+    }
+    return text;
 }
 
 }  // namespace
 
 class MenusTest : public QObject {
     Q_OBJECT
-    fx::Program program_;
+    // Scripted dialogs that can hand the question after new clocks to the real dialog.
+    struct Dialogs : rte::ScriptedDialogs {
+        std::function<void()> onCountdown;
+        bool realCountdown = false;
+        int countdownConfirm(const rte::CountdownQuestion& q) override {
+            if (onCountdown) onCountdown();
+            if (!realCountdown) return ScriptedDialogs::countdownConfirm(q);
+            shown.push_back({"countdown", q.title, q.question, {}, q});
+            return rte::QtDialogs().countdownConfirm(q);
+        }
+    };
+    Dialogs dialogs_;
+    fx::Program program_{dialogs_};
     std::string rom_;
 
     void openRom() {
@@ -169,23 +222,81 @@ private slots:
 
     // No key of a window starts two things, and the standard keys are there.
     void noKeyIsHeldTwice() {
-        for (int panel : {mp, fp, bp}) {
-            const auto keys = KeysOf(rte::PanelWidget(panel));
-            QVERIFY2(Clashes(keys).isEmpty(), qPrintable(Clashes(keys)));
-        }
+        QVERIFY(program_.press(QKeySequence("F1")));
+        QVERIFY(QTest::qWaitFor([] { return rte::HelpWindowWidget() && rte::HelpWindowWidget()->isVisible(); }, 5000));
+        for (QWidget* w : {rte::PanelWidget(mp), rte::PanelWidget(fp), rte::PanelWidget(bp), rte::HelpWindowWidget()})
+            QVERIFY2(Clashes(w).isEmpty(), qPrintable(w->objectName() + ":\n" + Clashes(w)));
         const auto main = KeysOf(rte::PanelWidget(mp));
         for (const char* k : {"Ctrl+O", "Ctrl+S", "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+Q", "F1", "Ctrl+F", "Alt+O", "Alt+S",
                               "Alt+F", "Alt+H", "Alt+X", "Alt+I", "Alt+E", "Alt+A", "Alt+N", "Alt+P"})
             QVERIFY2(main.count(k), k);
-        // Within a menu, each entry's mnemonic is its own.
-        for (QAction* m : Bar()->actions()) {
-            std::set<QString> seen;
-            for (QAction* a : m->menu()->actions()) {
-                if (a->isSeparator()) continue;
-                const QString k = QKeySequence::mnemonic(Label(a)).toString(QKeySequence::PortableText);
-                QVERIFY2(!k.isEmpty() && seen.insert(k).second, qPrintable(m->text() + " " + a->text()));
-            }
-        }
+        const auto font = KeysOf(rte::PanelWidget(fp));
+        for (const char* k : {"Return", "Esc", "Alt+F", "Alt+R"}) QVERIFY2(font.count(k), k);
+        QVERIFY(KeysOf(rte::HelpWindowWidget()).count("Esc"));
+        // Each menu entry has a mnemonic (Clashes finds two alike within a menu).
+        for (QAction* m : Bar()->actions())
+            for (QAction* a : m->menu()->actions())
+                QVERIFY2(a->isSeparator() || !QKeySequence::mnemonic(Label(a)).isEmpty(), qPrintable(m->text() + " " + a->text()));
+    }
+
+    // The check finds the clashes planted in a copy of the panel file, each named with both
+    // holders, and nothing else: the File menu given the Fonts button's letter, Save given
+    // Undo's key, Redo Undo's letter in the Edit menu, and in the font window a caption given
+    // the Other file button's letter.
+    void theCheckFindsAPlantedClash() {
+        const QByteArray planted = EditedPanelFile({
+            {"<string>F&amp;ile</string>", "<string>&amp;File</string>"},
+            {"<action name=\"actionSave\">", "<action name=\"actionSave\"><property name=\"shortcut\"><string>Ctrl+Z</string></property>"},
+            {"<string>&amp;Redo</string>", "<string>Redo &amp;undone</string>"},
+            {"<string>&amp;Rows shown</string>", "<string>&amp;File rows</string>"},
+        });
+        QVERIFY(!planted.isEmpty());
+        const std::string path = program_.file("Planted.uir");
+        QFile out(QString::fromStdString(path));
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(planted) == planted.size());
+        out.close();
+        QVERIFY2(program_.start({.panelFile = path}), program_.why());
+        QCOMPARE(Clashes(rte::PanelWidget(mp)), QString("Alt+F: fontButton menu &File\n"
+                                                        "Ctrl+Z: actionSave actionUndo\n"
+                                                        "menu &Edit: Alt+U: actionRedo actionUndo\n"));
+        QCOMPARE(Clashes(rte::PanelWidget(fp)), QString("Alt+F: fontOtherFile lblFontHeight\n"));
+        QCOMPARE(Clashes(rte::PanelWidget(bp)), QString());
+    }
+
+    // The question after new clocks are set, as the real dialog asks it: its buttons' keys are
+    // their own; two buttons of one letter would be found.
+    void theKeepQuestionHasNoClash() {
+        program_.reset();
+        QVERIFY2(program_.start({.cardImage = rom_, .ports = true}), program_.why());
+        QCOMPARE(CanChangeClocks, 1);
+        fx::TypeInto(MAIN_CORE_CLK, "200");
+        QString clashes = "(no question came up)";
+        QStringList captions;
+        dialogs_.realCountdown = true;
+        dialogs_.onCountdown = [&] {
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) return;
+                clashes = Clashes(box);
+                for (QAbstractButton* b : box->buttons()) captions << b->text();
+                box->reject();  // Escape: the previous clocks come back
+            });
+        };
+        program_.answer(true);
+        QVERIFY(program_.click(MAIN_SET_CLOCKS));
+        dialogs_.realCountdown = false;
+        dialogs_.onCountdown = nullptr;
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes));
+        QCOMPARE(captions.size(), 2);
+        // The same dialog with both captions on one letter: the clash is found, both named.
+        rte::CountdownQuestion q{"Tarnell", "Keep these clocks?", "%d s", "&Keep", "&Kill", 15};
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            clashes = box ? Clashes(box) : QString("(no box)");
+            if (box) box->reject();
+        });
+        rte::QtDialogs().countdownConfirm(q);
+        QCOMPARE(clashes, QString("Alt+K: QPushButton \"&Keep\" QPushButton \"&Kill\"\n"));
     }
 
     // A menu opens from its mnemonic and an entry runs from its own.
