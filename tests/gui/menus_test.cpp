@@ -502,6 +502,29 @@ private slots:
         QVERIFY(about.find("The Tarnell developers - GeForce3 beta testing") != std::string::npos);
     }
 
+    // The real About box shows each line of its text whole: none is wrapped (which would break
+    // the licence's identifier at a hyphen).
+    void aboutShowsEachLineWhole() {
+        rte::SetDialogProvider(nullptr);
+        QStringList wrapped;
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            for (QLabel* l : box->findChildren<QLabel*>()) {
+                if (l->text() != box->text()) continue;
+                shown = l->text();
+                for (const QString& line : l->text().split('\n'))
+                    if (l->fontMetrics().horizontalAdvance(line) > l->contentsRect().width()) wrapped << line;
+            }
+            box->close();
+        });
+        QVERIFY(Choose("Hel&p", "&About Tarnell"));
+        rte::SetDialogProvider(&program_.dialogs);
+        QVERIFY2(shown.contains("GPL-2.0-or-later"), qPrintable(shown));
+        QVERIFY2(wrapped.isEmpty(), qPrintable(wrapped.join('\n')));
+    }
+
     // Export fonts… writes the very bytes tarnell-cli export-fonts writes, for each format.
     void exportFontsAsTheCommandLineDoes() {
         openRom();
