@@ -46,6 +46,19 @@ void Deliver(int panel, int control, int event) {
     if (PanelEntry* p = FindPanel(panel); p && p->changeWatcher) p->changeWatcher(panel, control, event, nullptr, 0, 0);
 }
 
+// A keystroke that changes a numeric field's text: the panel's watcher hears of it before
+// the field takes the text (on Enter, Tab or leaving the field).
+void DeliverTyping(int panel, int control) {
+    if (QuietScope::active()) return;
+    if (PanelEntry* p = FindPanel(panel); p && p->changeWatcher)
+        p->changeWatcher(panel, control, EVENT_TEXT_TYPED, nullptr, 0, 0);
+}
+
+void WatchTyping(int panel, int control, QWidget* box) {
+    if (auto* edit = box->findChild<QLineEdit*>())
+        QObject::connect(edit, &QLineEdit::textEdited, box, [panel, control] { DeliverTyping(panel, control); });
+}
+
 // Lost focus and file drops reach the program through an event filter.
 class PanelEvents : public QObject {
 public:
@@ -170,10 +183,13 @@ void Bind(int panel, int control, QWidget* w) {
             QObject::connect(static_cast<QDoubleSpinBox*>(w), &QDoubleSpinBox::valueChanged, w,
                              [fire] { fire(EVENT_VAL_CHANGED); });
             watchFocus();
+            WatchTyping(panel, control, w);
             break;
         case ControlKind::Integer:
+            if (auto* hex = dynamic_cast<HexSpinBox*>(w)) hex->adoptRange();
             QObject::connect(static_cast<QSpinBox*>(w), &QSpinBox::valueChanged, w, [fire] { fire(EVENT_VAL_CHANGED); });
             watchFocus();
+            WatchTyping(panel, control, w);
             break;
         case ControlKind::TextBox:
             QObject::connect(static_cast<QPlainTextEdit*>(w), &QPlainTextEdit::textChanged, w,
