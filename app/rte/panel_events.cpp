@@ -143,6 +143,9 @@ void DeliverCommand(int panel, int control) { Deliver(panel, control, EVENT_COMM
 
 void Bind(int panel, int control, QWidget* w) {
     auto fire = [panel, control](int ev) { Deliver(panel, control, ev); };
+    // A numeric field takes its text on Enter, Tab, leaving it or a command (TakeTypedText),
+    // never at each keystroke: a value typed is one change, and "2" on the way to "210" is none.
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(w)) box->setKeyboardTracking(false);
     auto watchFocus = [&] { w->installEventFilter(new PanelEvents(panel, control, w)); };
     switch (KindOf(w)) {
         case ControlKind::Menu: {

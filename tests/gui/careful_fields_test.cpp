@@ -263,7 +263,6 @@ private slots:
         const QString opened = f->text();
         const double value = f->value();
         QVERIFY(!program.title().startsWith('*'));
-        QCOMPARE(Dimmed(MAIN_UNDO), 1);
 
         TypeOver(CoreClkCtl[1], "2");
         QVERIFY(f->font().bold());  // the first key already makes another value
@@ -300,14 +299,24 @@ private slots:
         QCOMPARE(f->value(), value);
     }
 
-    // A hexadecimal field marks as it is typed too, and the save takes what it shows.
+    // A hexadecimal field marks as it is typed too, takes the value only once (one edit, which
+    // Ctrl+Z takes back whole), and the save takes what it shows.
     void hexMarksFollowTypingAndTheSaveTakesIt() {
         QVERIFY2(program.start(), program.why());
         QVERIFY(program.openImage(ImageBuilder::GeForce2().bytes()));
-        QAbstractSpinBox* f = AnyField(MemTypeCtl[4]);
+        auto* f = qobject_cast<QSpinBox*>(AnyField(MemTypeCtl[4]));
+        const int opened = f->value();
         TypeOver(MemTypeCtl[4], "7A");
         QVERIFY(f->font().bold());
         QVERIFY(program.title().startsWith('*'));
+        QCOMPARE(f->value(), opened);  // not taken yet
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(f->value(), opened);
+        QCOMPARE(f->text(), QString("0x%1").arg(opened, 4, 16, QChar('0')).toUpper().replace("0X", "0x"));
+        QVERIFY(!f->font().bold());
+        QCOMPARE(Dimmed(MAIN_UNDO), 1);  // one step took it all
+
+        TypeOver(MemTypeCtl[4], "7A");
         const std::string out = program.file("typed.rom");
         program.chooseFile(out);
         QVERIFY(program.press(QKeySequence("Ctrl+S")));
@@ -315,7 +324,7 @@ private slots:
         QVERIFY(!program.title().startsWith('*'));
         QVERIFY(!f->font().bold());
         QVERIFY(program.open(out));
-        QCOMPARE(qobject_cast<QSpinBox*>(f)->value(), 0x7A);
+        QCOMPARE(f->value(), 0x7A);
     }
 
     // Three notches over group 5's core field: nothing changes until the field has the focus.
