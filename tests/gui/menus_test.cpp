@@ -315,9 +315,10 @@ private slots:
         QVERIFY(program_.click(FONT_OK, fp));
         QVERIFY(program_.lastMessage().find("Font replaced!") != std::string::npos);
         QCOMPARE(StatusText().substr(0, 34), std::string("Fonts replaced in the image (not s"));
-        // The pointer over the Save button: its tooltip's first line, in place of the message,
-        // which comes back when the pointer leaves.
+        // The pointer moved over the Save button: its tooltip's first line, in place of the
+        // message, which comes back when the pointer leaves.
         QWidget* save = rte::CtrlWidget(mp, MAIN_SAVE);
+        QTest::mouseMove(save, save->rect().center());
         QStatusTipEvent over(save->statusTip());
         QApplication::sendEvent(save, &over);
         QCOMPARE(bar->currentMessage(),

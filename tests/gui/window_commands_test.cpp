@@ -6,6 +6,8 @@
 // starts in the image's own folder.
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QEnterEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStatusBar>
 #include <QtTest>
 
 #include <filesystem>
@@ -69,6 +72,12 @@ QAbstractButton* ButtonOf(QMessageBox* box, const QString& caption) {
     for (QAbstractButton* b : box->buttons())
         if (b->text() == caption) return b;
     return nullptr;
+}
+
+// The status bar's message as the user sees it: empty while a tip covers it.
+QString StatusMessageShown(QStatusBar* bar) {
+    auto* label = bar->findChild<QLabel*>("statusMessage");
+    return label && label->isVisible() && bar->currentMessage().isEmpty() ? label->text() : QString();
 }
 
 }  // namespace
@@ -225,6 +234,38 @@ private slots:
         QCOMPARE(program_.text(MAIN_CORE_CLK), kept ? std::string("200.452") : oldShown);
         QCOMPARE(StatusText(), std::string(kept ? "Clocks set: the card runs the new clocks"
                                                 : "Clocks put back: the card runs the clocks it ran before"));
+    }
+
+    // The news shows even where the keep question closed over a control: the control the
+    // pointer is left over (entered without the pointer moving) does not cover it with its tip.
+    // Once the pointer moves, the tips come back.
+    void theNewsIsNotCoveredByTheControlTheQuestionClosedOver() {
+        startOnCard();
+        auto* bar = program_.mainWindow()->findChild<QStatusBar*>();
+        QVERIFY(bar);
+        QPoint at;
+        setClocks([&at](QMessageBox* box) {
+            QAbstractButton* revert = ButtonOf(box, "&Revert");
+            QVERIFY(revert);
+            at = revert->mapToGlobal(revert->rect().center());
+            QTest::mouseClick(revert, Qt::LeftButton);
+        });
+        const QString news = "Clocks put back: the card runs the clocks it ran before";
+        QWidget* under = fx::Ctrl<QWidget>(MAIN_INFO1);
+        QVERIFY(!under->statusTip().isEmpty());
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(at));
+        QApplication::sendEvent(under, &enter);
+        QCOMPARE(bar->currentMessage(), QString());
+        QCOMPARE(StatusMessageShown(bar), news);
+        // A key pressed, or the pointer moved onto another control: its tip shows.
+        QWidget* save = fx::Ctrl<QWidget>(MAIN_SAVE);
+        QTest::mouseMove(save, save->rect().center());
+        QEnterEvent onSave(QPointF(5, 5), QPointF(5, 5), QPointF(save->mapToGlobal(QPoint(5, 5))));
+        QApplication::sendEvent(save, &onSave);
+        QCOMPARE(bar->currentMessage(), save->statusTip());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(save, &leave);
+        QCOMPARE(StatusMessageShown(bar), news);
     }
 
     // The box does not change its size as the count's text gets shorter (15 s, then 9 s ...):
