@@ -9,6 +9,9 @@
 #include "app/field_ranges.h"
 #include "app/globals.h"
 #include "app/image_cmds.h"
+#include "app/recent_folder.h"
+#include "app/window_title.h"
+#include "base/paths.h"
 #include "app/rte/rte.h"
 #include "ops/compare.h"
 #include "image/identify.h"
@@ -50,8 +53,12 @@ TARNELL_CALLBACK(CompareWithFile) {
         return 0;
     char path[sizeof filename];
     std::memcpy(path, filename, sizeof path);
-    if (FileSelectPopup("", "*.rom", "*.rom;*.bin", "Compare with file", VAL_LOAD_BUTTON, 0, 0, 1, 0, path,
-                        sizeof path) != VAL_EXISTING_FILE_SELECTED)
+    // The dialog starts in the folder of the image being edited; for the card's image (or a
+    // card's ROM) where the open dialog starts.
+    const std::string own = ImageFilePath();
+    const std::string start = own.empty() ? LastImageFolder() : FolderOf(own);
+    if (FileSelectPopup(start.c_str(), "*.rom", "*.rom;*.bin", "Compare with file", VAL_LOAD_BUTTON, 0, 0, 1, 0,
+                        path, sizeof path) != VAL_EXISTING_FILE_SELECTED)
         return 0;
     CompareSource other;
     std::string why;

@@ -1,7 +1,9 @@
 // Takes a screenshot of each window in each state a user meets: no image, each
 // generation and layout, read-only info boxes, the font window with a preview,
 // dimmed live clocks. Run under a display (scripts/screenshots uses Xvfb).
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -38,7 +40,6 @@ namespace {
 
 std::string g_out;
 std::string g_tmp;
-rte::ScriptedDialogs g_dialogs;
 
 void Settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -67,6 +68,23 @@ bool ScreenShot(const std::string& name) {
     std::printf("%s\n", path.c_str());
     return true;
 }
+
+// Every popup scripted, but the keep question after a clock change: the real dialog, whose
+// screen is taken while it counts down before it is answered Revert.
+class Dialogs : public rte::ScriptedDialogs {
+public:
+    std::string keepShot;  // the name of the screen shot taken with the question up
+    int countdownConfirm(const rte::CountdownQuestion& q) override {
+        QTimer::singleShot(1500, [this] {
+            ScreenShot(keepShot);
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == "&Revert") b->click();
+        });
+        return rte::QtDialogs().countdownConfirm(q);
+    }
+};
+Dialogs g_dialogs;
 
 // Starts the program's windows against a card whose video BIOS holds rom (or no card).
 void Start(const std::string* rom) {
@@ -230,6 +248,14 @@ int main(int argc, char** argv) {
         ChangeFntDlg(mp, MAIN_FONT, EVENT_COMMIT, nullptr, 0, 0);
         ScreenShot("screen-font" + screen + suffix);
         HidePanel(fp);
+        // A clock change on the simulated card: the keep question counting down, then the window
+        // after the clocks were put back.
+        Start(&gf2);
+        SetCtrlVal(mp, MAIN_CORE_CLK, 200.0);
+        g_dialogs.confirmAnswers = {1};
+        g_dialogs.keepShot = "screen-keep-clocks" + screen + suffix;
+        SetNewClocks(mp, MAIN_SET_CLOCKS, EVENT_COMMIT, nullptr, 0, 0);
+        ScreenShot("screen-clocks-put-back" + screen + suffix);
     }
     // The main window as a dark desktop theme shows it.
     QApplication::setStyle("Fusion");

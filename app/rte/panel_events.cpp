@@ -10,6 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -113,6 +114,22 @@ private:
     QToolButton* button_;
 };
 
+// Enter in a ring changes nothing, and goes no further: a window's command that holds the key
+// (the font window's OK holds Return) must not run because the user pressed Enter on a ring.
+// The ring's open list still takes Enter to choose an item (the list is a window of its own).
+class RingKeepsEnter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        e->accept();  // a shortcut override accepted keeps the key from every shortcut
+        return true;
+    }
+};
+
 QMenu* MenuOf(int panel, int control) {
     ControlEntry* c = FindControl(panel, control);
     if (!c) return nullptr;
@@ -210,6 +227,7 @@ void Bind(int panel, int control, QWidget* w) {
             for (int i = 0; i < c->count(); ++i)
                 c->setItemData(i, i < values.size() ? values[i].trimmed().toInt() : i);
             QObject::connect(c, &QComboBox::currentIndexChanged, w, [fire] { fire(EVENT_VAL_CHANGED); });
+            if (!c->isEditable()) c->installEventFilter(new RingKeepsEnter(c));
             break;
         }
         case ControlKind::Line:
