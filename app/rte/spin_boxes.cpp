@@ -23,6 +23,8 @@ constexpr int kWideHex = 0x7FFFFFFF;
 HexSpinBox::HexSpinBox(QWidget* parent) : QSpinBox(parent) {
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QSpinBox::valueChanged, this, [this] { showValidity(); });
+    // The look follows the text as it is typed, before the field takes it.
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { showValidity(); });
 }
 
 void HexSpinBox::setShowsNoValue(bool none) {
@@ -62,18 +64,26 @@ void HexSpinBox::setValidMaximum(int v) {
     widen();
 }
 
-bool HexSpinBox::outOfRange() const { return !none_ && (value() < lo_ || value() > hi_); }
+bool HexSpinBox::outside(int v) const { return !none_ && (v < lo_ || v > hi_); }
+
+bool HexSpinBox::outOfRange() const { return outside(value()); }
 
 int HexSpinBox::digits() const { return hi_ > 0xFFFF ? 8 : 4; }
 
+int HexSpinBox::judgedValue() const {
+    const int t = typedValue();
+    return t < lo_ ? value() : t;
+}
+
 QString HexSpinBox::rangeNote() const {
-    if (!outOfRange()) return {};
+    const int v = judgedValue();
+    if (!outside(v)) return {};
     auto hex = [this](int v) {
         return displayIntegerBase() == 16 && v >= 0 ? QString::fromStdString(Hex(static_cast<uint64_t>(v), digits()))
                                                     : QString::number(v);
     };
     return QString("Out of range: %1 is outside %2 to %3. Nothing is saved until it is mended.")
-        .arg(hex(value()), hex(lo_), hex(hi_));
+        .arg(hex(v), hex(lo_), hex(hi_));
 }
 
 int HexSpinBox::typedValue() const {
@@ -84,7 +94,7 @@ int HexSpinBox::typedValue() const {
 }
 
 void HexSpinBox::showValidity() {
-    const bool invalid = outOfRange();
+    const bool invalid = outside(judgedValue());
     setProperty("outOfRange", invalid);
     setProperty("tarnellTipRange", rangeNote());
     ComposeToolTip(this);
@@ -130,6 +140,8 @@ void ShowInvalid(QAbstractSpinBox* box, bool invalid) {
 StepSpinBox::StepSpinBox(QWidget* parent) : QDoubleSpinBox(parent) {
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QDoubleSpinBox::valueChanged, this, [this] { showValidity(); });
+    // The look follows the text as it is typed, before the field takes it.
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { showValidity(); });
 }
 
 void StepSpinBox::widen() {
@@ -173,9 +185,10 @@ QString StepSpinBox::textFromValue(double v) const {
     return QDoubleSpinBox::textFromValue(v);
 }
 
-bool StepSpinBox::outOfRange() const {
+bool StepSpinBox::outOfRange() const { return outside(value()); }
+
+bool StepSpinBox::outside(double v) const {
     if (none_) return false;
-    const double v = value();
     // A value shown with the field's decimals that equals a bound is inside.
     const double half = 0.5 * std::pow(10.0, -decimals());
     return v < lo_ - half || v > hi_ + half;
@@ -190,16 +203,24 @@ void StepSpinBox::setBoundedValue(double v) {
     showValidity();
 }
 
+// The value the field's look judges: the text as typed, except below the range, where more
+// keys may still bring it in (the "2" of "210" in a field from 80): there, the value taken.
+double StepSpinBox::judgedValue() const {
+    const double t = typedValue();
+    return t < lo_ ? value() : t;
+}
+
 QString StepSpinBox::rangeNote() const {
-    if (!outOfRange()) return {};
+    const double v = judgedValue();
+    if (!outside(v)) return {};
     const QString unit = unit_.isEmpty() ? QString() : " " + unit_;
     return QString("Out of range: %1%2 is outside %3 to %4%2. Nothing is saved or programmed until it is mended.")
-        .arg(QDoubleSpinBox::textFromValue(value()), unit, QDoubleSpinBox::textFromValue(lo_),
+        .arg(QDoubleSpinBox::textFromValue(v), unit, QDoubleSpinBox::textFromValue(lo_),
              QDoubleSpinBox::textFromValue(hi_));
 }
 
 void StepSpinBox::showValidity() {
-    const bool invalid = outOfRange();
+    const bool invalid = outside(judgedValue());
     setProperty("outOfRange", invalid);
     setProperty("tarnellTipRange", rangeNote());
     ComposeToolTip(this);

@@ -27,7 +27,8 @@ public:
     void adoptRange();
     // The value lies outside the valid range.
     bool outOfRange() const;
-    // What the tooltip says about the range ("" while the value lies in it).
+    // What the tooltip says about the range ("" while the value, as typed, lies in it; a
+    // typed value below the range is judged once the field takes it).
     QString rangeNote() const;
     // The value the text gives as the user types it; the value while the text gives none.
     int typedValue() const;
@@ -42,6 +43,8 @@ private:
     void widen();
     void showValidity();
     int digits() const;
+    bool outside(int v) const;
+    int judgedValue() const;
     bool none_ = false;
     QString prefix_;
     int lo_ = 0, hi_ = 99;
@@ -54,7 +57,8 @@ private:
 // A typed value outside the field's range is kept as typed (the toolkit's own box would
 // drop the keystroke that passes its maximum, or put the old value back): the box itself
 // takes any number, the range the program sets is the field's valid range, and a value
-// outside it is shown as invalid, with the range and unit in the tooltip, until it is mended.
+// outside it is shown as invalid (from the key that takes it outside), with the range and
+// unit in the tooltip, until it is mended.
 // The arrow keys and the wheel move only within the range.
 class StepSpinBox : public QDoubleSpinBox {
 public:
@@ -75,7 +79,8 @@ public:
     bool outOfRange() const;
     // Shows a value the program sets (which the valid range bounds, as the toolkit's box did).
     void setBoundedValue(double v);
-    // What the tooltip says about the range ("" while the value lies in it).
+    // What the tooltip says about the range ("" while the value, as typed, lies in it; a
+    // typed value below the range is judged once the field takes it).
     QString rangeNote() const;
     // The value the text gives as the user types it; the value while the text gives none.
     double typedValue() const;
@@ -89,6 +94,8 @@ protected:
 private:
     void widen();
     void showValidity();
+    bool outside(double v) const;
+    double judgedValue() const;
     double lo_ = 0, hi_ = 99.99;
     QString unit_;
     bool shownInvalid_ = false;

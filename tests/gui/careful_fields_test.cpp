@@ -91,7 +91,11 @@ private slots:
         GetCtrlAttribute(mp, field, ATTR_MAX_VALUE, &max);
         QVERIFY(typed.toDouble() > max);
 
-        TypeAndTab(field, typed);
+        // Shown as invalid from the key that takes it outside, before the field takes it.
+        TypeOver(field, typed);
+        QVERIFY2(Field(field)->toolTip().contains("Out of range"), qPrintable(Field(field)->toolTip()));
+        QCOMPARE(Field(field)->styleSheet().isEmpty(), false);
+        QTest::keyClick(Field(field), Qt::Key_Tab);
         QCOMPARE(Field(field)->text(), shown);
         QCOMPARE(OutOfRange(field), 1);
         const QString tip = Field(field)->toolTip();
@@ -132,7 +136,16 @@ private slots:
         QVERIFY2(program.start({.cardImage = rom, .ports = true}), program.why());
         QVERIFY(!program.dimmed(MAIN_SET_CLOCKS));
         const double before = Field(MAIN_CORE_CLK)->value();
-        TypeAndTab(MAIN_CORE_CLK, "450");
+        // On the way to 210 in a field from 80, "2" and "21" are not shown as invalid; past the
+        // top, 450 is at once.
+        TypeOver(MAIN_CORE_CLK, "2");
+        QVERIFY2(!Field(MAIN_CORE_CLK)->toolTip().contains("Out of range"), qPrintable(Field(MAIN_CORE_CLK)->toolTip()));
+        QTest::keyClicks(Field(MAIN_CORE_CLK), "1");
+        QVERIFY(!Field(MAIN_CORE_CLK)->toolTip().contains("Out of range"));
+        TypeOver(MAIN_CORE_CLK, "450");
+        QVERIFY2(Field(MAIN_CORE_CLK)->toolTip().contains("Out of range: 450.000 MHz"),
+                 qPrintable(Field(MAIN_CORE_CLK)->toolTip()));
+        QTest::keyClick(Field(MAIN_CORE_CLK), Qt::Key_Tab);
         QVERIFY2(Field(MAIN_CORE_CLK)->text().startsWith("450"), qPrintable(Field(MAIN_CORE_CLK)->text()));
         QCOMPARE(OutOfRange(MAIN_CORE_CLK), 1);
         program.clearDialogs();
@@ -174,7 +187,9 @@ private slots:
         QAbstractSpinBox* f = AnyField(field);
         QVERIFY(f->isEnabled());
 
-        TypeAndTab(field, typed);
+        TypeOver(field, typed);
+        QVERIFY2(f->toolTip().contains("Out of range"), qPrintable(f->toolTip()));  // before Tab already
+        QTest::keyClick(f, Qt::Key_Tab);
         QCOMPARE(f->text(), shown);
         QCOMPARE(OutOfRange(field), 1);
         QVERIFY2(f->toolTip().contains("Out of range: " + shown + " is outside 0x0000 to 0xFFFF"), qPrintable(f->toolTip()));
