@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -108,6 +109,15 @@ void Open(const std::string& rom) {
     OpenBiosFile(mp, MAIN_OPEN, EVENT_COMMIT, nullptr, 0, 0);
 }
 
+// Types over a field's text as a user does; with leave, Tab takes it.
+void TypeOver(int id, const QString& text, bool leave) {
+    QWidget* w = rte::CtrlWidget(mp, id);
+    w->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w, text);
+    if (leave) QTest::keyClick(w, Qt::Key_Tab);
+}
+
 std::string Write(const std::string& name, const ImageBuilder& b) {
     const std::string p = g_tmp + "/" + name;
     b.writeFile(p);
@@ -156,6 +166,14 @@ int main(int argc, char** argv) {
     Shot(rte::PanelWidget(mp), "main-geforce3" + suffix);
     Open(ro);
     Shot(rte::PanelWidget(mp), "main-readonly-info" + suffix);
+    // Values typed past their fields' ranges, kept as typed and shown as invalid; a clock
+    // being typed (no Enter yet) marked already.
+    Open(gf2);
+    TypeOver(MemClkCtl[0], "700", true);
+    TypeOver(MAIN_ID1, "12345", true);
+    TypeOver(MemTypeCtl[9], "10000", true);
+    TypeOver(CoreClkCtl[3], "210", false);
+    Shot(rte::PanelWidget(mp), "main-out-of-range" + suffix);
 
     if (!cpiDir.empty()) {
         const struct { const char* file; int row; const char* name; } fonts[] = {
