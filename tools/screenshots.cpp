@@ -2,7 +2,9 @@
 // generation and layout, read-only info boxes, the font window with a preview,
 // dimmed live clocks; on a whole screen, each menu open, the help window and About. Run under a
 // display (scripts/screenshots uses Xvfb).
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QThread>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -44,7 +47,6 @@ namespace {
 
 std::string g_out;
 std::string g_tmp;
-rte::ScriptedDialogs g_dialogs;
 
 void Settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -73,6 +75,23 @@ bool ScreenShot(const std::string& name) {
     std::printf("%s\n", path.c_str());
     return true;
 }
+
+// Every popup scripted, but the keep question after a clock change: the real dialog, whose
+// screen is taken while it counts down before it is answered Revert.
+class Dialogs : public rte::ScriptedDialogs {
+public:
+    std::string keepShot;  // the name of the screen shot taken with the question up
+    int countdownConfirm(const rte::CountdownQuestion& q) override {
+        QTimer::singleShot(1500, [this] {
+            ScreenShot(keepShot);
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == "&Revert") b->click();
+        });
+        return rte::QtDialogs().countdownConfirm(q);
+    }
+};
+Dialogs g_dialogs;
 
 // Each menu of the main window's bar open where a click on its title opens it, as whole
 // screens; the File menu once more with Open Recent expanded.
@@ -153,6 +172,15 @@ void Open(const std::string& rom) {
     OpenBiosFile(mp, MAIN_OPEN, EVENT_COMMIT, nullptr, 0, 0);
 }
 
+// Types over a field's text as a user does; with leave, Tab takes it.
+void TypeOver(int id, const QString& text, bool leave) {
+    QWidget* w = rte::CtrlWidget(mp, id);
+    w->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w, text);
+    if (leave) QTest::keyClick(w, Qt::Key_Tab);
+}
+
 std::string Write(const std::string& name, const ImageBuilder& b) {
     const std::string p = g_tmp + "/" + name;
     b.writeFile(p);
@@ -201,6 +229,14 @@ int main(int argc, char** argv) {
     Shot(rte::PanelWidget(mp), "main-geforce3" + suffix);
     Open(ro);
     Shot(rte::PanelWidget(mp), "main-readonly-info" + suffix);
+    // Values typed past their fields' ranges, kept as typed and shown as invalid; a clock
+    // being typed (no Enter yet) marked already.
+    Open(gf2);
+    TypeOver(MemClkCtl[0], "700", true);
+    TypeOver(MAIN_ID1, "12345", true);
+    TypeOver(MemTypeCtl[9], "10000", true);
+    TypeOver(CoreClkCtl[3], "210", false);
+    Shot(rte::PanelWidget(mp), "main-out-of-range" + suffix);
 
     if (!cpiDir.empty()) {
         const struct { const char* file; int row; const char* name; } fonts[] = {
@@ -288,6 +324,14 @@ int main(int argc, char** argv) {
         ScreenShot("screen-help" + screen + suffix);
         rte::CloseHelpWindow();
         DialogShot("screen-about" + screen + suffix, [] { AboutTarnell(mp, 0, EVENT_COMMIT, nullptr, 0, 0); });
+        // A clock change on the simulated card: the keep question counting down, then the window
+        // after the clocks were put back.
+        Start(&gf2);
+        SetCtrlVal(mp, MAIN_CORE_CLK, 200.0);
+        g_dialogs.confirmAnswers = {1};
+        g_dialogs.keepShot = "screen-keep-clocks" + screen + suffix;
+        SetNewClocks(mp, MAIN_SET_CLOCKS, EVENT_COMMIT, nullptr, 0, 0);
+        ScreenShot("screen-clocks-put-back" + screen + suffix);
     }
     // The main window as a dark desktop theme shows it.
     QApplication::setStyle("Fusion");

@@ -18,19 +18,20 @@
 #include <QtTest>
 
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
 
 #include "app/controls.h"
 #include "app/globals.h"
+#include "app/clock_state.h"
 #include "app/recent_folder.h"
 #include "app/rte/dialogs.h"
 #include "app/rte/rte.h"
 #include "app/rte/rte_qt.h"
 #include "app/status_bar.h"
 #include "hw/simcard.h"
+#include "tests/fixtures/gui/keys.h"
 #include "tests/fixtures/gui/menus.h"
 #include "tests/fixtures/gui/program.h"
 #include "tests/fixtures/image_builder.h"
@@ -40,6 +41,8 @@ using namespace tarnell;
 using namespace tarnell::app;
 using tarnell::fixtures::ImageBuilder;
 namespace fx = tarnell::fixtures;
+using fx::Clashes;
+using fx::KeysOf;
 
 namespace {
 
@@ -76,64 +79,6 @@ std::vector<uint8_t> Bytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-// What holds a key, as a message names it: the object's name, else its class and caption (the
-// buttons of a message box have no name; two of them must still count as two).
-QString Holder(const QObject* o, const QString& caption) {
-    if (!o) return "(none)";
-    if (!o->objectName().isEmpty()) return o->objectName();
-    return QString("%1 \"%2\"").arg(o->metaObject()->className(), caption);
-}
-
-// Every key of a window that starts something, with what holds it: shortcuts of buttons and
-// actions, mnemonics of captions, buttons, groups and menu titles, and the window's own
-// shortcuts. A key held twice is a clash.
-std::map<QString, std::set<QString>> KeysOf(QWidget* window) {
-    std::map<QString, std::set<QString>> keys;
-    auto add = [&](const QKeySequence& k, const QString& owner) {
-        if (!k.isEmpty()) keys[k.toString(QKeySequence::PortableText)].insert(owner);
-    };
-    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
-        add(b->shortcut(), Holder(b, b->text()));
-        add(QKeySequence::mnemonic(b->text()), Holder(b, b->text()));
-    }
-    for (QLabel* l : window->findChildren<QLabel*>())
-        if (l->buddy()) add(QKeySequence::mnemonic(l->text()), Holder(l, l->text()));
-    for (QGroupBox* g : window->findChildren<QGroupBox*>()) add(QKeySequence::mnemonic(g->title()), Holder(g, g->title()));
-    for (QShortcut* s : window->findChildren<QShortcut*>())
-        add(s->key(), s->parent() ? Holder(s->parent(), "") : QString("shortcut"));
-    if (auto* bar = window->findChild<QMenuBar*>())
-        for (QAction* a : bar->actions()) add(QKeySequence::mnemonic(a->text()), "menu " + a->text());
-    for (QAction* a : window->findChildren<QAction*>()) add(a->shortcut(), Holder(a, a->text()));
-    return keys;
-}
-
-// The keys of a window held twice, a line each ("Ctrl+Z: actionSave actionUndo"), then within
-// each menu, the mnemonics two entries share ("menu &Edit: Alt+U: actionRedo actionUndo").
-QString Clashes(QWidget* window) {
-    QString out;
-    for (const auto& [k, owners] : KeysOf(window))
-        if (owners.size() > 1) {
-            out += k + ":";
-            for (const QString& o : owners) out += " " + o;
-            out += "\n";
-        }
-    for (QMenu* m : window->findChildren<QMenu*>()) {
-        std::map<QString, std::set<QString>> entries;
-        for (QAction* a : m->actions()) {
-            const QKeySequence k = QKeySequence::mnemonic(Label(a));
-            if (!a->isSeparator() && !k.isEmpty())
-                entries[k.toString(QKeySequence::PortableText)].insert(Holder(a, a->text()));
-        }
-        for (const auto& [k, owners] : entries)
-            if (owners.size() > 1) {
-                out += "menu " + m->title() + ": " + k + ":";
-                for (const QString& o : owners) out += " " + o;
-                out += "\n";
-            }
-    }
-    return out;
-}
-
 // The panel file with each of the edits (text, replacement) made once; "" when a text to
 // replace is not there exactly once.
 QByteArray EditedPanelFile(const std::vector<std::pair<QByteArray, QByteArray>>& edits) {
@@ -151,19 +96,7 @@ QByteArray EditedPanelFile(const std::vector<std::pair<QByteArray, QByteArray>>&
 
 class MenusTest : public QObject {
     Q_OBJECT
-    // Scripted dialogs that can hand the question after new clocks to the real dialog.
-    struct Dialogs : rte::ScriptedDialogs {
-        std::function<void()> onCountdown;
-        bool realCountdown = false;
-        int countdownConfirm(const rte::CountdownQuestion& q) override {
-            if (onCountdown) onCountdown();
-            if (!realCountdown) return ScriptedDialogs::countdownConfirm(q);
-            shown.push_back({"countdown", q.title, q.question, {}, q});
-            return rte::QtDialogs().countdownConfirm(q);
-        }
-    };
-    Dialogs dialogs_;
-    fx::Program program_{dialogs_};
+    fx::Program program_;
     std::string rom_;
 
     void openRom() {
@@ -263,39 +196,17 @@ private slots:
         QCOMPARE(Clashes(rte::PanelWidget(bp)), QString());
     }
 
-    // The question after new clocks are set, as the real dialog asks it: its buttons' keys are
-    // their own; two buttons of one letter would be found.
-    void theKeepQuestionHasNoClash() {
-        program_.reset();
-        QVERIFY2(program_.start({.cardImage = rom_, .ports = true}), program_.why());
-        QCOMPARE(CanChangeClocks, 1);
-        fx::TypeInto(MAIN_CORE_CLK, "200");
-        QString clashes = "(no question came up)";
-        QStringList captions;
-        dialogs_.realCountdown = true;
-        dialogs_.onCountdown = [&] {
-            QTimer::singleShot(0, [&] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                if (!box) return;
-                clashes = Clashes(box);
-                for (QAbstractButton* b : box->buttons()) captions << b->text();
-                box->reject();  // Escape: the previous clocks come back
-            });
-        };
-        program_.answer(true);
-        QVERIFY(program_.click(MAIN_SET_CLOCKS));
-        dialogs_.realCountdown = false;
-        dialogs_.onCountdown = nullptr;
-        QVERIFY2(clashes.isEmpty(), qPrintable(clashes));
-        QCOMPARE(captions.size(), 2);
-        // The same dialog with both captions on one letter: the clash is found, both named.
-        rte::CountdownQuestion q{"Tarnell", "Keep these clocks?", "%d s", "&Keep", "&Kill", 15};
+    // The same check on the real keep question (its own keys are checked with the clock
+    // commands): with both captions on one letter, the clash is found and both are named.
+    void theCheckFindsAClashInTheKeepQuestion() {
+        QString clashes = "(no box)";
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            clashes = box ? Clashes(box) : QString("(no box)");
-            if (box) box->reject();
+            if (!box) return;
+            clashes = Clashes(box);
+            box->reject();
         });
-        rte::QtDialogs().countdownConfirm(q);
+        rte::QtDialogs().countdownConfirm({"Tarnell", kKeepText, kKeepCountdown, "&Keep", "&Kill", kKeepSeconds});
         QCOMPARE(clashes, QString("Alt+K: QPushButton \"&Keep\" QPushButton \"&Kill\"\n"));
     }
 
@@ -458,9 +369,10 @@ private slots:
         QVERIFY(program_.click(FONT_OK, fp));
         QVERIFY(program_.lastMessage().find("Font replaced!") != std::string::npos);
         QCOMPARE(StatusText().substr(0, 34), std::string("Fonts replaced in the image (not s"));
-        // The pointer over the Save button: its tooltip's first line, in place of the message,
-        // which comes back when the pointer leaves.
+        // The pointer moved over the Save button: its tooltip's first line, in place of the
+        // message, which comes back when the pointer leaves.
         QWidget* save = rte::CtrlWidget(mp, MAIN_SAVE);
+        QTest::mouseMove(save, save->rect().center());
         QStatusTipEvent over(save->statusTip());
         QApplication::sendEvent(save, &over);
         QCOMPARE(bar->currentMessage(),
