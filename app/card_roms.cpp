@@ -7,7 +7,6 @@
 #include "app/globals.h"
 #include "app/image_cmds.h"
 #include "app/rte/rte.h"
-#include "app/window_title.h"
 
 namespace tarnell::app {
 
@@ -84,7 +83,7 @@ void OpenCardRom(size_t index) {
         MessagePopup("ERROR", text.c_str());
         return;
     }
-    OpenImageBytes(bytes, [&card](bool supported) { TitleForCardRom(card.address, supported); });
+    OpenCardRomBytes(bytes, card.address);
 }
 
 }  // namespace tarnell::app

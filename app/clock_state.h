@@ -30,8 +30,8 @@ std::string ConfirmText(int base_freq, uint32_t memKhz, uint32_t coreKhz);
 // After the change: kept only when the user says so before the time runs out.
 inline constexpr const char* kKeepText = "Keep these clocks?";
 inline constexpr const char* kKeepCountdown = "The previous clocks come back in %d s.";
-inline constexpr const char* kKeepYes = "Keep";
-inline constexpr const char* kKeepNo = "Revert";
+inline constexpr const char* kKeepYes = "&Keep";
+inline constexpr const char* kKeepNo = "&Revert";
 inline constexpr int kKeepSeconds = 15;
 inline constexpr const char* kRangeTitle = "ERROR!";
 inline constexpr const char* kRangeText =

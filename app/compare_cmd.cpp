@@ -6,8 +6,12 @@
 
 #include "app/callbacks.h"
 #include "app/edit_marks.h"
+#include "app/field_ranges.h"
 #include "app/globals.h"
 #include "app/image_cmds.h"
+#include "app/recent_folder.h"
+#include "app/window_title.h"
+#include "base/paths.h"
 #include "app/rte/rte.h"
 #include "ops/compare.h"
 #include "image/identify.h"
@@ -43,10 +47,18 @@ CompareSource EditedImage(std::string* note) {
 
 TARNELL_CALLBACK(CompareWithFile) {
     if (event != EVENT_COMMIT) return 0;
+    // The comparison shows what a save would write; a value no save can write shows nothing true.
+    if (LastDecodeResult == 0 && GeForce != 0 &&
+        RefuseOutOfRange(SavedFields(), "Nothing was compared: mend the field first."))
+        return 0;
     char path[sizeof filename];
     std::memcpy(path, filename, sizeof path);
-    if (FileSelectPopup("", "*.rom", "*.rom;*.bin", "Compare with file", VAL_LOAD_BUTTON, 0, 0, 1, 0, path,
-                        sizeof path) != VAL_EXISTING_FILE_SELECTED)
+    // The dialog starts in the folder of the image being edited; for the card's image (or a
+    // card's ROM) where the open dialog starts.
+    const std::string own = ImageFilePath();
+    const std::string start = own.empty() ? LastImageFolder() : FolderOf(own);
+    if (FileSelectPopup(start.c_str(), "*.rom", "*.rom;*.bin", "Compare with file", VAL_LOAD_BUTTON, 0, 0, 1, 0,
+                        path, sizeof path) != VAL_EXISTING_FILE_SELECTED)
         return 0;
     CompareSource other;
     std::string why;

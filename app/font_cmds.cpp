@@ -153,6 +153,44 @@ TARNELL_CALLBACK(ChgCPage) {
     return 0;
 }
 
+namespace {
+
+// "8-, 14- and 16-row" (heights sorted, each once)
+std::string HeightsText(const std::vector<int>& heights) {
+    std::string t;
+    for (size_t i = 0; i < heights.size(); ++i) {
+        t += std::to_string(heights[i]) + (i + 1 == heights.size() ? "-row" : "-");
+        if (i + 2 < heights.size()) t += ", ";
+        else if (i + 2 == heights.size()) t += " and ";
+    }
+    return t;
+}
+
+// What the status bar says of a replacement that copied fonts: which heights, from which code
+// page of which files.
+std::string ReplacedStatus(const ops::FontReplacement& r, int codePage) {
+    std::string files;
+    if (fontSource == FontSource::Console) {
+        std::vector<std::string> names;
+        for (const std::string& from : r.from)
+            if (!from.empty() && std::find(names.begin(), names.end(), FileNameOf(from)) == names.end())
+                names.push_back(FileNameOf(from));
+        for (size_t i = 0; i < names.size(); ++i)
+            files += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    } else {
+        files = g_cpiName;
+    }
+    std::vector<int> heights = r.heights;
+    std::sort(heights.begin(), heights.end());
+    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+    std::string t = "Fonts replaced in the image (not saved yet): the " + HeightsText(heights) +
+                    (heights.size() == 1 ? " font" : " fonts");
+    if (codePage >= 0) t += " of code page " + std::to_string(codePage);
+    return t + " from " + files;
+}
+
+}  // namespace
+
 TARNELL_CALLBACK(fp_OK) {
     if (event != EVENT_COMMIT) return 0;
     int h = 0;
@@ -179,11 +217,12 @@ TARNELL_CALLBACK(fp_OK) {
     }
     // A font block found: whatever was copied now differs from what the image held.
     if (r.font_block >= 0) {
+        const int codePage = fontSource == FontSource::Console ? h : CpiCodePageOf(h);
         RefreshEditMarks();
         // The sign-on text follows the fonts' code page; the note beside the selector says so.
-        FollowFontCodePage(fontSource == FontSource::Console ? h : CpiCodePageOf(h));
+        FollowFontCodePage(codePage);
         RefreshSignOnText();
-        ShowStatus("Fonts replaced in the image (not saved yet): " + r.text.substr(0, r.text.find('\n')));
+        if (r.changed()) ShowStatus(ReplacedStatus(r, codePage));
     }
     MessagePopup(r.title.c_str(), r.text.c_str());
     return 0;

@@ -127,7 +127,8 @@ TARNELL_CALLBACK(ChangeInfo) {
 
 TARNELL_CALLBACK(SyncWith1st) {
     if (event != EVENT_COMMIT) return 0;
-    if (RefuseOutOfRange({CoreClkCtl[0], MemClkCtl[0]}, "No group was changed: mend the field first.")) return 0;
+    if (RefuseOutOfRange({CoreClkCtl[0], MemClkCtl[0], MemTypeCtl[0]}, "No group was changed: mend the field first."))
+        return 0;
     if (ConfirmPopup("Tarnell",
                      "All Core/Mem clocks and Mem Type will be synchronized with first group!\nAre You shure?") != 1)
         return 0;
@@ -164,8 +165,9 @@ bool MayDiscardEdits(const char* what) {
 namespace {
 
 // What follows a load into buff: the decoded fields shown, then the title and the image commands.
-void FinishOpen(const ops::ImageLoad& load, const std::function<void(bool supported)>& setTitle) {
-    ShowLoad(load);
+void FinishOpen(const ops::ImageLoad& load, const std::function<void(bool supported)>& setTitle,
+                const std::string& cardAddress = {}) {
+    ShowLoad(load, cardAddress);
     if (!load.supported()) {
         // Whatever stopped it, the buffer no longer holds a decoded image: the font
         // window's OK must not copy into these bytes.
@@ -193,8 +195,10 @@ void OpenImagePath(const char* path) {
     if (load.supported()) ShowStatus("Opened " + shown);
 }
 
-void OpenImageBytes(const std::vector<uint8_t>& bytes, const std::function<void(bool supported)>& setTitle) {
-    FinishOpen(ops::LoadImageBytes(bytes, ops::ImageSource::PciRom, image), setTitle);
+void OpenCardRomBytes(const std::vector<uint8_t>& bytes, const std::string& address) {
+    const ops::ImageLoad load = ops::LoadImageBytes(bytes, ops::ImageSource::PciRom, image);
+    FinishOpen(load, [&address](bool supported) { TitleForCardRom(address, supported); }, address);
+    if (load.supported()) ShowStatus("Opened the ROM of card " + address);
 }
 
 void OpenDroppedFile(const std::string& path) {
@@ -302,8 +306,8 @@ TARNELL_CALLBACK(SaveBiosFile) {
     ChangeInfo(mp, MAIN_INFO2, EVENT_LOST_FOCUS, nullptr, 0, 0);
     const int lost2 = LOSTED;
     if (lost1 || lost2) return 0;
-    // A clock typed outside its field's range is never cut down to fit: nothing is saved.
-    if (GeForce != 0 && RefuseOutOfRange(GroupClockFields(), "Nothing was saved: mend the field first.")) return 0;
+    // A value typed outside its field's range is never cut down to fit: nothing is saved.
+    if (GeForce != 0 && RefuseOutOfRange(SavedFields(), "Nothing was saved: mend the field first.")) return 0;
 
     // An image length the buffer cannot hold, or none at all, cannot be saved.
     const std::string sizeProblem = ops::SaveSizeProblem(bufsize);
@@ -358,6 +362,8 @@ TARNELL_CALLBACK(SaveBiosFile) {
     return 0;
 }
 
+// The command is dimmed in the panel file, button and menu entry, and its tooltip says why:
+// the resident loader it hands the image to is a real-mode DOS program, which cannot run here.
 TARNELL_CALLBACK(LoadInitBIOS) {
     if (event != EVENT_COMMIT) return 0;
     if (ConfirmPopup("Tarnell", "Now will be loaded and initialised new Video BIOS!\nAre You shure?") != 1) return 0;

@@ -40,9 +40,9 @@ bool MayDiscardEdits(const char* what);
 
 // Loads the image file at path as the open command does after its dialog.
 void OpenImagePath(const char* path);
-// Opens an image held in memory (up to 65,536 bytes of it) as the open command opens a
-// file; setTitle names it in the title, told whether it is supported.
-void OpenImageBytes(const std::vector<uint8_t>& bytes, const std::function<void(bool supported)>& setTitle);
+// Opens the bytes read from the ROM of the card at address (up to 65,536 of them) as the open
+// command opens a file; the title, the image group and the status bar name the card.
+void OpenCardRomBytes(const std::vector<uint8_t>& bytes, const std::string& address);
 // A file dropped onto the main window: it becomes the shared path, as if chosen
 // in the open dialog, and is opened.
 void OpenDroppedFile(const std::string& path);

@@ -1,10 +1,12 @@
 #include "app/image_window.h"
 
+#include "app/card_roms.h"
 #include "app/controls.h"
 #include "app/field_tip.h"
 #include "app/globals.h"
 #include "app/rte/rte.h"
 #include "image/tables.h"
+#include "ops/card.h"
 
 #include <cstdint>
 #include <string>
@@ -82,11 +84,20 @@ std::string GenerationName(int gen) {
     return gen == 1 ? "GeForce 256" : gen == 2 ? "GeForce2" : gen == 3 ? "GeForce3" : "unknown";
 }
 
-std::string SourceText(const ops::ImageLoad& load) {
+// Where the image came from, in the words tarnell-cli uses for it: "the ROM of card
+// 0000:01:00.0", "the video BIOS at 0xC0000". The video BIOS at 0xC0000 is the boot VGA card's:
+// it names that card when the machine's GeForce cards include it.
+std::string SourceText(const ops::ImageLoad& load, const std::string& cardAddress) {
     switch (load.source) {
         case ops::ImageSource::File: return "from the file " + FileNameOf(filename);
-        case ops::ImageSource::PciRom: return "from a card's ROM";
-        case ops::ImageSource::CardMemory: return "from the running card's memory at 0xC0000";
+        case ops::ImageSource::PciRom:
+            return cardAddress.empty() ? "from a card's ROM" : "from the ROM of card " + cardAddress;
+        case ops::ImageSource::CardMemory: {
+            if (ops::CardIsSimulated()) return "from the simulated card's video BIOS at 0xC0000";
+            for (const hw::PciCard& c : CardsWithRoms())
+                if (c.boot_vga) return "from the video BIOS at 0xC0000 of card " + c.address + " (boot VGA)";
+            return "from the running card's video BIOS at 0xC0000";
+        }
     }
     return "";
 }
@@ -242,7 +253,7 @@ int GetBIOSinfo() {
     return r;
 }
 
-void ShowLoad(const ops::ImageLoad& load) {
+void ShowLoad(const ops::ImageLoad& load, const std::string& cardAddress) {
     if (load.supported()) ShowImageFieldsUsable();
     if (load.decoded_run) {
         ShowDecoded(load.decoded);
@@ -250,7 +261,8 @@ void ShowLoad(const ops::ImageLoad& load) {
     }
     if (load.supported()) {
         SetCtrlVal(mp, MAIN_IMAGE_SUMMARY, GenerationName(GeForce) + ", " +
-                                               (image.NewVersion ? "newer" : "older") + " layout, " + SourceText(load));
+                                               (image.NewVersion ? "newer" : "older") + " layout, " +
+                                               SourceText(load, cardAddress));
     } else {
         // Nothing of an image shown before stays on screen: the window says why it shows none.
         std::string why = load.read ? load.reasonText() : load.read_error;

@@ -1,6 +1,8 @@
 // The window side of the decode: hands a decoded image to the main window.
 #pragma once
 
+#include <string>
+
 #include "image/decode.h"
 #include "ops/load.h"
 
@@ -10,8 +12,9 @@ namespace tarnell::app {
 int GetBIOSinfo();
 
 // Shows what a load decoded (nothing when the decode did not run) and keeps its result
-// in LastDecodeResult.
-void ShowLoad(const ops::ImageLoad& load);
+// in LastDecodeResult. The image group says what the window holds: generation, layout and
+// where it came from (cardAddress: the PCI address of the card whose ROM it is).
+void ShowLoad(const ops::ImageLoad& load, const std::string& cardAddress = {});
 
 // Shows what a decode yielded (the fields it reached) in the main window.
 void ShowDecoded(const Decoded& d);

@@ -12,6 +12,7 @@ namespace {
 
 std::string g_subject = "no image";
 bool g_editPending = false;
+std::string g_file;  // the file the image belongs to, "" for the card's or a card ROM's
 
 void Apply() { SetPanelAttribute(mp, ATTR_TITLE, MainWindowTitle().c_str()); }
 
@@ -31,18 +32,23 @@ void TitleEditPending(bool pending) {
     Apply();
 }
 
+std::string ImageFilePath() { return g_file; }
+
 void TitleForCardImage(bool supported) {
+    g_file.clear();
     g_subject = supported ? "video BIOS of the running card" : "no supported image";
     Apply();
 }
 
 void TitleForFile(const std::string& path, bool supported) {
+    g_file = path;
     const std::string name = FileNameOf(path);
     g_subject = supported ? name : name + " (not a GeForce BIOS)";
     Apply();
 }
 
 void TitleForCardRom(const std::string& address, bool supported) {
+    g_file.clear();
     g_subject = "ROM of card " + address + (supported ? "" : " (not a GeForce BIOS)");
     Apply();
 }

@@ -10,6 +10,9 @@ namespace tarnell::app {
 void TitleForCardImage(bool supported);
 void TitleForFile(const std::string& path, bool supported);
 void TitleForCardRom(const std::string& address, bool supported);
+// The file the image being edited belongs to (the one last opened or saved), "" when it came
+// from the card or a card's ROM and was not saved since.
+std::string ImageFilePath();
 // A leading "*" while an edit is pending (unsaved).
 void TitleEditPending(bool pending);
 // The current title.

@@ -67,7 +67,7 @@ void Prepare(const CompareSource& s, Side& side, CompareSide& out) {
     out.name = s.name;
     out.file_size = s.file_size;
     out.length = side.length;
-    out.image_length = side.raw.bufsize;
+    out.image_length = side.length > kLengthByte ? side.raw.bufsize : 0;  // 0: the file holds no length byte
     out.supported = side.supported;
     out.reason = load.reason();
     out.device_id = side.d.ident.fields.device_id;
@@ -221,8 +221,9 @@ private:
 
 void CompareHeader(const Side& A, const Side& B, Comparison& c, Collector& col) {
     col.raw(A, B, "signature", "ROM signature", {kRomSignatureWord, 2}, {kRomSignatureWord, 2}, RunHex);
-    col.field("size", "image length", true, GroupedNumber(c.a.image_length) + " bytes", true,
-              GroupedNumber(c.b.image_length) + " bytes", {{kLengthByte, 1}}, {{kLengthByte, 1}});
+    const Span length{kLengthByte, 1};
+    col.field("size", "image length", A.holds(length), GroupedNumber(c.a.image_length) + " bytes", B.holds(length),
+              GroupedNumber(c.b.image_length) + " bytes", {length}, {length});
     if (A.signature && B.signature)
         col.raw(A, B, "pci_pointer", "PCI data structure pointer", {kPciDataPointerWord, 2}, {kPciDataPointerWord, 2}, WordHex);
 }
@@ -361,10 +362,13 @@ struct AltTable {
 // An entry: a code byte and the glyph's rows.
 int AltEntryBytes(int rows) { return rows == 14 ? kAltEntry14 : kAltEntry16; }
 
-AltTable ReadAltTable(const Image& raw, int at, int rows) {
+// The bytes of a side's image its file holds: the table and glyph reads stop there, not in the fill.
+int HeldExtent(const Side& s) { return std::min(ImageExtent(s.raw), s.length); }
+
+AltTable ReadAltTable(const Side& s, int at, int rows) {
     AltTable t;
-    const ConstByteView b = raw.bytes();
-    const int extent = ImageExtent(raw);
+    const ConstByteView b = s.raw.bytes();
+    const int extent = HeldExtent(s);
     int q = at;
     for (int k = 0; k <= font::kAltTableMaxEntries && q >= 0 && q < extent; ++k, q += AltEntryBytes(rows)) {
         if (b.u8(q) == 0) {
@@ -384,7 +388,7 @@ std::string AltTableText(const AltTable& t) { return t.codes.empty() ? "no entri
 bool HoldsAltTables(const Side& s) {
     const int at = s.font_block + kAltTable14;
     return font::AltTablesRecognised(s.raw, s.font_block) ||
-           (at < ImageExtent(s.raw) && s.raw.buff[static_cast<size_t>(at)] == 0);
+           (at < HeldExtent(s) && s.raw.buff[static_cast<size_t>(at)] == 0);
 }
 
 void CompareAltTables(const Side& A, const Side& B, Collector& col) {
@@ -395,7 +399,7 @@ void CompareAltTables(const Side& A, const Side& B, Collector& col) {
     const bool holdsA = HoldsAltTables(A), holdsB = HoldsAltTables(B);
     int qa = A.font_block + kAltTable14, qb = B.font_block + kAltTable14;
     for (int rows : {14, 16}) {
-        const AltTable ta = ReadAltTable(A.raw, qa, rows), tb = ReadAltTable(B.raw, qb, rows);
+        const AltTable ta = ReadAltTable(A, qa, rows), tb = ReadAltTable(B, qb, rows);
         std::string a = AltTableText(ta), b = AltTableText(tb);
         if (a == b && ta.ended && tb.ended) {
             // The same codes: say whose rows differ.
@@ -422,34 +426,78 @@ void CompareAltTables(const Side& A, const Side& B, Collector& col) {
     }
 }
 
+// "A's file (12,288 bytes)", "A's file (12,288 bytes) and of B's (30,000 bytes)": the sides
+// whose files end too soon, as a note names them after "past the end of".
+std::string ShortFilesText(const CompareSide& a, bool shortA, const CompareSide& b, bool shortB) {
+    auto file = [](const CompareSide& s) { return " (" + Count(s.length, "byte", "bytes") + ")"; };
+    if (shortA && shortB) return "A's file" + file(a) + " and of B's" + file(b);
+    return shortA ? "A's file" + file(a) : "B's file" + file(b);
+}
+
+// The glyphs of a code are compared where both files hold them whole; the codes one file
+// cuts short are named in a note (their bytes that both files hold are told as other bytes).
 void CompareFonts(const Side& A, const Side& B, Comparison& c) {
     c.font_block_a = A.font_block;
     c.font_block_b = B.font_block;
     if (c.font_block_a < 0 || c.font_block_b < 0) return;
-    const ConstByteView a = A.raw.bytes(), b = B.raw.bytes();
+    const uint8_t* a = A.raw.buff.data();
+    const uint8_t* b = B.raw.buff.data();
     for (const FontArea& f : kFontAreas) {
         FontDifference d{f.height, {}, c.font_block_a + f.offset, c.font_block_b + f.offset};
+        std::vector<int> cut;
+        bool cutA = false, cutB = false;
         for (int code = 0; code < kFontGlyphs; ++code) {
             const int ga = d.at_a + code * f.height;
             const int gb = d.at_b + code * f.height;
-            bool differs = false;
-            if (a.inside(ga, f.height) && b.inside(gb, f.height))
-                differs = std::memcmp(a.data() + ga, b.data() + gb, static_cast<size_t>(f.height)) != 0;
-            else
-                for (int k = 0; k < f.height && !differs; ++k) differs = a.u8(ga + k) != b.u8(gb + k);
-            if (differs) d.codes.push_back(code);
+            const bool heldA = ga >= 0 && ga + f.height <= A.length, heldB = gb >= 0 && gb + f.height <= B.length;
+            if (!heldA || !heldB) {
+                cut.push_back(code);
+                cutA |= !heldA;
+                cutB |= !heldB;
+                continue;
+            }
+            if (std::memcmp(a + ga, b + gb, static_cast<size_t>(f.height)) != 0) d.codes.push_back(code);
         }
+        if (!cut.empty())
+            c.notes.push_back(std::to_string(f.height) + "-row font: codes " + CodesText(cut) +
+                              " not compared: they lie past the end of " + ShortFilesText(c.a, cutA, c.b, cutB));
         if (!d.codes.empty()) c.fonts.push_back(std::move(d));
     }
 }
 
-ChecksumByte ChecksumByteOf(const Image& raw) {
-    const ops::ChecksumState c = ops::ChecksumOf(raw);
+ChecksumByte ChecksumByteOf(const Side& side) {
     ChecksumByte s;
+    // A file too short to hold the length byte: where its checksum byte lies is not known.
+    if (side.length <= kLengthByte) {
+        s.in_file = false;
+        return s;
+    }
+    const ops::ChecksumState c = ops::ChecksumOf(side.raw);
     s.offset = c.offset;
+    s.in_file = c.offset < side.length;
+    if (!s.in_file) return s;
     s.value = c.stored;
     s.right = c.ok();
     return s;
+}
+
+// The checksum bytes, where both files hold theirs; a file that ends before its checksum byte
+// leaves the two uncompared, and a note says so.
+void CompareChecksums(const Side& A, const Side& B, Comparison& c) {
+    c.checksum_a = ChecksumByteOf(A);
+    c.checksum_b = ChecksumByteOf(B);
+    const ChecksumByte &a = c.checksum_a, &b = c.checksum_b;
+    if (!a.in_file || !b.in_file) {
+        // "checksum byte (A's at 0x7FFF) not compared: it lies past the end of A's file (12,288 bytes)"
+        std::string at;
+        for (const ChecksumByte* x : {&a, &b})
+            if (!x->in_file && x->offset >= 0)
+                at += std::string(at.empty() ? "" : ", ") + (x == &a ? "A's" : "B's") + " at " + Offset(x->offset);
+        c.notes.push_back("checksum byte" + (at.empty() ? "" : " (" + at + ")") +
+                          " not compared: past the end of " + ShortFilesText(c.a, !a.in_file, c.b, !b.in_file));
+        return;
+    }
+    c.checksum_differs = (a.offset >= 0 || b.offset >= 0) && (a.offset != b.offset || a.value != b.value);
 }
 
 // Gives every differing byte to the first thing that holds it, in the order listed:
@@ -473,7 +521,40 @@ void Account(const CompareSource& sa, const CompareSource& sb, Comparison& c) {
             differ += d;
         }
     }
-    c.totals.bytes_differ = differ;
+    c.totals.bytes_differ = differ + c.beyond_bytes;
+    // The checksum bytes that differ; the checksum byte tells them, and a field or font code
+    // that differs in nothing else is not listed (it would tell the same byte a second time).
+    int sums[2] = {-1, -1};
+    if (c.checksum_differs) {
+        int k = 0;
+        for (int at : {c.checksum_a.offset, c.checksum_b.offset})
+            if (at >= 0 && at < common && open[static_cast<size_t>(at)]) sums[k++] = at;
+    }
+    // For spans: 1 when the only differing bytes in them are checksum bytes, 0 when others differ
+    // too, -1 when none differs.
+    auto onlySums = [&](const Spans& spans) {
+        int found = -1;
+        for (const Span& s : spans)
+            for (int i = std::max(s.offset, 0); i < s.offset + s.length && i < common; ++i) {
+                if (!open[static_cast<size_t>(i)]) continue;
+                if (i != sums[0] && i != sums[1]) return 0;
+                found = 1;
+            }
+        return found;
+    };
+    if (sums[0] >= 0) {
+        std::erase_if(c.fields, [&](const FieldDifference& f) {
+            if (!f.in_a || !f.in_b) return false;
+            Spans all = f.at_a;
+            all.insert(all.end(), f.at_b.begin(), f.at_b.end());
+            return onlySums(all) == 1;
+        });
+        for (FontDifference& f : c.fonts)
+            std::erase_if(f.codes, [&](int code) {
+                return onlySums({{f.at_a + code * f.height, f.height}, {f.at_b + code * f.height, f.height}}) == 1;
+            });
+        std::erase_if(c.fonts, [](const FontDifference& f) { return f.codes.empty(); });
+    }
     auto take = [&](Span s) {
         int n = 0;
         for (int i = std::max(s.offset, 0); i < s.offset + s.length && i < common; ++i)
@@ -483,13 +564,13 @@ void Account(const CompareSource& sa, const CompareSource& sb, Comparison& c) {
             }
         return n;
     };
+    if (c.checksum_differs) c.checksum_bytes = take({c.checksum_a.offset, 1}) + take({c.checksum_b.offset, 1});
     for (FieldDifference& f : c.fields) {
         for (const Span& s : f.at_a) f.bytes += take(s);
         for (const Span& s : f.at_b) f.bytes += take(s);
     }
     for (FontDifference& f : c.fonts)
         for (int code : f.codes) f.bytes += take({f.at_a + code * f.height, f.height}) + take({f.at_b + code * f.height, f.height});
-    if (c.checksum_differs) c.checksum_bytes = take({c.checksum_a.offset, 1}) + take({c.checksum_b.offset, 1});
     for (int i = 0; i < common; ++i) {
         // The next byte still open, straight away.
         const void* next = std::memchr(open.data() + i, 1, static_cast<size_t>(common - i));
@@ -506,8 +587,9 @@ void Account(const CompareSource& sa, const CompareSource& sb, Comparison& c) {
     c.totals.fields = static_cast<int>(c.fields.size()) + (c.checksum_differs ? 1 : 0);
     for (const FontDifference& f : c.fonts) c.totals.font_codes += static_cast<int>(f.codes.size());
     c.totals.other_ranges = static_cast<int>(c.other.size());
-    c.totals.only_in_a = std::max(0, c.a.length - c.b.length);
-    c.totals.only_in_b = std::max(0, c.b.length - c.a.length);
+    c.totals.past_ranges = c.beyond_ranges;
+    c.totals.only_in_a = std::max(0LL, c.a.file_size - c.b.file_size);
+    c.totals.only_in_b = std::max(0LL, c.b.file_size - c.a.file_size);
 }
 
 void AddNotes(Comparison& c) {
@@ -517,13 +599,17 @@ void AddNotes(Comparison& c) {
             c.notes.push_back(std::string(who) + "'s file has " + GroupedNumber(s->file_size) +
                               " bytes: only its first 65,536 are read as an image; past them the two files are compared byte for byte");
     }
-    if (c.a.length != c.b.length) {
-        const int common = std::min(c.a.length, c.b.length);
-        std::string n = "lengths differ: A has " + GroupedNumber(c.a.length) + " bytes, B " +
-                        GroupedNumber(c.b.length) + "; compared as far as both go";
-        if (common > 0) n += " (0x0000–" + Hex(static_cast<unsigned>(common - 1), 4) + ")";
-        n += "; " + RangeText({common, std::max(c.a.length, c.b.length) - 1}) + " only in " +
-             (c.a.length > c.b.length ? "A" : "B");
+    if (c.a.file_size != c.b.file_size) {
+        // Offsets with 4 digits, or as many as the longer file needs.
+        const long long common = std::min(c.a.file_size, c.b.file_size), longer = std::max(c.a.file_size, c.b.file_size);
+        const int digits = longer > kImageBufSize ? 6 : 4;
+        auto at = [digits](long long o) { return Hex(static_cast<uint64_t>(o), digits); };
+        std::string n = "lengths differ: A has " + GroupedNumber(c.a.file_size) + " bytes, B " +
+                        GroupedNumber(c.b.file_size) + "; compared as far as both go";
+        if (common > 0) n += " (" + at(0) + "–" + at(common - 1) + ")";
+        const long long only = longer - common;
+        n += "; " + at(common) + (only > 1 ? "–" + at(longer - 1) : "") + ", " + Count(only, "byte", "bytes") +
+             " only in " + (c.a.file_size > c.b.file_size ? "A" : "B");
         c.notes.push_back(n);
     }
     for (const CompareSide* s : {&c.a, &c.b}) {
@@ -678,7 +764,13 @@ namespace {
 // is told in a note.
 void CompareBeyond(const CompareSource& sa, const CompareSource& sb, Comparison& c) {
     const long long end = std::min(sa.file_size, sb.file_size);
-    if (sa.path.empty() || sb.path.empty() || end <= kImageBufSize) return;
+    if (end <= kImageBufSize) return;
+    if (sa.path.empty() || sb.path.empty()) {
+        c.beyond_in_part = true;
+        c.notes.push_back("past the first 65,536 bytes the files are not compared: " +
+                          std::string(sa.path.empty() ? "A" : "B") + " gives only its image's bytes");
+        return;
+    }
     std::string why;
     const int fa = OpenRegularForRead(sa.path, &why);
     const int fb = fa < 0 ? -1 : OpenRegularForRead(sb.path, &why);
@@ -717,7 +809,7 @@ void CompareBeyond(const CompareSource& sa, const CompareSource& sb, Comparison&
     if (fb >= 0) ::close(fb);
     if (!why.empty()) {
         c.notes.push_back("past the image's bytes the files were compared only in part: " + why);
-        c.beyond_ranges = std::max<long long>(c.beyond_ranges, 1);  // not known to be the same
+        c.beyond_in_part = true;  // not known to be the same
     }
     for (const auto& [first, last] : c.beyond)
         c.notes.push_back("past the first 65,536 bytes: " + GroupedNumber(last - first + 1) +
@@ -737,8 +829,6 @@ Comparison CompareImages(const CompareSource& sa, const CompareSource& sb) {
     Prepare(sa, *A, c.a);
     Prepare(sb, *B, c.b);
     AddNotes(c);
-    CompareBeyond(sa, sb, c);
-    c.same_bytes = sa.file_size == sb.file_size && sa.bytes == sb.bytes && c.beyond_ranges == 0;
 
     Collector col(c);
     CompareHeader(*A, *B, c, col);
@@ -751,11 +841,9 @@ Comparison CompareImages(const CompareSource& sa, const CompareSource& sb) {
     }
     CompareAltTables(*A, *B, col);
     CompareFonts(*A, *B, c);
-
-    c.checksum_a = ChecksumByteOf(A->raw);
-    c.checksum_b = ChecksumByteOf(B->raw);
-    c.checksum_differs = (c.checksum_a.offset >= 0 || c.checksum_b.offset >= 0) &&
-                         (c.checksum_a.offset != c.checksum_b.offset || c.checksum_a.value != c.checksum_b.value);
+    CompareChecksums(*A, *B, c);
+    CompareBeyond(sa, sb, c);
+    c.same_bytes = sa.file_size == sb.file_size && sa.bytes == sb.bytes && c.beyond_ranges == 0 && !c.beyond_in_part;
     Account(sa, sb, c);
     return c;
 }
@@ -810,7 +898,10 @@ std::string TotalsText(const Comparison& c) {
     part(t.fields, "field", "fields");
     part(t.font_codes, "font code", "font codes");
     part(t.other_ranges, "other range", "other ranges");
+    if (t.past_ranges > 0)
+        s += Count(t.past_ranges, "range past the first 65,536 bytes", "ranges past the first 65,536 bytes") + ", ";
     s += GroupedNumber(t.bytes_differ) + (t.bytes_differ == 1 ? " byte differs" : " bytes differ");
+    if (c.beyond_in_part) s += " (past the first 65,536 bytes compared only in part)";
     if (t.only_in_a > 0) s += "; " + Count(t.only_in_a, "byte", "bytes") + " only in A";
     if (t.only_in_b > 0) s += "; " + Count(t.only_in_b, "byte", "bytes") + " only in B";
     return s;
@@ -825,7 +916,7 @@ std::string ComparisonText(const Comparison& c, bool all) {
             d += std::string(GenerationName(s->generation)) + ", " + (s->newer_layout ? "newer" : "older") + " layout, ";
         else
             d += "not supported, ";
-        d += GroupedNumber(s->length) + " bytes)";
+        d += Count(s->length, "byte", "bytes") + ")";
         line(d);
     }
     if (c.same_bytes) {

@@ -7,9 +7,17 @@
 // differing byte as a range with its bytes.
 //
 // Every byte that differs within the length both images have is told exactly
-// once: by the first field that holds it (in the order listed), else by the
-// fonts, else by the checksum byte, else by a range of other bytes. Each field
-// and font says how many differing bytes it tells, and the totals add up.
+// once: by the checksum byte when it is one, else by the first field that holds
+// it (in the order listed), else by the fonts, else by a range of other bytes. A
+// field or font code whose only differing bytes are checksum bytes (an info area
+// that runs over the image's last byte) is not listed: the checksum byte tells
+// them. Each field and font says how many differing bytes it tells, and the
+// totals add up, with the bytes that differ past the image's 65,536 when both
+// sides are files longer than that.
+//
+// Fonts and the checksum byte are compared only as far as both files go: a glyph
+// or a checksum byte that lies past the end of a file cut short is not compared
+// (never against the fill the buffer holds there), and a note says so.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +40,7 @@ struct CompareSide {
     std::string name;
     long long file_size = 0;
     int length = 0;              // bytes compared from this side: the file's, at most 65,536
-    int image_length = 0;        // length byte x 512
+    int image_length = 0;        // length byte x 512; 0 when the file is too short to hold the byte
     bool supported = false;
     std::string reason;          // "signature", "length", "device-id"; empty when supported
     uint16_t device_id = 0;
@@ -78,6 +86,7 @@ struct OtherRange : ByteRange {
 
 struct ChecksumByte {
     int offset = -1;  // -1: the image has no last byte (length byte 0 or over 128)
+    bool in_file = true;  // false: the file ends before the byte (value and right mean nothing)
     uint8_t value = 0;
     bool right = false;  // the image's bytes sum to 0
 };
@@ -87,8 +96,9 @@ struct CompareTotals {
     int fields = 0;
     int font_codes = 0;
     int other_ranges = 0;
-    long long bytes_differ = 0;  // differing bytes within the length both images have
-    int only_in_a = 0, only_in_b = 0;  // bytes past the other side's length
+    long long past_ranges = 0;   // differing ranges past the first 65,536 bytes
+    long long bytes_differ = 0;  // differing bytes within the length both files have, at any size
+    long long only_in_a = 0, only_in_b = 0;  // bytes past the end of the other side's file
 };
 
 struct Comparison {
@@ -104,9 +114,11 @@ struct Comparison {
     int checksum_bytes = 0;          // differing bytes the checksum byte tells (0, 1 or 2)
     std::vector<OtherRange> other;   // differing bytes that belong to nothing above
     // Past the first 65,536 bytes of two files: the ranges that differ (first, last offsets), at
-    // most kBeyondShown of them, and the count of all.
+    // most kBeyondShown of them, and the count of all. in_part: a read failed or stopped short,
+    // or a side is no file to read on, so that the rest is not known to be the same.
     std::vector<std::pair<long long, long long>> beyond;
     long long beyond_ranges = 0, beyond_bytes = 0;
+    bool beyond_in_part = false;
     static constexpr size_t kBeyondShown = 50;
     CompareTotals totals;
 };
@@ -146,7 +158,8 @@ std::string SpansText(const std::vector<Span>& spans);
 std::string HexBytes(const std::vector<uint8_t>& bytes, int total);
 // Codes as ranges: "0x41–0x5A, 0x61 (27 codes)".
 std::string CodesText(const std::vector<int>& codes);
-// "7 fields, 254 font codes, 3 other ranges, 9,880 bytes differ".
+// "7 fields, 254 font codes, 3 other ranges, 9,880 bytes differ"; ranges past the first 65,536
+// bytes are counted apart ("2 ranges past the first 65,536 bytes").
 std::string TotalsText(const Comparison& c);
 // The whole comparison as lines of text, as tarnell-cli diff prints it and the
 // main window's comparison shows it; all lists every field and range one by one.

@@ -1,13 +1,16 @@
 // Takes a screenshot of each window in each state a user meets: no image, each
 // generation and layout, read-only info boxes, the font window with a preview,
 // dimmed live clocks. Run under a display (scripts/screenshots uses Xvfb).
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -37,7 +40,6 @@ namespace {
 
 std::string g_out;
 std::string g_tmp;
-rte::ScriptedDialogs g_dialogs;
 
 void Settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -67,6 +69,23 @@ bool ScreenShot(const std::string& name) {
     return true;
 }
 
+// Every popup scripted, but the keep question after a clock change: the real dialog, whose
+// screen is taken while it counts down before it is answered Revert.
+class Dialogs : public rte::ScriptedDialogs {
+public:
+    std::string keepShot;  // the name of the screen shot taken with the question up
+    int countdownConfirm(const rte::CountdownQuestion& q) override {
+        QTimer::singleShot(1500, [this] {
+            ScreenShot(keepShot);
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == "&Revert") b->click();
+        });
+        return rte::QtDialogs().countdownConfirm(q);
+    }
+};
+Dialogs g_dialogs;
+
 // Starts the program's windows against a card whose video BIOS holds rom (or no card).
 void Start(const std::string* rom) {
     for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
@@ -88,6 +107,15 @@ void Start(const std::string* rom) {
 void Open(const std::string& rom) {
     g_dialogs.files = {rom};
     OpenBiosFile(mp, MAIN_OPEN, EVENT_COMMIT, nullptr, 0, 0);
+}
+
+// Types over a field's text as a user does; with leave, Tab takes it.
+void TypeOver(int id, const QString& text, bool leave) {
+    QWidget* w = rte::CtrlWidget(mp, id);
+    w->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w, text);
+    if (leave) QTest::keyClick(w, Qt::Key_Tab);
 }
 
 std::string Write(const std::string& name, const ImageBuilder& b) {
@@ -138,6 +166,14 @@ int main(int argc, char** argv) {
     Shot(rte::PanelWidget(mp), "main-geforce3" + suffix);
     Open(ro);
     Shot(rte::PanelWidget(mp), "main-readonly-info" + suffix);
+    // Values typed past their fields' ranges, kept as typed and shown as invalid; a clock
+    // being typed (no Enter yet) marked already.
+    Open(gf2);
+    TypeOver(MemClkCtl[0], "700", true);
+    TypeOver(MAIN_ID1, "12345", true);
+    TypeOver(MemTypeCtl[9], "10000", true);
+    TypeOver(CoreClkCtl[3], "210", false);
+    Shot(rte::PanelWidget(mp), "main-out-of-range" + suffix);
 
     if (!cpiDir.empty()) {
         const struct { const char* file; int row; const char* name; } fonts[] = {
@@ -212,6 +248,14 @@ int main(int argc, char** argv) {
         ChangeFntDlg(mp, MAIN_FONT, EVENT_COMMIT, nullptr, 0, 0);
         ScreenShot("screen-font" + screen + suffix);
         HidePanel(fp);
+        // A clock change on the simulated card: the keep question counting down, then the window
+        // after the clocks were put back.
+        Start(&gf2);
+        SetCtrlVal(mp, MAIN_CORE_CLK, 200.0);
+        g_dialogs.confirmAnswers = {1};
+        g_dialogs.keepShot = "screen-keep-clocks" + screen + suffix;
+        SetNewClocks(mp, MAIN_SET_CLOCKS, EVENT_COMMIT, nullptr, 0, 0);
+        ScreenShot("screen-clocks-put-back" + screen + suffix);
     }
     // The main window as a dark desktop theme shows it.
     QApplication::setStyle("Fusion");

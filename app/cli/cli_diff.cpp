@@ -21,8 +21,10 @@ nlohmann::ordered_json SideJson(const CompareSide& s, int fontBlock, const Check
     j["generation"] = s.generation;
     j["newer_layout"] = s.newer_layout;
     j["font_block"] = fontBlock >= 0 ? nlohmann::ordered_json(fontBlock) : nlohmann::ordered_json(nullptr);
-    j["checksum"] = sum.offset < 0 ? nlohmann::ordered_json(nullptr)
-                                   : nlohmann::ordered_json{{"offset", sum.offset}, {"value", sum.value}, {"ok", sum.right}};
+    // A file that ends before its checksum byte: where the byte would be, and no value.
+    if (sum.offset < 0) j["checksum"] = nullptr;
+    else if (!sum.in_file) j["checksum"] = {{"offset", sum.offset}, {"value", nullptr}, {"ok", nullptr}, {"in_file", false}};
+    else j["checksum"] = {{"offset", sum.offset}, {"value", sum.value}, {"ok", sum.right}, {"in_file", true}};
     return j;
 }
 
@@ -48,8 +50,14 @@ nlohmann::ordered_json FieldJson(const std::string& key, const std::string& labe
 
 nlohmann::ordered_json TotalsJson(const Comparison& c) {
     const CompareTotals& t = c.totals;
-    return {{"fields", t.fields},          {"font_codes", t.font_codes}, {"other_ranges", t.other_ranges},
-            {"bytes", t.bytes_differ},     {"only_in_a", t.only_in_a},   {"only_in_b", t.only_in_b},
+    return {{"fields", t.fields},
+            {"font_codes", t.font_codes},
+            {"other_ranges", t.other_ranges},
+            {"past_image_ranges", t.past_ranges},
+            {"bytes", t.bytes_differ},
+            {"only_in_a", t.only_in_a},
+            {"only_in_b", t.only_in_b},
+            {"past_image_compared_in_part", c.beyond_in_part},
             {"text", TotalsText(c)}};
 }
 
@@ -99,6 +107,16 @@ nlohmann::ordered_json ComparisonJson(const Comparison& c, bool all) {
     }
     j["other_bytes"] = other;
     j["other_bytes_left_off"] = {{"ranges", c.other.size() - shown}, {"bytes", restBytes}};
+    // Past the first 65,536 bytes: the first ranges that differ, and the count of the rest.
+    nlohmann::ordered_json past = nlohmann::ordered_json::array();
+    long long pastShown = 0;
+    for (const auto& [first, last] : c.beyond) {
+        past.push_back({{"first", first}, {"last", last}, {"bytes", last - first + 1}});
+        pastShown += last - first + 1;
+    }
+    j["past_image"] = past;
+    j["past_image_left_off"] = {{"ranges", c.beyond_ranges - static_cast<long long>(c.beyond.size())},
+                                {"bytes", c.beyond_bytes - pastShown}};
     j["totals"] = TotalsJson(c);
     return j;
 }

@@ -166,7 +166,11 @@ public:
         tick.setInterval(g_countdownSecond);
         QObject::connect(&tick, &QTimer::timeout, &box, [&] {
             if (--left > 0) {
+                // The box keeps its size as the count's text gets shorter (the box would fit
+                // itself to each new text): it never jumps under the pointer.
+                const QSize shown = box.size();
                 box.setText(CountdownLine(q, left));
+                box.setFixedSize(box.size().expandedTo(shown));
                 return;
             }
             timedOut = true;

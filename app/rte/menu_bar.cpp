@@ -3,6 +3,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,24 +24,52 @@ namespace tarnell::rte {
 namespace {
 
 constexpr const char* kMessageLabel = "statusMessage";
+constexpr const char* kStatusTips = "statusTips";
 
-// What the pointer is over shows in the status bar while it is there.
+// What the pointer is over shows in the status bar while it is there (the window's status
+// tips; the filter watches the whole application for the pointer's moves and the keys).
+//
+// News the program has just posted is not covered by the tip of a control the pointer has not
+// moved onto: a dialog that closes over the window (the keep question, a file dialog) leaves
+// the pointer over some control, which is then entered without the pointer moving. Tips come
+// back once the pointer moves or a key is pressed.
 class StatusTips : public QObject {
 public:
-    StatusTips(QStatusBar* bar, QObject* parent) : QObject(parent), bar_(bar) {}
+    StatusTips(QStatusBar* bar, QWidget* window) : QObject(window), bar_(bar), window_(window) {
+        setObjectName(kStatusTips);
+        qApp->installEventFilter(this);
+    }
 
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() != QEvent::StatusTip || !bar_) return false;
+    void holdForNews() {
+        held_ = true;
+        heldAt_ = QCursor::pos();
+    }
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::MouseMove:
+                if (held_ && static_cast<QMouseEvent*>(e)->globalPosition().toPoint() != heldAt_) held_ = false;
+                return false;
+            case QEvent::KeyPress:
+                held_ = false;
+                return false;
+            case QEvent::StatusTip: break;
+            default: return false;
+        }
+        if (o != window_ || !bar_) return false;
         const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
         if (tip.isEmpty())
             bar_->clearMessage();
-        else
+        else if (!held_)
             bar_->showMessage(tip);
         return true;
     }
 
 private:
     QPointer<QStatusBar> bar_;
+    QWidget* window_;
+    bool held_ = false;
+    QPoint heldAt_;
 };
 
 // A key the menu bar's entries hold (Ctrl+Z) goes to the entry even in a text field, which
@@ -72,6 +103,7 @@ QString StatusTipOf(const QString& toolTip) { return toolTip.section('\n', 0, 0)
 void SetStatusMessage(QStatusBar* bar, const QString& text) {
     if (auto* l = bar->findChild<QLabel*>(kMessageLabel)) l->setText(text);
     bar->clearMessage();  // the news shows at once, even with the pointer over a control
+    if (auto* tips = dynamic_cast<StatusTips*>(bar->window()->findChild<QObject*>(kStatusTips))) tips->holdForNews();
 }
 
 QString StatusMessage(QStatusBar* bar) {
@@ -167,7 +199,7 @@ void BindMenuBar(int panel) {
         auto* label = new QLabel(status);
         label->setObjectName(kMessageLabel);
         status->addWidget(label, 1);
-        window->installEventFilter(new StatusTips(status, window));
+        new StatusTips(status, window);
         for (QWidget* w : window->findChildren<QWidget*>())
             if (w->statusTip().isEmpty() && !w->toolTip().isEmpty()) w->setStatusTip(StatusTipOf(w->toolTip()));
     }

@@ -10,6 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -44,6 +45,19 @@ void Deliver(int panel, int control, int event) {
     // The panel's watcher hears of every value change a user makes.
     if (event != EVENT_VAL_CHANGED || QuietScope::active()) return;
     if (PanelEntry* p = FindPanel(panel); p && p->changeWatcher) p->changeWatcher(panel, control, event, nullptr, 0, 0);
+}
+
+// A keystroke that changes a numeric field's text: the panel's watcher hears of it before
+// the field takes the text (on Enter, Tab or leaving the field).
+void DeliverTyping(int panel, int control) {
+    if (QuietScope::active()) return;
+    if (PanelEntry* p = FindPanel(panel); p && p->changeWatcher)
+        p->changeWatcher(panel, control, EVENT_TEXT_TYPED, nullptr, 0, 0);
+}
+
+void WatchTyping(int panel, int control, QWidget* box) {
+    if (auto* edit = box->findChild<QLineEdit*>())
+        QObject::connect(edit, &QLineEdit::textEdited, box, [panel, control] { DeliverTyping(panel, control); });
 }
 
 // Lost focus and file drops reach the program through an event filter.
@@ -100,6 +114,22 @@ private:
     QToolButton* button_;
 };
 
+// Enter in a ring changes nothing, and goes no further: a window's command that holds the key
+// (the font window's OK holds Return) must not run because the user pressed Enter on a ring.
+// The ring's open list still takes Enter to choose an item (the list is a window of its own).
+class RingKeepsEnter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        e->accept();  // a shortcut override accepted keeps the key from every shortcut
+        return true;
+    }
+};
+
 QMenu* MenuOf(int panel, int control) {
     ControlEntry* c = FindControl(panel, control);
     if (!c) return nullptr;
@@ -130,6 +160,9 @@ void DeliverCommand(int panel, int control) { Deliver(panel, control, EVENT_COMM
 
 void Bind(int panel, int control, QWidget* w) {
     auto fire = [panel, control](int ev) { Deliver(panel, control, ev); };
+    // A numeric field takes its text on Enter, Tab, leaving it or a command (TakeTypedText),
+    // never at each keystroke: a value typed is one change, and "2" on the way to "210" is none.
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(w)) box->setKeyboardTracking(false);
     auto watchFocus = [&] { w->installEventFilter(new PanelEvents(panel, control, w)); };
     switch (KindOf(w)) {
         case ControlKind::Menu: {
@@ -170,10 +203,13 @@ void Bind(int panel, int control, QWidget* w) {
             QObject::connect(static_cast<QDoubleSpinBox*>(w), &QDoubleSpinBox::valueChanged, w,
                              [fire] { fire(EVENT_VAL_CHANGED); });
             watchFocus();
+            WatchTyping(panel, control, w);
             break;
         case ControlKind::Integer:
+            if (auto* hex = dynamic_cast<HexSpinBox*>(w)) hex->adoptRange();
             QObject::connect(static_cast<QSpinBox*>(w), &QSpinBox::valueChanged, w, [fire] { fire(EVENT_VAL_CHANGED); });
             watchFocus();
+            WatchTyping(panel, control, w);
             break;
         case ControlKind::TextBox:
             QObject::connect(static_cast<QPlainTextEdit*>(w), &QPlainTextEdit::textChanged, w,
@@ -191,6 +227,7 @@ void Bind(int panel, int control, QWidget* w) {
             for (int i = 0; i < c->count(); ++i)
                 c->setItemData(i, i < values.size() ? values[i].trimmed().toInt() : i);
             QObject::connect(c, &QComboBox::currentIndexChanged, w, [fire] { fire(EVENT_VAL_CHANGED); });
+            if (!c->isEditable()) c->installEventFilter(new RingKeepsEnter(c));
             break;
         }
         case ControlKind::Line:

@@ -21,6 +21,7 @@
 #include "app/rte/panel_registry.h"
 #include "app/rte/rte.h"
 #include "app/rte/spin_boxes.h"
+#include "app/rte/text_boxes.h"
 
 using namespace tarnell::rte;
 
@@ -69,6 +70,7 @@ public:
         QWidget* w = nullptr;
         if (className == "QSpinBox") w = new HexSpinBox(parent);
         else if (className == "QDoubleSpinBox") w = new StepSpinBox(parent);
+        else if (className == "QPlainTextEdit") w = new CodePageTextEdit(parent);
         else if (className == "TarnellCanvas") w = new CanvasWidget(parent);
         else if (className == "QScrollArea") w = new ContentsScrollArea(parent);
         if (w) {

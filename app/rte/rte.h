@@ -15,6 +15,9 @@
 enum { EVENT_COMMIT = 1, EVENT_VAL_CHANGED = 2, EVENT_LOST_FOCUS = 9 };
 // Delivered to a menu button's own routine just before its menu shows.
 enum { EVENT_MENU_OPENING = 30 };
+// Delivered to a panel's change watcher (not to the control's routine) at each keystroke that
+// changes a numeric field's text before the field takes it (see GetCtrlTypedVal).
+enum { EVENT_TEXT_TYPED = 31 };
 
 // Control attributes.
 enum {
@@ -119,6 +122,10 @@ int GetCtrlVal(int panel, int control, double* value);
 int GetCtrlVal(int panel, int control, int* value);
 int GetCtrlVal(int panel, int control, unsigned short* value);
 int GetCtrlVal(int panel, int control, std::string* text);
+// A numeric field's value as its text gives it while the user types, before Enter, Tab or
+// leaving the field takes the text (GetCtrlVal gives the value taken); the value taken while
+// the text gives none. Other controls: their value, as GetCtrlVal.
+int GetCtrlTypedVal(int panel, int control, double* value);
 int SetCtrlAttribute(int panel, int control, int attribute, int value);
 int SetCtrlAttribute(int panel, int control, int attribute, double value);
 int SetCtrlAttribute(int panel, int control, int attribute, const char* text);
@@ -133,7 +140,8 @@ int SetActiveCtrl(int panel, int control);
 // button as the control and the entry's value in eventData1.
 int ClearMenuEntries(int panel, int control);
 // A routine called with EVENT_VAL_CHANGED after every value change a user makes in any
-// control of the panel (after the control's own routine); nullptr removes it.
+// control of the panel (after the control's own routine), and with EVENT_TEXT_TYPED while the
+// user types into a numeric field; nullptr removes it.
 int InstallPanelChangeWatcher(int panel, CtrlCallbackPtr fn);
 int AddMenuEntry(int panel, int control, const char* label, CtrlCallbackPtr fn, int value);
 

@@ -19,6 +19,7 @@
 #include "app/rte/dialogs.h"
 #include "app/rte/rte.h"
 #include "app/rte/rte_qt.h"
+#include "app/status_bar.h"
 #include "app/window_title.h"
 #include "tests/fixtures/image_builder.h"
 #include "tests/fixtures/gui/menus.h"
@@ -35,6 +36,12 @@ namespace {
 
 const std::string kCard2 = "0000:01:00.0", kCard3 = "0000:02:00.0", kNoRom = "0000:03:00.0",
                   kOther = "0000:04:00.0", kEmpty = "0000:05:00.0";
+
+QString Summary() {
+    std::string s;
+    GetCtrlVal(mp, MAIN_IMAGE_SUMMARY, &s);
+    return QString::fromStdString(s);
+}
 
 std::vector<uint8_t> Plus(std::vector<uint8_t> a, const std::string& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -102,6 +109,9 @@ private slots:
         QCOMPARE(GeForce, generation);
         QVERIFY(std::equal(rom.begin(), rom.end(), buff.begin()));
         QCOMPARE(program_.title(), "Tarnell — ROM of card " + address);
+        // The image group names the card as the title does, and the status bar says what was opened.
+        QCOMPARE(Summary(), QString("GeForce%1, newer layout, from the ROM of card %2").arg(generation).arg(address));
+        QCOMPARE(QString::fromStdString(StatusText()), "Opened the ROM of card " + address);
         int dimmed = -1;
         GetCtrlAttribute(mp, MAIN_SAVE, ATTR_DIMMED, &dimmed);
         QCOMPARE(dimmed, 0);
@@ -186,6 +196,27 @@ private slots:
         QCOMPARE(dimmed, 1);
     }
 
+    // The video BIOS at 0xC0000 is the boot VGA card's: the image group names that card, at
+    // the start and after Read card; the card's ROM then names its own.
+    void theCardsVideoBiosNamesTheBootVgaCard() {
+        const std::string card = program_.file("card.rom");
+        QVERIFY(fixtures::WriteBytes(card, g3_));
+        QVERIFY2(program_.start({.cardImage = card, .cardRoms = true}), program_.why());
+        const QString said = "GeForce3, newer layout, from the video BIOS at 0xC0000 of card 0000:01:00.0 (boot VGA)";
+        QCOMPARE(Summary(), said);
+        ChooseFromMenu("Open card ROM… 0000:02:00.0 (GeForce3)");
+        QCOMPARE(Summary(), QString("GeForce3, newer layout, from the ROM of card 0000:02:00.0"));
+        QVERIFY(program_.press(QKeySequence("Alt+R")));
+        QCOMPARE(Summary(), said);
+        // No boot VGA card among the GeForces: the card is not named.
+        PciTree t;
+        t.add({kCard3, 0x10DE, 0x0201, 0x030200, false, g3_});
+        qputenv("TARNELL_SYSFS_ROOT", QByteArray::fromStdString(t.root()));
+        QVERIFY2(program_.start({.cardImage = card, .cardRoms = true}), program_.why());
+        QCOMPARE(Summary(), QString("GeForce3, newer layout, from the running card's video BIOS at 0xC0000"));
+        qputenv("TARNELL_SYSFS_ROOT", QByteArray::fromStdString(tree_.root()));
+        QVERIFY2(program_.start({.cardRoms = true}), program_.why());
+    }
 };
 
 QTEST_MAIN(CardRomsTest)

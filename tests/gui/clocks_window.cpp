@@ -245,7 +245,7 @@ private slots:
                 if (!box) return;
                 shownText = box->text();
                 for (QAbstractButton* b : box->buttons())
-                    if (b->text() == "Keep") b->click();
+                    if (b->text() == "&Keep") b->click();
             });
         };
         dialogs_.confirmAnswers.push_back(1);

@@ -505,17 +505,24 @@ private slots:
         QVERIFY(!std::filesystem::exists(tmp.file("long-out.rom")));
     }
 
+    // The command is dimmed (its loader cannot run here), so a click does nothing; its
+    // routine, run all the same, asks and then says the loader is missing, writing nothing.
     void loadAndInitialise() {
         openBytes(ImageBuilder::GeForce2().bytes());
         const Image before = image;
         dialogs.shown.clear();
+        dialogs.confirmAnswers = {1};
+        auto* b = Ctrl<QAbstractButton>(MAIN_LOAD_INIT);
+        QVERIFY(!b->isEnabled());
+        QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY(dialogs.shown.empty());
         dialogs.confirmAnswers = {0};
-        click(MAIN_LOAD_INIT);
+        LoadInitBIOS(mp, MAIN_LOAD_INIT, EVENT_COMMIT, nullptr, 0, 0);
         QCOMPARE(dialogs.shown.size(), size_t(1));
         QCOMPARE(dialogs.shown[0].title, std::string("Tarnell"));
         QCOMPARE(dialogs.shown[0].text, std::string("Now will be loaded and initialised new Video BIOS!\nAre You shure?"));
         dialogs.confirmAnswers = {1};
-        click(MAIN_LOAD_INIT);
+        LoadInitBIOS(mp, MAIN_LOAD_INIT, EVENT_COMMIT, nullptr, 0, 0);
         QCOMPARE(lastMessage(), std::string("Tarnell ERROR!|You don't loaded shadrom.com !"));
         QVERIFY(image.buff == before.buff);
     }

@@ -26,6 +26,7 @@
 #include "app/rte/rte_qt.h"
 #include "app/status_bar.h"
 #include "hw/simcard.h"
+#include "tests/fixtures/gui/keys.h"
 #include "tests/fixtures/gui/menus.h"
 #include "tests/fixtures/gui/program.h"
 #include "tests/fixtures/image_builder.h"
@@ -35,6 +36,8 @@ using namespace tarnell;
 using namespace tarnell::app;
 using tarnell::fixtures::ImageBuilder;
 namespace fx = tarnell::fixtures;
+using fx::Clashes;
+using fx::KeysOf;
 
 namespace {
 
@@ -69,41 +72,6 @@ bool Choose(const QString& menu, const QString& label) {
 std::vector<uint8_t> Bytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-// Every key of a window that starts something, with what holds it: shortcuts of buttons and
-// menu entries, mnemonics of captions, buttons, groups and menu titles, and the window's own
-// shortcuts. A key held twice is a clash.
-std::map<QString, std::set<QString>> KeysOf(QWidget* window) {
-    std::map<QString, std::set<QString>> keys;
-    auto add = [&](const QKeySequence& k, const QString& owner) {
-        if (!k.isEmpty()) keys[k.toString(QKeySequence::PortableText)].insert(owner);
-    };
-    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
-        add(b->shortcut(), b->objectName());
-        add(QKeySequence::mnemonic(b->text()), b->objectName());
-    }
-    for (QLabel* l : window->findChildren<QLabel*>())
-        if (l->buddy()) add(QKeySequence::mnemonic(l->text()), l->objectName());
-    for (QGroupBox* g : window->findChildren<QGroupBox*>()) add(QKeySequence::mnemonic(g->title()), g->objectName());
-    for (QShortcut* s : window->findChildren<QShortcut*>())
-        add(s->key(), s->parent() ? s->parent()->objectName() : QString("shortcut"));
-    if (auto* bar = window->findChild<QMenuBar*>())
-        for (QAction* a : bar->actions()) add(QKeySequence::mnemonic(a->text()), "menu " + a->text());
-    for (QAction* a : window->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
-        add(a->shortcut(), a->objectName());
-    return keys;
-}
-
-QString Clashes(const std::map<QString, std::set<QString>>& keys) {
-    QString out;
-    for (const auto& [k, owners] : keys)
-        if (owners.size() > 1) {
-            out += k + ":";
-            for (const QString& o : owners) out += " " + o;
-            out += "\n";
-        }
-    return out;
 }
 
 }  // namespace
@@ -347,9 +315,10 @@ private slots:
         QVERIFY(program_.click(FONT_OK, fp));
         QVERIFY(program_.lastMessage().find("Font replaced!") != std::string::npos);
         QCOMPARE(StatusText().substr(0, 34), std::string("Fonts replaced in the image (not s"));
-        // The pointer over the Save button: its tooltip's first line, in place of the message,
-        // which comes back when the pointer leaves.
+        // The pointer moved over the Save button: its tooltip's first line, in place of the
+        // message, which comes back when the pointer leaves.
         QWidget* save = rte::CtrlWidget(mp, MAIN_SAVE);
+        QTest::mouseMove(save, save->rect().center());
         QStatusTipEvent over(save->statusTip());
         QApplication::sendEvent(save, &over);
         QCOMPARE(bar->currentMessage(),

@@ -98,6 +98,21 @@ private slots:
         QVERIFY(program.openImage(b.bytes(), "x.rom"));
         QCOMPARE(QString::fromStdString(Summary()), said);
     }
+
+    // The card's image: where it was read, and whether the card is the simulated one.
+    void theWindowSaysWhereTheCardsImageCameFrom() {
+        const std::string card = program.file("card.rom");
+        QVERIFY(ImageBuilder::GeForce2().writeFile(card));
+        QVERIFY2(program.start({.cardImage = card}), program.why());
+        QCOMPARE(QString::fromStdString(Summary()), QString("GeForce2, newer layout, from the running card's video "
+                                                            "BIOS at 0xC0000"));
+        qputenv("TARNELL_SIMULATE", QByteArray::fromStdString(card));
+        const bool started = program.start({.cardImage = card});
+        qunsetenv("TARNELL_SIMULATE");
+        QVERIFY2(started, program.why());
+        QCOMPARE(QString::fromStdString(Summary()), QString("GeForce2, newer layout, from the simulated card's video "
+                                                            "BIOS at 0xC0000"));
+    }
 };
 
 QTEST_MAIN(WindowShowsTest)

@@ -92,21 +92,27 @@ TEST_F(CliBadInput, OpeningAnImageOrACodePageFile) {
         const char* infoSays;
         int cpiStatus;
         const char* cpiSays;
+        // diff of the whole image against the row's file: status, and the counts it ends with
+        // (fonts and checksum byte compared only as far as both files go) or what the error says.
+        int diffStatus;
+        const char* diffSays;
     };
     const char* kShort = "too short to hold a code page's three fonts";
     const Row rows[] = {
-        {"empty", 0, 1, "not supported (signature)", 1, kShort},
-        {"1 byte", 1, 1, "not supported (signature)", 1, kShort},
-        {"9,727 bytes", 9727, 0, "supported: GeForce2", 1, kShort},
-        {"65,536 bytes", 65536, 0, "supported: GeForce2", 0, "850"},
-        {"70,000 bytes", 70000, 0, "supported: GeForce2", 0, "850"},
-        {"100,001 bytes", 100001, 0, "supported: GeForce2", 0, "850"},
-        {"folder", -1, 2, "is a folder", 2, "is a folder"},
-        {"no read permission", -1, 2, "Permission denied", 2, "Permission denied"},
-        {"FIFO", -1, 2, "not a regular file", 2, "not a regular file"},
-        {"character device", -1, 2, "not a regular file", 2, "not a regular file"},
-        {"missing", -1, 2, "No such file or directory", 2, "No such file or directory"},
+        {"empty", 0, 1, "not supported (signature)", 1, kShort, 1, "2 fields, 0 bytes differ; 32,768 bytes only in A"},
+        {"1 byte", 1, 1, "not supported (signature)", 1, kShort, 1, "2 fields, 0 bytes differ; 32,767 bytes only in A"},
+        {"9,727 bytes", 9727, 0, "supported: GeForce2", 1, kShort, 1, "1 field, 0 bytes differ; 23,041 bytes only in A"},
+        {"65,536 bytes", 65536, 0, "supported: GeForce2", 0, "850", 1, "0 bytes differ; 32,768 bytes only in B"},
+        {"70,000 bytes", 70000, 0, "supported: GeForce2", 0, "850", 1, "0 bytes differ; 37,232 bytes only in B"},
+        {"100,001 bytes", 100001, 0, "supported: GeForce2", 0, "850", 1, "0 bytes differ; 67,233 bytes only in B"},
+        {"folder", -1, 2, "is a folder", 2, "is a folder", 2, "is a folder"},
+        {"no read permission", -1, 2, "Permission denied", 2, "Permission denied", 2, "Permission denied"},
+        {"FIFO", -1, 2, "not a regular file", 2, "not a regular file", 2, "not a regular file"},
+        {"character device", -1, 2, "not a regular file", 2, "not a regular file", 2, "not a regular file"},
+        {"missing", -1, 2, "No such file or directory", 2, "No such file or directory", 2, "No such file or directory"},
     };
+    const std::string whole = d.file("whole.rom");
+    ASSERT_TRUE(WriteBytes(whole, image));
     for (const Row& r : rows) {
         SCOPED_TRACE(r.row);
         for (const bool isCpi : {false, true}) {
@@ -139,6 +145,18 @@ TEST_F(CliBadInput, OpeningAnImageOrACodePageFile) {
             EXPECT_TRUE(Contains(run->out + run->err, isCpi ? r.cpiSays : r.infoSays)) << run->out << run->err;
             if (isCpi && r.cpiStatus == 0) {
                 EXPECT_TRUE(Contains(run->out, "437")) << run->out;
+            }
+            if (!isCpi) {
+                const auto diff = Cli(as, {"diff", whole, path});
+                ASSERT_TRUE(diff);
+                EXPECT_EQ(diff->status, r.diffStatus) << diff->out << diff->err;
+                if (r.diffStatus == 1) {
+                    EXPECT_TRUE(diff->out.size() > std::string(r.diffSays).size() + 1 &&
+                                diff->out.ends_with("\n" + std::string(r.diffSays) + "\n"))
+                        << diff->out;
+                } else {
+                    EXPECT_TRUE(Contains(diff->err, r.diffSays)) << diff->err;
+                }
             }
             EXPECT_TRUE(Take(path) == before);  // the file is as it was
         }

@@ -34,9 +34,30 @@ struct DiffCase {
     std::vector<std::string> notes{};
     // Images of different generations differ in many bytes: only what is named below is checked.
     bool loose = false;
+    // A file cut short: its first bytes only (0: whole).
+    size_t cutA = 0, cutB = 0;
 };
 
 ImageBuilder Gf2() { return ImageBuilder::GeForce2(true); }
+
+// Info area 1 at 0x7FE0, so that area 2's second line runs over the image's last byte (the
+// checksum byte, 0x7FFF) and ends past it, in the file's bytes behind the image.
+ImageBuilder InfoOverTheChecksum() {
+    std::vector<uint8_t> area;
+    for (const char* s : {"ABCDEFGHIJ\r\n", "Hello\r\n", "XXXXXXXXXXX\r\n"}) {
+        area.insert(area.end(), s, s + std::char_traits<char>::length(s));
+        area.push_back(0);
+    }
+    for (char c : std::string(".0MB")) area.push_back(static_cast<uint8_t>(c));
+    return Gf2().infoArea(area, 12, 0x7FE0).fixChecksum();
+}
+
+// The builder's bytes, cut to their first `cut` (0: all).
+bool WriteCut(const ImageBuilder& b, size_t cut, const std::string& path) {
+    std::vector<uint8_t> bytes = b.bytes();
+    if (cut > 0) bytes.resize(std::min(cut, bytes.size()));
+    return fx::WriteBytes(path, bytes);
+}
 
 std::vector<DiffCase> Cases() {
     std::vector<DiffCase> v;
@@ -99,6 +120,38 @@ std::vector<DiffCase> Cases() {
                  .status = 1, .keys = {"size"}, .firstB = "65,536 bytes", .checksum = true,
                  .notes = {"lengths differ: A has 32,768 bytes, B 65,536; compared as far as both go (0x0000–0x7FFF); "
                            "0x8000–0xFFFF, 32,768 bytes only in B"}});
+    // A file cut short: fonts and the checksum byte compared only as far as both files go, and
+    // what lies past the shorter one's end is named as not compared.
+    v.push_back({.name = "B cut short inside its fonts", .a = Gf2, .b = Gf2, .status = 1, .keys = {"alt_table_14"},
+                 .notes = {"lengths differ: A has 32,768 bytes, B 12,288; compared as far as both go (0x0000–0x2FFF); "
+                           "0x3000–0x7FFF, 20,480 bytes only in A",
+                           "14-row font: codes 0x92–0xFF (110 codes) not compared: they lie past the end of B's file "
+                           "(12,288 bytes)",
+                           "16-row font: codes 0x00–0xFF (256 codes) not compared: they lie past the end of B's file "
+                           "(12,288 bytes)",
+                           "checksum byte (B's at 0x7FFF) not compared: past the end of B's file (12,288 bytes)"},
+                 .cutB = 0x3000});
+    v.push_back({.name = "A cut short before its checksum byte, a glyph changed", .a = Gf2,
+                 .b = [] { return Gf2().put8(fx::kFontBlock + 0x41 * 8 + 3, 0x00); }, .status = 1,
+                 .fonts = {{8, {0x41}}},
+                 .notes = {"lengths differ: A has 30,000 bytes, B 32,768",
+                           "checksum byte (A's at 0x7FFF) not compared: past the end of A's file (30,000 bytes)"},
+                 .cutA = 30000});
+    // The last glyph of the 16-row font cut in two: its first bytes are other bytes.
+    v.push_back({.name = "A cut inside a glyph", .a = Gf2,
+                 .b = [] { return Gf2().put8(fx::kFontBlock + 0x1600 + 0xFF * 16, 0x11); }, .status = 1,
+                 .keys = {"alt_table_14"}, .firstB = "codes 0x1D, 0x22, 0x2B, 0x2D, 0x4D (5 codes)",
+                 .other = {"0x45F0, 1 byte"},
+                 .notes = {"lengths differ: A has 17,912 bytes", "16-row font: codes 0xFF (1 code) not compared",
+                           "checksum byte (A's at 0x7FFF) not compared"},
+                 .cutA = fx::kFontBlock + 0x1600 + 0xFF * 16 + 8});
+    // Area 2 runs over the checksum byte: the byte is told once, as the checksum byte.
+    v.push_back({.name = "checksum byte inside info area 2", .a = InfoOverTheChecksum,
+                 .b = [] {
+                     ImageBuilder b = InfoOverTheChecksum();
+                     return b.put8(0x7FFF, static_cast<uint8_t>(b.bytes()[0x7FFF] ^ 0x21));
+                 },
+                 .status = 1, .checksum = true});
     v.push_back({.name = "not an image", .a = Gf2, .b = [] { return Gf2().put8(0, 0x00); }, .status = 1,
                  .keys = {"signature"}, .firstB = "00 AA", .firstAt = 0, .firstLength = 2,
                  .notes = {"B is not a supported image (it does not begin with the bytes 55 AA)"}});
@@ -182,8 +235,8 @@ TEST(CliDiff, TableOfImagePairs) {
     for (const DiffCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         const std::string a = t.file("a.rom"), b = t.file("b.rom");
-        ASSERT_TRUE(c.a().writeFile(a));
-        ASSERT_TRUE(c.b().writeFile(b));
+        ASSERT_TRUE(WriteCut(c.a(), c.cutA, a));
+        ASSERT_TRUE(WriteCut(c.b(), c.cutB, b));
         const fx::RunResult r = fx::RunProgram(TARNELL_CLI, {"diff", a, b, "--json", "--all"});
         ASSERT_EQ(r.status, c.status) << r.err << r.out;
         const auto j = nlohmann::json::parse(r.out);
@@ -203,7 +256,8 @@ TEST(CliDiff, TableOfImagePairs) {
             EXPECT_EQ(std::count(keys.begin(), keys.end(), "groups[0].core_mhz"), 0) << "same value in both";
         }
         if (!c.keys.empty()) {
-            EXPECT_EQ(j["fields"][0]["b"], c.firstB);
+            // (Empty: B does not hold the field.)
+            EXPECT_EQ(j["fields"][0]["b"].is_null() ? std::string() : j["fields"][0]["b"].get<std::string>(), c.firstB);
             if (c.firstAt >= 0) {
                 EXPECT_EQ(j["fields"][0]["at_b"][0]["offset"], c.firstAt) << r.out;
                 EXPECT_EQ(j["fields"][0]["at_b"][0]["length"], c.firstLength) << r.out;
@@ -399,7 +453,17 @@ TEST(CliDiff, TotalsAndTheBriefForms) {
         {[] { return Gf2().put8(0x7FFF, 0).put8(0xFFFF, 0).lengthByte(128); },
          "2 fields, 2 bytes differ; 32,768 bytes only in B"},
     };
-    for (const Total& c : cases) {
+    // The checksum byte inside info area 2 is one field, told once.
+    const std::string info = t.file("info.rom");
+    ASSERT_TRUE(InfoOverTheChecksum().writeFile(info));
+    std::vector<std::pair<std::string, Total>> runs;
+    for (const Total& c : cases) runs.push_back({a, c});
+    runs.push_back({info, {[] {
+                               ImageBuilder x = InfoOverTheChecksum();
+                               return x.put8(0x7FFF, static_cast<uint8_t>(x.bytes()[0x7FFF] + 1));
+                           },
+                           "1 field, 1 byte differs"}});
+    for (const auto& [a, c] : runs) {
         SCOPED_TRACE(c.totals);
         ASSERT_TRUE(c.b().writeFile(b));
         const fx::RunResult text = fx::RunProgram(TARNELL_CLI, {"diff", a, b});
@@ -501,19 +565,35 @@ TEST(CliDiffBeyondTheImage, SameOnlyWhenEveryByteIsAndEachRangePastTheImageIsTol
     // size, and each range that differs there gets its line.
     fx::TempDir t;
     const std::vector<uint8_t> image = ImageBuilder::GeForce2().bytes();
+    // The counts take in every differing byte there too, so that they, the verdict and the exit
+    // status agree.
     struct Row {
         size_t size;
         std::vector<size_t> flipped;  // offsets of B that differ from A
         int status;
         std::vector<std::string> lines;
+        std::string totals;
+        size_t sizeB = 0;  // B's length when it differs from A's
     };
     const Row rows[] = {
-        {70000, {}, 0, {}},
+        {70000, {}, 0, {}, "0 bytes differ"},
         {70000, {66000, 66001, 69999}, 1,
          {"past the first 65,536 bytes: 2 bytes differ at 0x0101D0–0x0101D1",
-          "past the first 65,536 bytes: 1 byte differs at 0x01116F–0x01116F"}},
-        {(17u << 20) + 5, {(17u << 20) + 4}, 1, {"past the first 65,536 bytes: 1 byte differs at 0x1100004–0x1100004"}},
-        {(17u << 20) + 5, {}, 0, {}},
+          "past the first 65,536 bytes: 1 byte differs at 0x01116F–0x01116F"},
+         "2 ranges past the first 65,536 bytes, 3 bytes differ"},
+        // Inside the image and past it: one count.
+        {70000, {0x6000, 66000}, 1, {"other bytes: 0x6000, 1 byte: A 00, B 01"},
+         "1 other range, 1 range past the first 65,536 bytes, 2 bytes differ"},
+        {(17u << 20) + 5, {(17u << 20) + 4}, 1, {"past the first 65,536 bytes: 1 byte differs at 0x1100004–0x1100004"},
+         "1 range past the first 65,536 bytes, 1 byte differs"},
+        {(17u << 20) + 5, {}, 0, {}, "0 bytes differ"},
+        // One file longer: where the rest lies, and its count.
+        {70000, {}, 1,
+         {"lengths differ: A has 70,000 bytes, B 80,000; compared as far as both go (0x000000–0x01116F); "
+          "0x011170–0x01387F, 10,000 bytes only in B"},
+         "0 bytes differ; 10,000 bytes only in B", 80000},
+        {70000, {69000}, 1, {"past the first 65,536 bytes: 1 byte differs at 0x010D88–0x010D88"},
+         "1 range past the first 65,536 bytes, 1 byte differs; 1 byte only in A", 69999},
     };
     const std::string a = t.file("a.rom"), b = t.file("b.rom");
     for (const Row& r : rows) {
@@ -522,11 +602,26 @@ TEST(CliDiffBeyondTheImage, SameOnlyWhenEveryByteIsAndEachRangePastTheImageIsTol
         bytes.resize(r.size, 0x00);
         ASSERT_TRUE(fx::WriteBytes(a, bytes));
         for (size_t o : r.flipped) bytes[o] ^= 0x01;
+        if (r.sizeB > 0) bytes.resize(r.sizeB, 0x00);
         ASSERT_TRUE(fx::WriteBytes(b, bytes));
         const fx::RunResult d = fx::RunCli({"diff", a, b});
         EXPECT_EQ(d.status, r.status) << d.out;
         for (const std::string& line : r.lines) EXPECT_NE(d.out.find(line), std::string::npos) << d.out;
+        EXPECT_EQ(Lines(d.out).back(), r.status == 0 ? "The two files are the same, byte for byte." : r.totals) << d.out;
         const fx::RunResult brief = fx::RunCli({"diff", "--brief", "--json", a, b});
         EXPECT_EQ(nlohmann::json::parse(brief.out)["same"], r.status == 0) << brief.out;
+        const auto j = nlohmann::json::parse(fx::RunCli({"diff", "--stat", "--json", a, b}).out);
+        EXPECT_EQ(j["text"], r.totals);
+        EXPECT_EQ(j["bytes"].get<long long>(), static_cast<long long>(r.flipped.size())) << j.dump();
+        const auto full = nlohmann::json::parse(fx::RunCli({"diff", "--json", a, b}).out);
+        if (!full.contains("past_image") || !full["totals"].contains("past_image_ranges")) {
+            ADD_FAILURE() << "no ranges past the image in " << full.dump();
+            continue;
+        }
+        long long past = 0;
+        for (const auto& x : full["past_image"]) past += x["bytes"].get<long long>();
+        EXPECT_EQ(full["totals"]["past_image_ranges"].get<long long>(),
+                  static_cast<long long>(full["past_image"].size()));
+        EXPECT_EQ(past, std::count_if(r.flipped.begin(), r.flipped.end(), [](size_t o) { return o >= 65536; }));
     }
 }

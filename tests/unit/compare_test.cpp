@@ -1,7 +1,7 @@
 // The comparison's accounting over many image pairs: every byte that differs within the
-// length both images have is told exactly once, by the first field, font code or checksum
-// byte that holds it, else by a range of other bytes; the counts add up to the bytes that
-// differ, counted here straight from the two files.
+// length both images have is told exactly once, by the checksum byte when it is one, else by
+// the first field or font code that holds it, else by a range of other bytes; the counts add
+// up to the bytes that differ, counted here straight from the two files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +27,8 @@ struct Teller {
 
 std::vector<Teller> Tellers(const Comparison& c) {
     std::vector<Teller> t;
+    if (c.checksum_differs)
+        t.push_back({"checksum", {{c.checksum_a.offset, 1}, {c.checksum_b.offset, 1}}, c.checksum_bytes});
     for (const FieldDifference& f : c.fields) {
         std::vector<Span> s = f.at_a;
         s.insert(s.end(), f.at_b.begin(), f.at_b.end());
@@ -40,8 +42,6 @@ std::vector<Teller> Tellers(const Comparison& c) {
         }
         t.push_back({std::to_string(f.height) + "-row font", s, f.bytes});
     }
-    if (c.checksum_differs)
-        t.push_back({"checksum", {{c.checksum_a.offset, 1}, {c.checksum_b.offset, 1}}, c.checksum_bytes});
     return t;
 }
 
@@ -70,6 +70,20 @@ long long CheckTold(const CompareSource& a, const CompareSource& b, const std::s
         EXPECT_EQ(t.bytes, mine) << t.what;
         sum += t.bytes;
     }
+    // A field both images hold, listed while its only differing bytes are checksum bytes, would
+    // tell those bytes a second time.
+    if (c.checksum_differs)
+        for (const FieldDifference& f : c.fields) {
+            if (!f.in_a || !f.in_b) continue;
+            bool other = false, sum = false;
+            for (const std::vector<Span>* spans : {&f.at_a, &f.at_b})
+                for (const Span& s : *spans)
+                    for (int i = std::max(s.offset, 0); i < s.offset + s.length && i < common; ++i) {
+                        if (!differs[static_cast<size_t>(i)]) continue;
+                        (i == c.checksum_a.offset || i == c.checksum_b.offset ? sum : other) = true;
+                    }
+            EXPECT_FALSE(sum && !other) << f.key << " differs only in the checksum byte";
+        }
     // The other ranges: in order, apart, each byte differing and held by no teller, their
     // first bytes as the files have them; together with the tellers, every differing byte.
     int last = -2;
