@@ -3,11 +3,77 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "font/screen_font.h"
 
 namespace tarnell::font {
+
+namespace {
+
+// A code page's codes by their characters, for looking up every character a font's table
+// lists: the codes sorted by character (equal characters by code), and where each
+// character's run of codes begins, through a table per 256 characters of the Basic
+// Multilingual Plane that holds one (the code pages' characters all lie there; one beyond
+// is searched for).
+class CodesByChar {
+public:
+    explicit CodesByChar(const CodePageChars& cp) {
+        for (int c = 0; c < 256; ++c)
+            if (cp.has[c]) sorted_[n_++] = {cp.ch[c], static_cast<uint8_t>(c)};
+        std::sort(sorted_.begin(), sorted_.begin() + n_);
+        for (int i = n_ - 1; i >= 0; --i) {
+            const char32_t ch = sorted_[static_cast<size_t>(i)].first;
+            if (ch > 0xFFFF) continue;
+            uint16_t& b = block_[ch >> 8];
+            if (b == 0) {
+                blocks_.emplace_back();
+                blocks_.back().fill(kNone);
+                b = static_cast<uint16_t>(blocks_.size());
+            }
+            blocks_[b - 1u][ch & 0xFF] = static_cast<uint16_t>(i);
+        }
+    }
+
+    // Calls take(code) for each code of character ch, lowest first.
+    template <class Take>
+    void forEachCode(char32_t ch, Take take) const {
+        size_t i = kNone;
+        if (ch > 0xFFFF) {
+            i = static_cast<size_t>(std::lower_bound(sorted_.begin(), sorted_.begin() + n_, std::make_pair(ch, uint8_t{0})) -
+                                    sorted_.begin());
+        } else if (const uint16_t b = block_[ch >> 8]; b != 0) {
+            i = blocks_[b - 1u][ch & 0xFF];
+        }
+        for (; i < static_cast<size_t>(n_) && sorted_[i].first == ch; ++i) take(sorted_[i].second);
+    }
+    int size() const { return n_; }
+
+private:
+    static constexpr uint16_t kNone = 0xFFFF;
+    std::array<std::pair<char32_t, uint8_t>, 256> sorted_{};
+    int n_ = 0;
+    std::array<uint16_t, 256> block_{};                // per high byte: its table's number + 1, or 0
+    std::vector<std::array<uint16_t, 256>> blocks_;  // per low byte: the first place in sorted_, or kNone
+};
+
+// The console code pages' indexes, made once; null for another table.
+const CodesByChar* KeptIndex(const CodePageChars& cp) {
+    static const std::vector<std::pair<const CodePageChars*, CodesByChar>> kept = [] {
+        std::vector<std::pair<const CodePageChars*, CodesByChar>> v;
+        for (int page : ConsoleCodePages()) {
+            const CodePageChars* c = CodePageCharacters(page);
+            v.emplace_back(c, CodesByChar(*c));
+        }
+        return v;
+    }();
+    for (const auto& [table, index] : kept)
+        if (table == &cp) return &index;
+    return nullptr;
+}
+
+}  // namespace
 
 std::array<int, 256> GlyphsForCodePage(const PsfFont& f, const CodePageChars& cp) {
     std::array<int, 256> g;
@@ -16,25 +82,25 @@ std::array<int, 256> GlyphsForCodePage(const PsfFont& f, const CodePageChars& cp
         for (int c = 0; c < 256 && c < f.glyph_count; ++c) g[c] = c;
         return g;
     }
-    // The codes by their characters, sorted, so each character the table lists is looked
-    // up among at most 256; walking the glyphs in order, the first glyph to list a
-    // code's character takes the code.
-    std::array<std::pair<char32_t, uint8_t>, 256> byChar;
-    int n = 0;
-    for (int c = 0; c < 256; ++c)
-        if (cp.has[c]) byChar[n++] = {cp.ch[c], static_cast<uint8_t>(c)};
-    std::sort(byChar.begin(), byChar.begin() + n);
-    int left = n;
-    for (int i = 0; i < static_cast<int>(f.chars.size()) && left > 0; ++i)
-        for (const char32_t* c = f.chars.begin(static_cast<size_t>(i)); c != f.chars.end(static_cast<size_t>(i)); ++c) {
-            const char32_t ch = *c;
-            auto it = std::lower_bound(byChar.begin(), byChar.begin() + n, std::make_pair(ch, uint8_t{0}));
-            for (; it != byChar.begin() + n && it->first == ch; ++it)
-                if (g[it->second] < 0) {
-                    g[it->second] = i;
+    // Walking the glyphs in order, the first glyph to list a code's character takes the
+    // code. The kept code pages' indexes are made once (the font window maps a font per
+    // height, and again at each change of code page); another table gets its own here.
+    const CodesByChar* kept = KeptIndex(cp);
+    std::optional<CodesByChar> own;
+    if (!kept) own.emplace(cp);
+    const CodesByChar& index = kept ? *kept : *own;
+    int left = index.size();
+    const char32_t* chars = f.chars.all.data();
+    const uint32_t* start = f.chars.start.data();
+    const int glyphs = static_cast<int>(f.chars.size());
+    for (int i = 0; i < glyphs && left > 0; ++i)
+        for (uint32_t k = start[i], end = start[i + 1]; k < end; ++k)
+            index.forEachCode(chars[k], [&](uint8_t code) {
+                if (g[code] < 0) {
+                    g[code] = i;
                     --left;
                 }
-        }
+            });
     return g;
 }
 

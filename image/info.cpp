@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace tarnell {
 
@@ -60,6 +61,23 @@ private:
     std::vector<std::string>& v_;
     size_t n_ = 0;
 };
+
+// The first position in [at, stop) whose byte is not 0, or stop; positions outside the buffer
+// read as 0. Eight bytes are looked at a time: an area is mostly its 0 fill.
+int64_t NextNonZero(const ConstByteView& b, int64_t at, int64_t stop) {
+    const int64_t n = static_cast<int64_t>(b.size());
+    const int64_t end = std::min(stop, n);
+    const uint8_t* p = b.data();
+    int64_t i = std::max<int64_t>(at, 0);
+    for (; i + 8 <= end; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, sizeof w);
+        if (w != 0) break;
+    }
+    for (; i < end; ++i)
+        if (p[i] != 0) return i;
+    return stop;
+}
 
 bool EndMarkerAt(const ConstByteView& b, int64_t at) {
     return b.matches(at, kInfoEndMarker, 4) || (b.inside(at) && b.u8(at) == 0 && b.matches(at + 1, kInfoEndMarker, 3));
@@ -267,11 +285,9 @@ void DecodeInfo(Image& img, InfoDecoded& out) {
 
     // Area 1 into box 1.
     StringProblem problem1, problem2;
-    for (int64_t k = 0; k < size;) {
-        if (b.u8(off + k) == 0) {
-            ++k;
-            continue;
-        }
+    for (int64_t k = 0;;) {
+        k = NextNonZero(b, off + k, off + size) - off;  // the 0 bytes between strings are passed over
+        if (k >= size) break;
         const size_t line = sink1.size();
         std::string& text = sink1.next();
         const StringRead s = ReadString(b, off + k, text);

@@ -275,6 +275,39 @@ TEST(InfoWrite, ReadOnlyOrUnchangedBoxesAreNotWritten) {
 }
 
 // Areas, strings and searches that reach the buffer's or the image's end.
+TEST(InfoDecode, StringsBetweenRunsOfZeroBytes) {
+    // Runs of 0 bytes of every length around a word's eight, before, between and behind the
+    // strings: each string is read once, at its own place, and the fill adds no line.
+    for (int gap : {0, 1, 2, 7, 8, 9, 15, 16, 17, 40}) {
+        SCOPED_TRACE(gap);
+        const Bytes area = Cat({Bytes(static_cast<size_t>(gap), 0), Str("AB"), {0}, Bytes(static_cast<size_t>(gap), 0),
+                                Str("CDEFGHIJK"), {0}, Bytes(static_cast<size_t>(gap), 0), Str("L"), {0}});
+        const int size = static_cast<int>(area.size() + static_cast<size_t>(gap));
+        Image img = WithInfo(Cat({area, Bytes(static_cast<size_t>(gap) + 1, 0)}), static_cast<uint16_t>(size));
+        const InfoDecoded d = Decode(img);
+        EXPECT_EQ(d.lines1, (std::vector<std::string>{"AB", "CDEFGHIJK", "L"}));
+        ASSERT_EQ(d.at1.size(), 3u);
+        EXPECT_EQ(d.at1[0].offset, fx::kInfo1 + gap);
+        EXPECT_EQ(d.at1[1].offset, fx::kInfo1 + 2 * gap + 3);
+        EXPECT_EQ(d.at1[1].length, 10);
+        EXPECT_EQ(d.at1[2].offset, fx::kInfo1 + 3 * gap + 13);
+    }
+    // An area that reaches past the buffer's end: the bytes beyond count as 0; a string in the
+    // last bytes ends at the buffer's end.
+    for (int last : {0xFFF8, 0xFFFE, 0xFFFF}) {
+        SCOPED_TRACE(last);
+        Image img = ImageBuilder::GeForce2().infoArea({}, 0x200, 0xFF00).image();
+        std::fill(img.buff.begin() + 0xFF00, img.buff.end(), 0);
+        img.buff[0xFF05] = 'X';
+        img.buff[static_cast<size_t>(last)] = 'Z';
+        const InfoDecoded d = Decode(img);
+        EXPECT_EQ(d.lines1, (std::vector<std::string>{"X", "Z"}));
+        ASSERT_EQ(d.at1.size(), 2u);
+        EXPECT_EQ(d.at1[1].offset, last);
+        EXPECT_EQ(d.overlong1, last == 0xFFFF);  // no 0 byte behind it inside the buffer
+    }
+}
+
 TEST(InfoDecode, OutsideAndOverlongStaysReadOnly) {
     {   // A string longer than the working text.
         Image img = WithInfo(Cat({Line(std::string(300, 'L')), {0}, Line("Hello"), Str(".0MB")}), 8);
