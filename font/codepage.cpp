@@ -1,7 +1,9 @@
 #include "font/codepage.h"
 
 #include <algorithm>
-#include <map>
+#include <array>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -105,19 +107,19 @@ void MakeCharacters(const Table& t, CodePageChars* out) {
     }
 }
 
-// A code page's characters and, once asked for, its index.
-struct Kept {
-    CodePageChars chars;
-    mutable std::once_flag indexed;
-    mutable std::unique_ptr<CodeIndex> index;
+constexpr size_t kCount = std::size(kTables);
+
+// Each carried code page's characters, made the first time they are asked for, and kept; and
+// its index, made the first time it is asked for.
+struct KeptPages {
+    std::array<CodePageChars, kCount> chars;
+    std::array<std::once_flag, kCount> made;
+    std::array<std::unique_ptr<CodeIndex>, kCount> index;
+    std::array<std::once_flag, kCount> indexed;
 };
 
-const std::map<int, Kept>& KeptPages() {
-    static const std::map<int, Kept> kept = [] {
-        std::map<int, Kept> m;
-        for (const Table& t : kTables) MakeCharacters(t, &m[t.code_page].chars);
-        return m;
-    }();
+KeptPages& Kept() {
+    static KeptPages kept;
     return kept;
 }
 
@@ -142,18 +144,22 @@ CodeIndex::CodeIndex(const CodePageChars& cp) {
 }
 
 const CodeIndex* KeptCodeIndex(const CodePageChars& cp) {
-    const std::map<int, Kept>& pages = KeptPages();
-    auto it = pages.find(cp.code_page);
-    if (it == pages.end() || &it->second.chars != &cp) return nullptr;
-    const Kept& k = it->second;
-    std::call_once(k.indexed, [&k] { k.index = std::make_unique<CodeIndex>(k.chars); });
-    return k.index.get();
+    KeptPages& k = Kept();
+    const std::less<const CodePageChars*> before;
+    if (before(&cp, k.chars.data()) || !before(&cp, k.chars.data() + kCount)) return nullptr;
+    const size_t i = static_cast<size_t>(&cp - k.chars.data());
+    std::call_once(k.indexed[i], [&k, i] { k.index[i] = std::make_unique<CodeIndex>(k.chars[i]); });
+    return k.index[i].get();
 }
 
 const CodePageChars* CodePageCharacters(int codePage) {
-    const std::map<int, Kept>& pages = KeptPages();
-    auto it = pages.find(codePage);
-    return it == pages.end() ? nullptr : &it->second.chars;
+    KeptPages& k = Kept();
+    for (size_t i = 0; i < kCount; ++i) {
+        if (kTables[i].code_page != codePage) continue;
+        std::call_once(k.made[i], [&k, i] { MakeCharacters(kTables[i], &k.chars[i]); });
+        return &k.chars[i];
+    }
+    return nullptr;
 }
 
 const std::vector<int>& KnownCodePages() {

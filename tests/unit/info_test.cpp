@@ -414,3 +414,56 @@ TEST(InfoDecode, ReadOnlyBoxesSayWhy) {
         EXPECT_EQ(d.editable2, c.reason2.empty());
     }
 }
+
+TEST(InfoDecode, ADecodeOverAnotherImagesResultsGivesWhatAFreshOneGives) {
+    // The decode writes into the storage the last one left (lines, their places, texts):
+    // nothing of an earlier image may stay behind, whichever image came first.
+    const std::string longLine(70, 'x');
+    std::vector<Image> images;
+    images.push_back(WithInfo(Cat({Line("ONE " + longLine), Line("TWO " + longLine), Line("THREE"), {0x00},
+                                   Line("four " + longLine), Line("five"), Line("six"), Str(".0MB")}),
+                              93));
+    images.push_back(WithInfo(fx::ExampleInfoAreas(), 22));
+    images.push_back(WithInfo(Cat({Line("lone"), {0x00, 0x00}}), 7));  // no area 2: read-only box 2
+    images.push_back(ImageBuilder::GeForce3().strings("O", "V", "P", "F").image());
+    images.push_back(ImageBuilder::GeForce2().device(0x0999).image());  // rejected: device id
+    for (size_t first = 0; first < images.size(); ++first) {
+        for (size_t second = 0; second < images.size(); ++second) {
+            Image a = images[first], b = images[second], fresh = images[second];
+            Decoded reused, once;
+            DecodeImage(a, reused);
+            const int r = DecodeImage(b, reused);
+            EXPECT_EQ(r, DecodeImage(fresh, once));
+            const std::string what = std::to_string(first) + " then " + std::to_string(second);
+            EXPECT_EQ(reused.result, once.result) << what;
+            EXPECT_EQ(reused.ident.fields.ident, once.ident.fields.ident) << what;
+            EXPECT_EQ(reused.ident.fields.version, once.ident.fields.version) << what;
+            EXPECT_EQ(reused.ident.fields.date, once.ident.fields.date) << what;
+            EXPECT_EQ(reused.ident.reject, once.ident.reject) << what;
+            EXPECT_EQ(reused.tables.lists_found, once.tables.lists_found) << what;
+            EXPECT_EQ(reused.tables.core_list, once.tables.core_list) << what;
+            const InfoDecoded &x = reused.info, &y = once.info;
+            EXPECT_EQ(x.lines1, y.lines1) << what;
+            EXPECT_EQ(x.lines2, y.lines2) << what;
+            ASSERT_EQ(x.at1.size(), y.at1.size()) << what;
+            ASSERT_EQ(x.at2.size(), y.at2.size()) << what;
+            for (size_t i = 0; i < x.at1.size(); ++i) {
+                EXPECT_EQ(x.at1[i].offset, y.at1[i].offset) << what;
+                EXPECT_EQ(x.at1[i].length, y.at1[i].length) << what;
+            }
+            for (size_t i = 0; i < x.at2.size(); ++i) {
+                EXPECT_EQ(x.at2[i].offset, y.at2[i].offset) << what;
+                EXPECT_EQ(x.at2[i].length, y.at2[i].length) << what;
+            }
+            EXPECT_EQ(x.status, y.status) << what;
+            EXPECT_EQ(x.reason1, y.reason1) << what;
+            EXPECT_EQ(x.reason2, y.reason2) << what;
+            EXPECT_EQ(x.editable1, y.editable1) << what;
+            EXPECT_EQ(x.editable2, y.editable2) << what;
+            EXPECT_EQ(x.produced2, y.produced2) << what;
+            EXPECT_EQ(x.second_idx, y.second_idx) << what;
+            EXPECT_EQ(x.overlong1, y.overlong1) << what;
+            EXPECT_EQ(x.first_size, y.first_size) << what;
+        }
+    }
+}
