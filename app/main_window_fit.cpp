@@ -20,6 +20,10 @@ QSize GrowMainWindow(QSize need, QSize available) {
     return size;
 }
 
+QSize FitHelpWindow(QSize available) {
+    return rte::FitHelpWindowInto(available - QSize(kFrameRoom, kTitleBarRoom));
+}
+
 void FitMainWindowWhenShown() {
     rte::WhenPanelShown(mp, [] { FitMainWindow(FreeScreenArea()); });
     rte::WhenPanelNeedGrows(mp, [](QSize need) { GrowMainWindow(need, FreeScreenArea()); });

@@ -227,6 +227,9 @@ int RunTarnell(int argc, char** argv, const std::function<void()>& whenShown) {
         if (!SayRefusedClocks(asked)) std::fprintf(stderr, "tarnell: %s\n", display.why.c_str());
         return 1;
     }
+    // With the caller's privileges only: the panel file is read and checked while the application
+    // object is made (StartUp's LoadPanels takes the result).
+    PrepareLoadPanels(FindPanelFile().c_str());
     return rte::WithApplication(argc, argv, [&] {
         SetUpApplication();
 

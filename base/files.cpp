@@ -48,19 +48,31 @@ int OpenRegularForRead(const std::string& path, std::string* why) {
     return fd;
 }
 
-bool ReadFileBytes(const std::string& path, size_t max, std::vector<uint8_t>* out, std::string* why,
-                   long long* fileSize) {
+bool ReadFileInto(const std::string& path, uint8_t* buffer, size_t max, size_t* got, std::string* why,
+                  long long* fileSize, int fill) {
+    if (got) *got = 0;
     const int fd = OpenRegularForRead(path, why);
     if (fd < 0) return false;
     struct stat st{};
     fstat(fd, &st);
     if (fileSize) *fileSize = static_cast<long long>(st.st_size);
-    out->assign(max, 0);
+    if (fill >= 0 && fill <= 0xFF) std::memset(buffer, fill, max);
     int error = 0;
-    const size_t got = ReadFully(fd, out->data(), max, &error);
+    const size_t n = ReadFully(fd, buffer, max, &error);
     ::close(fd);
     if (error) {
         if (why) *why = Err(path, error);
+        return false;
+    }
+    if (got) *got = n;
+    return true;
+}
+
+bool ReadFileBytes(const std::string& path, size_t max, std::vector<uint8_t>* out, std::string* why,
+                   long long* fileSize) {
+    out->assign(max, 0);
+    size_t got = 0;
+    if (!ReadFileInto(path, out->data(), max, &got, why, fileSize)) {
         out->clear();
         return false;
     }

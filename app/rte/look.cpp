@@ -67,15 +67,17 @@ void ApplyLook(QWidget* top) {
     QList<QGroupBox*> boxes = top->findChildren<QGroupBox*>();
     if (auto* g = qobject_cast<QGroupBox*>(top)) boxes.prepend(g);
     for (QGroupBox* g : boxes) {
-        QFont f = g->font();
-        f.setBold(true);
-        g->setFont(f);
+        // The controls first: once each holds its own weight, the box's bold font reaches none
+        // of them (nor what they hold), so no control takes a new font twice.
         for (QWidget* c : g->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (qobject_cast<QGroupBox*>(c)) continue;  // a box inside a box: a title of its own
             QFont cf = c->font();
             cf.setBold(false);
             c->setFont(cf);
         }
+        QFont f = g->font();
+        f.setBold(true);
+        g->setFont(f);
     }
     for (QLineEdit* e : top->findChildren<QLineEdit*>()) Watch(e);
     for (QPlainTextEdit* e : top->findChildren<QPlainTextEdit*>()) Watch(e);

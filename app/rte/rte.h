@@ -99,6 +99,11 @@ int LoadPanel(int parent, const char* file, int resourceId);
 // index of the panel it concerns (0 when the file as a whole is at fault).
 int LoadPanels(int parent, const char* file, const std::vector<int>& resourceIds, std::vector<int>* handles,
                size_t* failed = nullptr);
+// Reads and checks the panel file on a thread of its own, so that the next LoadPanel(s) of the
+// same file (by the same name) takes those bytes and that verdict instead of reading and checking
+// the file itself: for a start-up, which makes the application object meanwhile. Needs no
+// application object.
+void PrepareLoadPanels(const char* file);
 // Shows the panel's window and makes it active, with a control focused (the one focused
 // last, else the first usable one in the tab order).
 int DisplayPanel(int panel);
