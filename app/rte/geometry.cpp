@@ -80,12 +80,14 @@ QSize PanelSize(int panel) {
 QSize PanelSizeNeeded(int panel) {
     QWidget* w = PanelWidget(panel);
     if (!w) return QSize();
-    // The contents of a scroll area are laid out first: their change of size reaches the
+    // Each widget's own layout first, the innermost first: a change inside a group box reaches
+    // the layout around the box only once the box's layout has taken it (otherwise only when
+    // the box's posted layout request comes), and the contents of a scroll area reach the
     // window's layout only through the area.
-    for (QScrollArea* a : w->findChildren<QScrollArea*>()) {
-        if (a->widget() && a->widget()->layout()) a->widget()->layout()->activate();
-        a->updateGeometry();
-    }
+    const QList<QWidget*> all = w->findChildren<QWidget*>();
+    for (auto it = all.crbegin(); it != all.crend(); ++it)
+        if (QLayout* l = (*it)->layout()) l->activate();
+    for (QScrollArea* a : w->findChildren<QScrollArea*>()) a->updateGeometry();
     if (w->layout()) w->layout()->activate();
     return w->sizeHint().expandedTo(w->minimumSizeHint());
 }
