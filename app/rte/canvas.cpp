@@ -70,10 +70,17 @@ void CanvasWidget::drawBitRows(const BitRow* rows, size_t count) {
             stride = image.bytesPerLine();
         }
         QRgb* line = reinterpret_cast<QRgb*>(base + r.y * stride);
-        for (int n = 0; n < 8; ++n) {
-            if (r.bits & (0x80u >> n)) {
-                const int px = r.x + n;
-                if (px >= 0 && px < w) line[px] = pen_;
+        if (r.x >= 0 && r.x <= w - 8) {
+            // The whole row inside: each of its 8 points is the pen where its bit is set, else
+            // as it was (a select, not a branch on the bit).
+            QRgb* p = line + r.x;
+            for (int n = 0; n < 8; ++n) p[n] = (r.bits & (0x80u >> n)) ? pen_ : p[n];
+        } else {
+            for (int n = 0; n < 8; ++n) {
+                if (r.bits & (0x80u >> n)) {
+                    const int px = r.x + n;
+                    if (px >= 0 && px < w) line[px] = pen_;
+                }
             }
         }
         drawn = true;

@@ -243,6 +243,15 @@ void SetRequiredControls(int resourceId, const std::vector<RequiredControl>& con
 
 const std::string& LastPanelError() { return g_lastError; }
 
+void DropPreparedPanels() {
+    std::future<CheckedPanelFile> prepared;
+    {
+        std::lock_guard<std::mutex> hold(g_preparedLock);
+        prepared = std::move(g_prepared);
+    }
+    if (prepared.valid()) prepared.wait();
+}
+
 void PrepareLoadPanels(const char* file) {
     std::lock_guard<std::mutex> hold(g_preparedLock);
     g_preparedFile = file ? file : "";
