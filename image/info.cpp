@@ -44,6 +44,18 @@ StringRead ReadString(const ConstByteView& b, int64_t at) {
     return r;
 }
 
+// The first k in [from, to) where the byte at off + k is not 0, else to; a place outside the
+// bytes reads as 0. Zero fill is passed over a block at a time.
+int64_t SkipZeros(const ConstByteView& b, int64_t off, int64_t from, int64_t to) {
+    static constexpr uint8_t kZeros[256] = {};
+    const int64_t end = std::min<int64_t>(to, static_cast<int64_t>(b.size()) - off);  // past it: all 0
+    int64_t k = from;
+    while (k + 256 <= end && std::memcmp(b.data() + off + k, kZeros, sizeof kZeros) == 0) k += 256;
+    for (; k < end; ++k)
+        if (b.data()[off + k] != 0) return k;
+    return std::max(k, to);
+}
+
 bool EndMarkerAt(const ConstByteView& b, int64_t at) {
     return b.matches(at, kInfoEndMarker, 4) || (b.inside(at) && b.u8(at) == 0 && b.matches(at + 1, kInfoEndMarker, 3));
 }
@@ -238,7 +250,7 @@ void DecodeInfo(Image& img, InfoDecoded& out) {
     StringProblem problem1, problem2;
     for (int64_t k = 0; k < size;) {
         if (b.u8(off + k) == 0) {
-            ++k;
+            k = SkipZeros(b, off, k + 1, size);
             continue;
         }
         StringRead s = ReadString(b, off + k);
