@@ -36,6 +36,7 @@ using Spans = std::vector<Span>;
 struct CompareInput::Side {
     std::string name, path;
     long long file_size = 0;
+    std::vector<uint8_t> rest;   // bytes given past the image's 65,536 (none when read from a file)
     std::unique_ptr<Image> own;  // the side's own buffer, when it was given none
     Image* image = nullptr;      // the buffer: a fresh image for each prepare
     Decoded d;
@@ -926,15 +927,18 @@ namespace {
 void CompareBeyond(const Side& sa, const Side& sb, Comparison& c) {
     const long long end = std::min(sa.file_size, sb.file_size);
     if (end <= kImageBufSize) return;
-    if (sa.path.empty() || sb.path.empty()) {
-        c.beyond_in_part = true;
-        c.notes.push_back("past the first 65,536 bytes the files are not compared: " +
-                          std::string(sa.path.empty() ? "A" : "B") + " gives only its image's bytes");
-        return;
-    }
     std::string why;
-    const int fa = OpenRegularForRead(sa.path, &why);
-    const int fb = fa < 0 ? -1 : OpenRegularForRead(sb.path, &why);
+    // A side is read from its file, or from the bytes it was given past the image.
+    const int fa = sa.path.empty() ? -2 : OpenRegularForRead(sa.path, &why);
+    const int fb = fa == -1 || sb.path.empty() ? -2 : OpenRegularForRead(sb.path, &why);
+    auto read = [](const Side& s, int fd, uint8_t* to, size_t want, long long at) -> size_t {
+        int error = 0;
+        if (fd >= 0) return ReadFully(fd, to, want, &error, at);
+        const long long from = at - kImageBufSize, held = static_cast<long long>(s.rest.size());
+        const size_t n = from >= held ? 0 : static_cast<size_t>(std::min<long long>(held - from, static_cast<long long>(want)));
+        if (n > 0) std::memcpy(to, s.rest.data() + from, n);
+        return n;
+    };
     constexpr size_t kBlock = 1 << 20;
     std::vector<uint8_t> ba(kBlock), bb(kBlock);
     long long runFirst = -1, runLast = -2;
@@ -946,10 +950,9 @@ void CompareBeyond(const Side& sa, const Side& sb, Comparison& c) {
         runFirst = -1;
     };
     long long at = kImageBufSize;
-    while (fa >= 0 && fb >= 0 && at < end) {
+    while (fa != -1 && fb != -1 && at < end) {
         const size_t want = static_cast<size_t>(std::min<long long>(kBlock, end - at));
-        int ea = 0, eb = 0;
-        const size_t ga = ReadFully(fa, ba.data(), want, &ea, at), gb = ReadFully(fb, bb.data(), want, &eb, at);
+        const size_t ga = read(sa, fa, ba.data(), want, at), gb = read(sb, fb, bb.data(), want, at);
         const size_t got = std::min(ga, gb);
         if (got == 0 || std::memcmp(ba.data(), bb.data(), got) != 0)
             for (size_t i = 0; i < got; ++i) {
@@ -960,7 +963,9 @@ void CompareBeyond(const Side& sa, const Side& sb, Comparison& c) {
                 runLast = o;
             }
         if (got < want) {
-            why = std::string(got == ga ? sa.name : sb.name) + " ended or could not be read at byte " + GroupedNumber(at + static_cast<long long>(got));
+            const Side& shorter = got == ga ? sa : sb;
+            why = shorter.name + (shorter.path.empty() ? " gives no bytes past" : " ended or could not be read at");
+            why += " byte " + GroupedNumber(at + static_cast<long long>(got));
             break;
         }
         at += static_cast<long long>(got);
@@ -1003,6 +1008,8 @@ void CompareInput::prepare(const std::string& name, const uint8_t* bytes, size_t
     side.name = name;
     side.path = path;
     side.file_size = fileSize;
+    if (path.empty() && size > kImageBufSize) side.rest.assign(bytes + kImageBufSize, bytes + size);
+    else side.rest.clear();
     if (!side.image) {
         side.own = std::make_unique<Image>();
         side.image = side.own.get();
