@@ -30,6 +30,14 @@ using Spans = std::vector<Span>;
 
 }  // namespace
 
+// One alternate 9-pixel table: entries of a code byte and the glyph's rows, ended by a 0
+// code byte, read as the font command reads it.
+struct CompareAltTable {
+    bool ended = false;
+    Span span;               // the entries and the 0 code
+    std::vector<int> codes;
+};
+
 // One side, made ready once: the file's bytes behind the 0xFF fill exactly as read (the decode
 // runs on them, and they are placed anew after it, which may enlarge area 1's size word), with
 // the image members the decode set, its result, and what the comparison looks up in the side.
@@ -45,6 +53,7 @@ struct CompareInput::Side {
     int length = 0;  // bytes compared from this side
     int font_block = -1;
     bool alt_recognised = false;  // the font command recognises the alternate tables
+    CompareAltTable alt[2];        // the 14-row table, then the 16-row table behind its 0 code
     Spans ident;                   // where the identification line's strings lie
     ChecksumByte checksum;
     CompareSide out;
@@ -402,21 +411,14 @@ void CompareInfo(const Side& A, const Side& B, Collector& col) {
     }
 }
 
-// One alternate 9-pixel table: entries of a code byte and the glyph's rows, ended by a 0
-// code byte, read as the font command reads it.
-struct AltTable {
-    bool ended = false;
-    Span span;               // the entries and the 0 code
-    std::vector<int> codes;
-};
 // An entry: a code byte and the glyph's rows.
 int AltEntryBytes(int rows) { return rows == 14 ? kAltEntry14 : kAltEntry16; }
 
 // The bytes of a side's image its file holds: the table and glyph reads stop there, not in the fill.
 int HeldExtent(const Side& s) { return std::min(ImageExtent(s.raw()), s.length); }
 
-AltTable ReadAltTable(const Side& s, int at, int rows) {
-    AltTable t;
+CompareAltTable ReadAltTable(const Side& s, int at, int rows) {
+    CompareAltTable t;
     const ConstByteView b = s.bytes();
     const int extent = HeldExtent(s);
     int q = at;
@@ -431,7 +433,7 @@ AltTable ReadAltTable(const Side& s, int at, int rows) {
     return t;
 }
 
-std::string AltTableText(const AltTable& t) { return t.codes.empty() ? "no entries" : "codes " + CodesText(t.codes); }
+std::string AltTableText(const CompareAltTable& t) { return t.codes.empty() ? "no entries" : "codes " + CodesText(t.codes); }
 
 // A side holds the tables where the font command recognises them, or where it has
 // blanked them (the 14-row table then begins with its 0 code).
@@ -444,32 +446,32 @@ void CompareAltTables(const Side& A, const Side& B, Collector& col) {
     if (A.font_block < 0 || B.font_block < 0) return;
     if (!A.alt_recognised && !B.alt_recognised) return;
     const bool holdsA = HoldsAltTables(A), holdsB = HoldsAltTables(B);
-    int qa = A.font_block + kAltTable14, qb = B.font_block + kAltTable14;
-    for (int rows : {14, 16}) {
-        const AltTable ta = ReadAltTable(A, qa, rows), tb = ReadAltTable(B, qb, rows);
-        std::string a = AltTableText(ta), b = AltTableText(tb);
-        if (a == b && ta.ended && tb.ended) {
+    static constexpr Name kNames[2] = {{"alt_table_14", "alternate 9-pixel table of the 14-row font"},
+                                       {"alt_table_16", "alternate 9-pixel table of the 16-row font"}};
+    for (int k = 0; k < 2; ++k) {
+        const int rows = k == 0 ? 14 : 16;
+        const CompareAltTable& ta = A.alt[k];
+        const CompareAltTable& tb = B.alt[k];
+        std::vector<int> differ;
+        if (ta.codes == tb.codes && ta.ended && tb.ended) {
             // The same codes: say whose rows differ.
-            std::vector<int> differ;
-            for (size_t k = 0; k < ta.codes.size(); ++k) {
-                const int ea = ta.span.offset + static_cast<int>(k) * AltEntryBytes(rows);
-                const int eb = tb.span.offset + static_cast<int>(k) * AltEntryBytes(rows);
-                for (int r = 1; r <= rows; ++r)
-                    if (A.data()[ea + r] != B.data()[eb + r]) {
-                        differ.push_back(ta.codes[k]);
-                        break;
-                    }
+            for (size_t e = 0; e < ta.codes.size(); ++e) {
+                const int ea = ta.span.offset + static_cast<int>(e) * AltEntryBytes(rows);
+                const int eb = tb.span.offset + static_cast<int>(e) * AltEntryBytes(rows);
+                if (std::memcmp(A.data() + ea + 1, B.data() + eb + 1, static_cast<size_t>(rows)) != 0)
+                    differ.push_back(ta.codes[e]);
             }
-            if (!differ.empty()) b += "; the rows of " + CodesText(differ) + " differ";
         }
-        const std::string n = std::to_string(rows);
         const bool inA = holdsA && ta.ended, inB = holdsB && tb.ended;
-        col.field({"alt_table_" + n, "alternate 9-pixel table of the " + n + "-row font"}, inA, a, inB, b, {ta.span},
-                  {tb.span});
+        col.record(kNames[k], inA, inB, ta.codes == tb.codes && differ.empty(), [&] { return AltTableText(ta); },
+                   [&] {
+                       std::string b = AltTableText(tb);
+                       if (!differ.empty()) b += "; the rows of " + CodesText(differ) + " differ";
+                       return b;
+                   },
+                   At(ta.span), At(tb.span));
         // The 16-row table follows the 14-row table's 0 code.
         if (!inA || !inB) break;
-        qa = ta.span.offset + ta.span.length;
-        qb = tb.span.offset + tb.span.length;
     }
 }
 
@@ -780,10 +782,16 @@ void AddFieldLine(std::string& t, const std::string& label, bool inA, bool inB, 
     t.append("); ").append(inA ? "B" : "A").append(" does not hold it\n");
 }
 
-// The lines of the field list: a field (members one index) or the same field of several
-// groups folded (members in order); all lists each field on its own line.
-std::vector<std::vector<size_t>> FieldLines(const Comparison& c, bool all) {
-    std::vector<std::vector<size_t>> lines;
+// A line of the field list: a field, or the same field of several groups folded (members, in
+// order, the first being field).
+struct FieldLineOf {
+    size_t field;
+    std::vector<size_t> members;  // empty for a field on its own
+};
+
+// The lines of the field list; all lists each field on its own line.
+std::vector<FieldLineOf> FieldLines(const Comparison& c, bool all) {
+    std::vector<FieldLineOf> lines;
     lines.reserve(c.fields.size());
     // A group's field by what it is and which images hold it.
     struct Fold {
@@ -806,15 +814,15 @@ std::vector<std::vector<size_t>> FieldLines(const Comparison& c, bool all) {
     for (size_t i = 0; i < c.fields.size(); ++i) {
         const FieldDifference& f = c.fields[i];
         if (all || f.group < 0 || fold(f).count < 2) {
-            lines.push_back({i});
+            lines.push_back({i, {}});
             continue;
         }
         Fold& x = fold(f);
         if (x.line == SIZE_MAX) {
             x.line = lines.size();
-            lines.emplace_back();
+            lines.push_back({i, {}});
         }
-        lines[x.line].push_back(i);
+        lines[x.line].members.push_back(i);
     }
     return lines;
 }
@@ -1031,6 +1039,11 @@ void CompareInput::prepare(const std::string& name, const uint8_t* bytes, size_t
     side.length = static_cast<int>(std::min<size_t>(size, kImageBufSize));
     side.font_block = font::FindFontBlock(img);
     side.alt_recognised = side.font_block >= 0 && font::AltTablesRecognised(img, side.font_block);
+    side.alt[0] = side.alt[1] = CompareAltTable{};
+    if (side.font_block >= 0) {
+        side.alt[0] = ReadAltTable(side, side.font_block + kAltTable14, 14);
+        if (side.alt[0].ended) side.alt[1] = ReadAltTable(side, side.alt[0].span.offset + side.alt[0].span.length, 16);
+    }
     side.checksum = ChecksumByteOf(side);
     CompareSide& out = side.out;
     out.name = name;
@@ -1077,13 +1090,13 @@ Comparison CompareImages(const CompareSource& sa, const CompareSource& sb) {
 
 std::vector<ShownField> ShownFields(const Comparison& c, bool all) {
     std::vector<ShownField> out;
-    for (const std::vector<size_t>& members : FieldLines(c, all)) {
-        if (members.size() > 1) {
-            out.push_back(Folded(c, members));
+    for (const FieldLineOf& line : FieldLines(c, all)) {
+        if (!line.members.empty()) {
+            out.push_back(Folded(c, line.members));
             continue;
         }
-        const FieldDifference& f = c.fields[members[0]];
-        out.push_back({f.key, f.label, f.in_a, f.in_b, f.a, f.b, f.at_a, f.at_b, f.bytes, {}, members});
+        const FieldDifference& f = c.fields[line.field];
+        out.push_back({f.key, f.label, f.in_a, f.in_b, f.a, f.b, f.at_a, f.at_b, f.bytes, {}, {line.field}});
     }
     return out;
 }
@@ -1126,13 +1139,13 @@ std::string ComparisonText(const Comparison& c, bool all) {
         return t;
     }
     for (const std::string& n : c.notes) line(n);
-    for (const std::vector<size_t>& members : FieldLines(c, all)) {
-        if (members.size() > 1) {
-            const ShownField f = Folded(c, members);
+    for (const FieldLineOf& line : FieldLines(c, all)) {
+        if (!line.members.empty()) {
+            const ShownField f = Folded(c, line.members);
             AddFieldLine(t, f.label, f.in_a, f.in_b, f.a, f.b, f.at_a, f.at_b);
             continue;
         }
-        const FieldDifference& f = c.fields[members[0]];
+        const FieldDifference& f = c.fields[line.field];
         AddFieldLine(t, f.label, f.in_a, f.in_b, f.a, f.b, f.at_a, f.at_b);
     }
     if (c.font_block_a >= 0 && c.font_block_b < 0)

@@ -65,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::vector<uint8_t> fixture = fixtures::ImageBuilder::GeForce2().bytes();
         return CompareInput(CompareSource{"f", fixture, static_cast<long long>(fixture.size()), {}});
     }();
-    // The fixture on one side or the other (the high bit of the input's second byte).
-    CheckTold((laid.in.flags & 0x80) ? CompareImages(f, a) : CompareImages(a, f), all);
+    // The fixture on one side or the other (the high bit of the input's second byte). The
+    // text in its folded form: listed one by one, the many lines of two unlike images are
+    // the same lines as those of the comparisons above, only more of them.
+    CheckTold((laid.in.flags & 0x80) ? CompareImages(f, a) : CompareImages(a, f), false);
     return 0;
 }
