@@ -6,6 +6,7 @@
 
 #include "app/callbacks.h"
 #include "app/edit_marks.h"
+#include "app/field_ranges.h"
 #include "app/globals.h"
 #include "app/image_cmds.h"
 #include "app/recent_folder.h"
@@ -46,6 +47,10 @@ CompareSource EditedImage(std::string* note) {
 
 TARNELL_CALLBACK(CompareWithFile) {
     if (event != EVENT_COMMIT) return 0;
+    // The comparison shows what a save would write; a value no save can write shows nothing true.
+    if (LastDecodeResult == 0 && GeForce != 0 &&
+        RefuseOutOfRange(SavedFields(), "Nothing was compared: mend the field first."))
+        return 0;
     char path[sizeof filename];
     std::memcpy(path, filename, sizeof path);
     // The dialog starts in the folder of the image being edited; for the card's image (or a

@@ -1,6 +1,7 @@
 #include "app/edit_marks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,6 +60,16 @@ Snapshot Take() {
     return s;
 }
 
+// The fields as they show while the user types: a field's typed text counts as its value
+// (the marks follow the keystrokes; the history takes the value once the field takes it).
+Snapshot AsTyped(Snapshot s) {
+    for (auto& [id, v] : s.values) {
+        double typed = v;
+        if (GetCtrlTypedVal(mp, id, &typed) == 0) v = IsClock(id) ? typed : static_cast<double>(std::llround(typed));
+    }
+    return s;
+}
+
 bool SameLines(const std::vector<BoxLine>& a, const std::vector<BoxLine>& b) {
     if (a.size() != b.size()) return false;
     for (size_t k = 0; k < a.size(); ++k)
@@ -81,6 +92,9 @@ bool Same(const Snapshot& a, const Snapshot& b) {
 
 Snapshot g_base;
 bool g_pending = false;
+// A field's typed text, not taken yet, differs from the value the history holds: taking it
+// will be one more edit.
+bool g_typedPending = false;
 
 // The edit history since the last open, read or save: g_history[0] is what the image held
 // then, g_history[g_at] what the window and the image hold now; the entries after g_at are
@@ -112,10 +126,10 @@ void Record(const Snapshot& now, int control) {
     g_lastBox = box ? control : -1;
 }
 
-void RefreshMarks(int control);
+void RefreshMarks(int control, bool typing = false);
 
-int WatchChange(int, int control, int, void*, int, int) {
-    RefreshMarks(control);
+int WatchChange(int, int control, int event, void*, int, int) {
+    RefreshMarks(control, event == EVENT_TEXT_TYPED);
     return 0;
 }
 
@@ -151,8 +165,9 @@ void TakeEditBaseline() {
     RefreshEditMarks();
 }
 
-bool CanUndo() { return g_at > 0; }
-bool CanRedo() { return g_at + 1 < g_history.size(); }
+bool CanUndo() { return g_at > 0 || g_typedPending; }
+// Taking a typed value drops what could be redone.
+bool CanRedo() { return !g_typedPending && g_at + 1 < g_history.size(); }
 
 bool UndoLastEdit() {
     if (!CanUndo()) return false;
@@ -178,9 +193,19 @@ void RefreshEditMarks() { RefreshMarks(-1); }
 
 namespace {
 
-void RefreshMarks(int control) {
-    const Snapshot now = Take();
-    Record(now, control);
+void ShowHistoryCommands() {
+    SetCtrlAttribute(mp, MAIN_UNDO, ATTR_DIMMED, CanUndo() ? 0 : 1);
+    SetCtrlAttribute(mp, MAIN_REDO, ATTR_DIMMED, CanRedo() ? 0 : 1);
+    SetCtrlAttribute(mp, MAIN_REVERT, ATTR_DIMMED, g_pending ? 0 : 1);
+}
+
+// typing: a keystroke in a numeric field, which the field has not taken yet; the marks follow
+// it, the history does not.
+void RefreshMarks(int control, bool typing) {
+    const Snapshot taken = Take();
+    if (!typing) Record(taken, control);
+    const Snapshot now = AsTyped(taken);
+    g_typedPending = !g_history.empty() && !Same(now, g_history[g_at]);
     bool any = false;
     for (const auto& [id, v] : now.values) {
         const bool mark = Holds(id) && g_base.values[id] != v;
@@ -196,6 +221,7 @@ void RefreshMarks(int control) {
     any |= now.image != g_base.image;
     g_pending = any;
     TitleEditPending(any);
+    ShowHistoryCommands();
 }
 
 }  // namespace
@@ -204,9 +230,7 @@ bool EditsPending() { return g_pending; }
 
 TARNELL_CALLBACK(EditMenu) {
     if (event != EVENT_MENU_OPENING) return 0;
-    SetCtrlAttribute(mp, MAIN_UNDO, ATTR_DIMMED, CanUndo() ? 0 : 1);
-    SetCtrlAttribute(mp, MAIN_REDO, ATTR_DIMMED, CanRedo() ? 0 : 1);
-    SetCtrlAttribute(mp, MAIN_REVERT, ATTR_DIMMED, g_pending ? 0 : 1);
+    ShowHistoryCommands();
     return 0;
 }
 

@@ -1,7 +1,9 @@
 // Unsaved edits in the main window: a field whose value differs from what the image
 // last opened, read or saved holds is shown bold (readable in any palette), and the
 // window title starts with "*" while any edit is pending: a field, an info box, or a
-// font replaced in the image.
+// font replaced in the image. The marks follow a numeric field's text at each keystroke;
+// the edit history takes the value once the field takes it (Enter, Tab, leaving the field,
+// or any command), so a value typed is one edit however many keys it took.
 #pragma once
 
 namespace tarnell::app {

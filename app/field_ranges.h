@@ -11,6 +11,10 @@ namespace tarnell::app {
 // The clock fields of the image's groups, in group order (core, memory).
 std::vector<int> GroupClockFields();
 
+// The fields a save writes into the image: the identification words, the device id and
+// each group's clocks and memory type.
+std::vector<int> SavedFields();
+
 // When one of the fields (those usable: neither dimmed nor hidden) is out of range: says
 // which, its value, range and unit, and what was not done (nothingDone), moves the focus
 // there and returns true. False when every field lies in its range.

@@ -155,10 +155,8 @@ TARNELL_CALLBACK(ChgCPage) {
 
 namespace {
 
-// "8-, 14- and 16-row"
-std::string HeightsText(std::vector<int> heights) {
-    std::sort(heights.begin(), heights.end());
-    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+// "8-, 14- and 16-row" (heights sorted, each once)
+std::string HeightsText(const std::vector<int>& heights) {
     std::string t;
     for (size_t i = 0; i < heights.size(); ++i) {
         t += std::to_string(heights[i]) + (i + 1 == heights.size() ? "-row" : "-");
@@ -182,7 +180,11 @@ std::string ReplacedStatus(const ops::FontReplacement& r, int codePage) {
     } else {
         files = g_cpiName;
     }
-    std::string t = "Fonts replaced in the image (not saved yet): the " + HeightsText(r.heights) + " fonts";
+    std::vector<int> heights = r.heights;
+    std::sort(heights.begin(), heights.end());
+    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+    std::string t = "Fonts replaced in the image (not saved yet): the " + HeightsText(heights) +
+                    (heights.size() == 1 ? " font" : " fonts");
     if (codePage >= 0) t += " of code page " + std::to_string(codePage);
     return t + " from " + files;
 }

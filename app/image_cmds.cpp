@@ -127,7 +127,8 @@ TARNELL_CALLBACK(ChangeInfo) {
 
 TARNELL_CALLBACK(SyncWith1st) {
     if (event != EVENT_COMMIT) return 0;
-    if (RefuseOutOfRange({CoreClkCtl[0], MemClkCtl[0]}, "No group was changed: mend the field first.")) return 0;
+    if (RefuseOutOfRange({CoreClkCtl[0], MemClkCtl[0], MemTypeCtl[0]}, "No group was changed: mend the field first."))
+        return 0;
     if (ConfirmPopup("Tarnell",
                      "All Core/Mem clocks and Mem Type will be synchronized with first group!\nAre You shure?") != 1)
         return 0;
@@ -305,8 +306,8 @@ TARNELL_CALLBACK(SaveBiosFile) {
     ChangeInfo(mp, MAIN_INFO2, EVENT_LOST_FOCUS, nullptr, 0, 0);
     const int lost2 = LOSTED;
     if (lost1 || lost2) return 0;
-    // A clock typed outside its field's range is never cut down to fit: nothing is saved.
-    if (GeForce != 0 && RefuseOutOfRange(GroupClockFields(), "Nothing was saved: mend the field first.")) return 0;
+    // A value typed outside its field's range is never cut down to fit: nothing is saved.
+    if (GeForce != 0 && RefuseOutOfRange(SavedFields(), "Nothing was saved: mend the field first.")) return 0;
 
     // An image length the buffer cannot hold, or none at all, cannot be saved.
     const std::string sizeProblem = ops::SaveSizeProblem(bufsize);

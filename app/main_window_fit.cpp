@@ -10,6 +10,10 @@ QSize FitMainWindow(QSize available) {
     return rte::FitPanelInto(mp, available - QSize(kFrameRoom, kTitleBarRoom));
 }
 
+QSize FitHelpWindow(QSize available) {
+    return rte::FitHelpWindowInto(available - QSize(kFrameRoom, kTitleBarRoom));
+}
+
 void FitMainWindowWhenShown() {
     rte::WhenPanelShown(mp, [] { FitMainWindow(FreeScreenArea()); });
 }

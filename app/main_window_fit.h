@@ -1,6 +1,6 @@
 // The main window fits the screen it appears on, with its title bar and a desktop panel: it
 // takes the size its contents ask for where the screen has the room, and where it has not,
-// the screen's free room, its contents scrolling.
+// the screen's free room, its contents scrolling. The help window is fitted the same way.
 #pragma once
 
 #include <QSize>
@@ -10,6 +10,9 @@ namespace tarnell::app {
 // Sizes the main window for `available` (the screen's free area; see FreeScreenArea), less the
 // room of the window's frame and title bar. Returns the window's size.
 QSize FitMainWindow(QSize available);
+
+// Sizes the help window for `available` as the main window is sized. Returns its size.
+QSize FitHelpWindow(QSize available);
 
 // Fits the main window each time it is about to be shown.
 void FitMainWindowWhenShown();

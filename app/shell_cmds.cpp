@@ -3,7 +3,9 @@
 
 #include "app/callbacks.h"
 #include "app/help_text.h"
+#include "app/font_window_fit.h"
 #include "app/image_cmds.h"
+#include "app/main_window_fit.h"
 #include "app/rte/rte.h"
 
 namespace tarnell::app {
@@ -11,6 +13,7 @@ namespace tarnell::app {
 TARNELL_CALLBACK(Help) {
     if (event != EVENT_COMMIT) return 0;
     HelpWindow("Tarnell Help", HelpHtml());
+    FitHelpWindow(FreeScreenArea());
     return 0;
 }
 
@@ -21,7 +24,7 @@ TARNELL_CALLBACK(AboutTarnell) {
                              "The Tarnell developers - realtime clock settings\n"
                              "The Tarnell developers - GeForce2 beta testing\n"
                              "The Tarnell developers - GeForce3 beta testing\n"
-                             "Licence: GNU GPL, version 2 or (at your option) any later version (GPL-2.0-or-later)\n";
+                             "Licence: GNU GPL, version 2 or (at your option)\nany later version (GPL-2.0-or-later)\n";
     MessagePopup("About Tarnell", text.c_str());
     return 0;
 }

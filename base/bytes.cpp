@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
+
 namespace tarnell {
 
 bool ConstByteView::matches(int64_t off, const void* pattern, size_t len) const {
@@ -11,49 +15,124 @@ bool ConstByteView::matches(int64_t off, const void* pattern, size_t len) const 
 
 namespace {
 
-// Positions are looked at kBlock at a time: a block is first tested as a whole for any place
-// where the pattern's first two bytes stand side by side (a loop without branches, which
-// the compiler turns into wide compares), and only a block that has one is walked.
-// In code-like bytes one place in 65,536 passes that test, against one in 256 for a
-// single byte, so almost every block is passed over in a few instructions.
+// The search looks at the bytes two at a time, as 16-bit words at even addresses. Wherever a
+// pattern of three bytes or more lies, one of its first two positions has an even address:
+// there stands a word of the pattern's bytes 0 and 1 (the pattern begins at that address) or
+// of its bytes 1 and 2 (it begins one byte before). Only where a word equals one of those two
+// can the pattern begin; in code-like bytes that is one word in 32,768.
+//
+// The words are looked at kBlock bytes at a time: a block at an address that is a multiple of
+// 64 is first tested as a whole by a loop without branches over aligned loads, which the
+// compiler turns into wide compares, and only a block that holds one of the two words is
+// walked word by word.
 constexpr int64_t kBlock = 256;
 
-// The first of the kBlock positions at q where the whole pattern lies, or -1.
-int64_t WalkBlock(const uint8_t* q, const uint8_t* pat, size_t len) {
-    for (int64_t k = 0; k < kBlock; ++k)
-        if (q[k] == pat[0] && std::memcmp(q + k + 1, pat + 1, len - 1) == 0) return k;
+struct Words {
+    uint16_t first, second;  // the words of bytes 0 and 1 and of bytes 1 and 2, as memory holds them
+};
+
+inline uint16_t WordAt(const uint8_t* s, int64_t k) {
+    uint16_t w;
+    std::memcpy(&w, s + k, 2);
+    return w;
+}
+
+inline bool PatternAt(const uint8_t* s, int64_t p, const uint8_t* pat, size_t len) {
+    return s[p] == pat[0] && std::memcmp(s + p + 1, pat + 1, len - 1) == 0;
+}
+
+// The least of (w ^ first) and (w ^ second) over the n bytes of words at q: 0 when a word
+// equals either. A loop without branches.
+inline uint16_t Least(const uint8_t* q, int64_t n, Words words) {
+    uint16_t least = 0xFFFF;
+    for (int64_t i = 0; i < n; i += 2) {
+        const uint16_t w = WordAt(q, i);
+        const uint16_t d1 = static_cast<uint16_t>(w ^ words.first), d2 = static_cast<uint16_t>(w ^ words.second);
+        const uint16_t d = d1 < d2 ? d1 : d2;
+        least = d < least ? d : least;
+    }
+    return least;
+}
+
+// Word by word over the words at [k, end) (even addresses): the first p in [from, to) that a
+// word points at and where the pattern lies, or -1. The candidates come in increasing order.
+inline int64_t WalkWords(const uint8_t* s, int64_t k, int64_t end, int64_t from, int64_t to, Words words,
+                         const uint8_t* pat, size_t len) {
+    for (; k < end; k += 2) {
+        const uint16_t w = WordAt(s, k);
+        if (w != words.first && w != words.second) continue;
+        if (w == words.second && k - 1 >= from && k - 1 < to && PatternAt(s, k - 1, pat, len)) return k - 1;
+        if (w == words.first && k >= from && k < to && PatternAt(s, k, pat, len)) return k;
+    }
     return -1;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-// Built three times: for processors with 64-byte and with 32-byte compares and for the base
-// instruction set;
-// the loader picks the one the processor runs.
-#define TARNELL_WIDE_COMPARES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define TARNELL_WIDE_COMPARES
+// The same answer as WalkWords, kChunk bytes at a time where whole chunks fit: a chunk that
+// holds neither word is passed over after one test of it as a whole.
+constexpr int64_t kChunk = 32;
+inline __attribute__((always_inline)) int64_t WalkChunks(const uint8_t* s, int64_t k, int64_t end, int64_t from, int64_t to, Words words,
+                   const uint8_t* pat, size_t len) {
+    for (; k + kChunk <= end; k += kChunk) {
+        if (Least(s + k, kChunk, words) != 0) continue;
+        if (const int64_t r = WalkWords(s, k, k + kChunk, from, to, words, pat, len); r >= 0) return r;
+    }
+    return WalkWords(s, k, end, from, to, words, pat, len);
+}
+
+// The first p in [from, to) where the len >= 3 bytes of pat lie at s + p; the caller has
+// checked that s + p + len stays inside the bytes for every such p.
+inline __attribute__((always_inline)) int64_t FindWords(const uint8_t* s, int64_t from, int64_t to, const uint8_t* pat, size_t len) {
+    const Words words{WordAt(pat, 0), WordAt(pat, 1)};
+    // The words that can point into [from, to): those at even addresses from `from` up to
+    // `to` itself (a pattern at to - 1 is found by the word at to). The last one ends at
+    // to + 1 < to - 1 + len, inside the bytes.
+    const int64_t end = to + 1;
+    int64_t k = from + static_cast<int64_t>(reinterpret_cast<uintptr_t>(s + from) & 1);
+    // Up to the first block's address, a multiple of 64.
+    int64_t a = from + static_cast<int64_t>((64 - (reinterpret_cast<uintptr_t>(s + from) & 63)) & 63);
+    if (a + kBlock > end) {
+        // Too few for a block: word by word up to a multiple of 64, then by chunks.
+        if (a > end) a = end;
+        if (const int64_t r = WalkWords(s, k, a, from, to, words, pat, len); r >= 0) return r;
+        return WalkChunks(s, a, end, from, to, words, pat, len);
+    }
+    if (const int64_t r = WalkWords(s, k, a, from, to, words, pat, len); r >= 0) return r;
+    for (; a + kBlock <= end; a += kBlock) {
+        if (Least(s + a, kBlock, words) != 0) continue;
+        if (const int64_t r = WalkChunks(s, a, a + kBlock, from, to, words, pat, len); r >= 0) return r;
+    }
+    return WalkChunks(s, a, end, from, to, words, pat, len);
+}
+
+// FindWords built for the base instruction set and for processors with 32-byte and with 64-byte
+// compares. Which one runs is chosen once, from what the C library found out about the processor
+// when it started (no instruction of the processor is asked again).
+using FindFn = int64_t (*)(const uint8_t*, int64_t, int64_t, const uint8_t*, size_t);
+
+int64_t FindWordsBase(const uint8_t* s, int64_t from, int64_t to, const uint8_t* pat, size_t len) {
+    return FindWords(s, from, to, pat, len);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#define TARNELL_PICKS_COMPARES 1
+__attribute__((target("avx2"))) int64_t FindWords32(const uint8_t* s, int64_t from, int64_t to, const uint8_t* pat,
+                                                    size_t len) {
+    return FindWords(s, from, to, pat, len);
+}
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
+int64_t FindWords64(const uint8_t* s, int64_t from, int64_t to, const uint8_t* pat, size_t len) {
+    return FindWords(s, from, to, pat, len);
+}
 #endif
 
-// The first p in [from, to) where the len >= 2 bytes of pat lie at s + p; the caller has
-// checked that s + p + len stays inside the bytes for every such p.
-TARNELL_WIDE_COMPARES
-int64_t FindPair(const uint8_t* s, int64_t from, int64_t to, const uint8_t* pat, size_t len) {
-    const uint8_t a = pat[0], b = pat[1];
-    int64_t p = from;
-    for (; to - p >= kBlock; p += kBlock) {
-        const uint8_t* q = s + p;
-        // 0 where both bytes match; the block's least value is 0 when any place does.
-        uint8_t least = 0xFF;
-        for (int64_t k = 0; k < kBlock; ++k) {
-            const uint8_t d = static_cast<uint8_t>((q[k] ^ a) | (q[k + 1] ^ b));
-            least = d < least ? d : least;
-        }
-        if (least != 0) continue;
-        if (const int64_t k = WalkBlock(q, pat, len); k >= 0) return p + k;
-    }
-    for (; p < to; ++p)
-        if (s[p] == a && std::memcmp(s + p + 1, pat + 1, len - 1) == 0) return p;
-    return -1;
+FindFn PickFind() {
+#ifdef TARNELL_PICKS_COMPARES
+    if (CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) &&
+        CPU_FEATURE_ACTIVE(AVX512VL))
+        return FindWords64;
+    if (CPU_FEATURE_ACTIVE(AVX2)) return FindWords32;
+#endif
+    return FindWordsBase;
 }
 
 }  // namespace
@@ -70,7 +149,19 @@ int64_t ConstByteView::find(int64_t from, int64_t to, const void* pattern, size_
         const void* at = std::memchr(p_ + from, pat[0], static_cast<size_t>(to - from));
         return at ? static_cast<const uint8_t*>(at) - p_ : -1;
     }
-    return FindPair(p_, from, to, pat, len);
+    if (len == 2) {
+        // Each place of the first byte in turn, found by memchr.
+        for (int64_t p = from; p < to;) {
+            const void* at = std::memchr(p_ + p, pat[0], static_cast<size_t>(to - p));
+            if (!at) return -1;
+            p = static_cast<const uint8_t*>(at) - p_;
+            if (p_[p + 1] == pat[1]) return p;
+            ++p;
+        }
+        return -1;
+    }
+    static const FindFn chosen = PickFind();
+    return chosen(p_, from, to, pat, len);
 }
 
 }  // namespace tarnell

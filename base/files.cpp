@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -48,16 +49,48 @@ int OpenRegularForRead(const std::string& path, std::string* why) {
     return fd;
 }
 
-bool ReadFileBytes(const std::string& path, size_t max, std::vector<uint8_t>* out, std::string* why,
-                   long long* fileSize) {
+bool ReadFileInto(const std::string& path, uint8_t* buffer, size_t max, size_t* got, std::string* why,
+                  long long* fileSize, int fill) {
+    if (got) *got = 0;
     const int fd = OpenRegularForRead(path, why);
     if (fd < 0) return false;
     struct stat st{};
     fstat(fd, &st);
     if (fileSize) *fileSize = static_cast<long long>(st.st_size);
-    out->assign(max, 0);
+    if (fill >= 0 && fill <= 0xFF) std::memset(buffer, fill, max);
     int error = 0;
-    const size_t got = ReadFully(fd, out->data(), max, &error);
+    const size_t n = ReadFully(fd, buffer, max, &error);
+    ::close(fd);
+    if (error) {
+        if (why) *why = Err(path, error);
+        return false;
+    }
+    if (got) *got = n;
+    return true;
+}
+
+bool ReadFileBytes(const std::string& path, size_t max, std::vector<uint8_t>* out, std::string* why,
+                   long long* fileSize) {
+    out->clear();
+    const int fd = OpenRegularForRead(path, why);
+    if (fd < 0) return false;
+    struct stat st{};
+    fstat(fd, &st);
+    if (fileSize) *fileSize = static_cast<long long>(st.st_size);
+    // Room for the file as its size says and one byte more (to see it end without another
+    // read), grown while the file gives more: a small file under a large limit takes no more
+    // memory than it needs.
+    const size_t told = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    size_t room = std::min(max, told < max ? told + 1 : max);
+    if (room == 0 && max > 0) room = std::min<size_t>(max, 4096);
+    size_t got = 0;
+    int error = 0;
+    while (true) {
+        out->resize(room);
+        got += ReadFully(fd, out->data() + got, room - got, &error);
+        if (error || got < room || room == max) break;
+        room = room > max / 2 ? max : room * 2;
+    }
     ::close(fd);
     if (error) {
         if (why) *why = Err(path, error);

@@ -22,6 +22,12 @@ size_t ReadFully(int fd, void* buffer, size_t count, int* error = nullptr, long 
 // file cannot be opened or read.
 bool ReadFileBytes(const std::string& path, size_t max, std::vector<uint8_t>* out, std::string* why,
                    long long* fileSize = nullptr);
+// The same into the caller's max bytes at buffer: *got (when given) gets the count read. Once
+// the file is open, and only then, the buffer is first set to fill (when 0..255); the bytes past
+// those read keep it. After a failed read the buffer may hold part of the file. *fileSize is set
+// once the file is open, whether or not the read then fails.
+bool ReadFileInto(const std::string& path, uint8_t* buffer, size_t max, size_t* got, std::string* why,
+                  long long* fileSize = nullptr, int fill = -1);
 
 // Writes all count bytes to fd from where it stands (an interrupted or short write goes on).
 // False with why set to "NAME: reason" when a write fails.

@@ -1,7 +1,7 @@
 // Tarnell's start-up up to the main window's first paint, then exit.
 //
-// Runs what RunTarnell runs (hardware, application object, style, StartUp, showing the
-// main window, the event loop) with one addition: an event filter on the main window
+// Runs what RunTarnell runs (hardware, the panel file's check, application object, style,
+// StartUp, showing the main window, the event loop) with one addition: an event filter on the main window
 // that quits the event loop once the window's first paint has been delivered. The
 // program itself gets no hook for this; the harness links the same library.
 #include <QApplication>
@@ -25,6 +25,8 @@ using namespace tarnell;
 int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     args.push_back(nullptr);
+    // As RunTarnell starts it for a process with no more privilege than its caller.
+    PrepareLoadPanels(app::FindPanelFile().c_str());
     app::AcquireHardwareAndDropPrivileges();
     QApplication qapp(argc, argv);
     app::SetUpApplication();

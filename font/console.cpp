@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "font/screen_font.h"
@@ -16,25 +17,25 @@ std::array<int, 256> GlyphsForCodePage(const PsfFont& f, const CodePageChars& cp
         for (int c = 0; c < 256 && c < f.glyph_count; ++c) g[c] = c;
         return g;
     }
-    // The codes by their characters, sorted, so each character the table lists is looked
-    // up among at most 256; walking the glyphs in order, the first glyph to list a
-    // code's character takes the code.
-    std::array<std::pair<char32_t, uint8_t>, 256> byChar;
-    int n = 0;
-    for (int c = 0; c < 256; ++c)
-        if (cp.has[c]) byChar[n++] = {cp.ch[c], static_cast<uint8_t>(c)};
-    std::sort(byChar.begin(), byChar.begin() + n);
-    int left = n;
-    for (int i = 0; i < static_cast<int>(f.chars.size()) && left > 0; ++i)
-        for (const char32_t* c = f.chars.begin(static_cast<size_t>(i)); c != f.chars.end(static_cast<size_t>(i)); ++c) {
-            const char32_t ch = *c;
-            auto it = std::lower_bound(byChar.begin(), byChar.begin() + n, std::make_pair(ch, uint8_t{0}));
-            for (; it != byChar.begin() + n && it->first == ch; ++it)
-                if (g[it->second] < 0) {
-                    g[it->second] = i;
+    // Walking the glyphs in order, the first glyph to list a code's character takes the
+    // code. The kept code pages' indexes are made once (the font window maps a font per
+    // height, and again at each change of code page); another table gets its own here.
+    const CodeIndex* kept = KeptCodeIndex(cp);
+    std::optional<CodeIndex> own;
+    if (!kept) own.emplace(cp);
+    const CodeIndex& index = kept ? *kept : *own;
+    int left = index.size();
+    const char32_t* chars = f.chars.all.data();
+    const uint32_t* start = f.chars.start.data();
+    const int glyphs = static_cast<int>(f.chars.size());
+    for (int i = 0; i < glyphs && left > 0; ++i)
+        for (uint32_t k = start[i], end = start[i + 1]; k < end; ++k)
+            index.forEachCode(chars[k], [&](uint8_t code) {
+                if (g[code] < 0) {
+                    g[code] = i;
                     --left;
                 }
-        }
+            });
     return g;
 }
 

@@ -1,6 +1,6 @@
 #include "image/identify.h"
 
-#include "base/text.h"
+#include <algorithm>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -49,9 +49,19 @@ int IdentifyImage(Image& img, Identification& out) {
     f.date.assign(reinterpret_cast<const char*>(b.data() + kDateBytesAt), kDateBytes);
     // The date is 8 raw bytes: keep them, but a 0 among them ends the text as it would on screen.
     if (auto z = f.date.find('\0'); z != std::string::npos) f.date.resize(z);
-    // "%x.%02x.%02x.%02x"
-    f.version = HexDigits(b.u8(kVersionAt + 3), 1, false) + "." + HexDigits(b.u8(kVersionAt + 2), 2, false) + "." +
-                HexDigits(b.u8(kVersionAt + 1), 2, false) + "." + HexDigits(b.u8(kVersionAt), 2, false);
+    // "%x.%02x.%02x.%02x", written out by hand into the field's own storage.
+    {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        char v[11];
+        int n = 0;
+        for (int i = 3; i >= 0; --i) {
+            const uint8_t x = b.u8(kVersionAt + i);
+            if (i != 3) v[n++] = '.';
+            if (i != 3 || x >= 0x10) v[n++] = kDigits[x >> 4];
+            v[n++] = kDigits[x & 0xF];
+        }
+        f.version.assign(v, static_cast<size_t>(n));
+    }
     out.fields_shown = true;
 
     // 3. Device id.
@@ -70,33 +80,41 @@ int IdentifyImage(Image& img, Identification& out) {
     out.new_version = img.NewVersion;
 
     // 9. Identification line, composed in the 256-byte working text: cut at 255 characters.
-    const std::string oem = b.str_at(b.u16(kConfigBlock + kBlockOemString), 255);
-    const std::string vendor = b.str_at(b.u16(kConfigBlock + kBlockVendorString), 255);
-    const std::string product = b.str_at(b.u16(kConfigBlock + kBlockProductString), 255);
-    const std::string fourth = b.str_at(b.u16(kConfigBlock + kBlockFourthString), 255);
-    std::string line = "OEM:" + oem + ", Vendor:" + vendor + ", Product:" + product + ", " + fourth;
+    // Each string is appended straight from the image's bytes.
+    std::string& line = f.ident;
+    line.clear();
+    const auto add = [&line, &b](const char* label, int pointerAt) {
+        line.append(label);
+        const int64_t at = b.u16(kConfigBlock + pointerAt);
+        const size_t len = std::min<size_t>(b.strlen_at(at), 255);
+        line.append(reinterpret_cast<const char*>(b.data()) + (len ? at : 0), len);
+    };
+    add("OEM:", kBlockOemString);
+    add(", Vendor:", kBlockVendorString);
+    add(", Product:", kBlockProductString);
+    add(", ", kBlockFourthString);
     if (line.size() > 255) line.resize(255);
-    f.ident = line;
     out.ident_shown = true;
     return 0;
 }
 
-uint8_t ByteSum(const Image& img) {
-    const int n = ImageExtent(img);
+uint8_t ByteSumOf(const uint8_t* bytes, int n) {
     unsigned s = 0;
     int i = 0;
 #if defined(__SSE2__)
     // Sixteen bytes at a time: each _mm_sad_epu8 adds eight bytes into a 64-bit lane.
     __m128i acc = _mm_setzero_si128();
     for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(img.buff.data() + i));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
         acc = _mm_add_epi64(acc, _mm_sad_epu8(v, _mm_setzero_si128()));
     }
     s = static_cast<unsigned>(_mm_cvtsi128_si32(acc)) + static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
 #endif
-    for (; i < n; ++i) s += img.buff[i];
+    for (; i < n; ++i) s += bytes[i];
     return static_cast<uint8_t>(s);
 }
+
+uint8_t ByteSum(const Image& img) { return ByteSumOf(img.buff.data(), ImageExtent(img)); }
 
 void CalcCheckSumm(Image& img) {
     if (!LengthFitsBuffer(img.bufsize)) return;

@@ -55,6 +55,8 @@ void CalcCheckSumm(Image& img);
 
 // 8-bit sum of bytes 0 .. bufsize-1 (bounded by the buffer).
 uint8_t ByteSum(const Image& img);
+// 8-bit sum of the n bytes at bytes (none for n <= 0).
+uint8_t ByteSumOf(const uint8_t* bytes, int n);
 
 const char* RejectName(Reject r);  // "signature", "length", "device-id" style names; nullptr for None
 

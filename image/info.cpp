@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace tarnell {
 
@@ -26,34 +27,56 @@ bool InsideImage(const Image& img, int64_t off, int64_t len) {
 }
 
 struct StringRead {
-    std::string line;       // at most kMaxStringBytes, trailing CR and LF removed
     size_t length = 0;      // the whole string's length
     bool overlong = false;  // longer than the working text, or no 0 byte before the buffer's end
     bool unterminated = false;  // no 0 byte before the buffer's end
 };
 
-StringRead ReadString(const ConstByteView& b, int64_t at) {
+// Reads the string at `at` into line: at most kMaxStringBytes, trailing CR and LF removed.
+StringRead ReadString(const ConstByteView& b, int64_t at, std::string& line) {
     StringRead r;
     r.length = b.strlen_at(at);
-    if (r.length > 0) r.line.assign(reinterpret_cast<const char*>(b.data() + at), std::min<size_t>(r.length, kMaxStringBytes));
+    size_t n = std::min<size_t>(r.length, kMaxStringBytes);
     r.unterminated = !b.inside(at + static_cast<int64_t>(r.length));  // ran into the buffer's end
     r.overlong = r.length > static_cast<size_t>(kMaxStringBytes) || r.unterminated;
-    while (!r.line.empty() && (static_cast<uint8_t>(r.line.back()) == kCR ||
-                               static_cast<uint8_t>(r.line.back()) == kLF))
-        r.line.pop_back();
+    const char* text = n ? reinterpret_cast<const char*>(b.data() + at) : "";
+    while (n > 0 && (static_cast<uint8_t>(text[n - 1]) == kCR || static_cast<uint8_t>(text[n - 1]) == kLF)) --n;
+    line.assign(text, n);
     return r;
 }
 
-// The first k in [from, to) where the byte at off + k is not 0, else to; a place outside the
-// bytes reads as 0. Zero fill is passed over a block at a time.
-int64_t SkipZeros(const ConstByteView& b, int64_t off, int64_t from, int64_t to) {
-    static constexpr uint8_t kZeros[256] = {};
-    const int64_t end = std::min<int64_t>(to, static_cast<int64_t>(b.size()) - off);  // past it: all 0
-    int64_t k = from;
-    while (k + 256 <= end && std::memcmp(b.data() + off + k, kZeros, sizeof kZeros) == 0) k += 256;
-    for (; k < end; ++k)
-        if (b.data()[off + k] != 0) return k;
-    return std::max(k, to);
+// The lines of a box, written over the strings a previous decode left in the vector so that
+// their storage serves again; done() drops those left over.
+class LineSink {
+public:
+    explicit LineSink(std::vector<std::string>& v) : v_(v) {}
+    std::string& next() {
+        if (n_ == v_.size()) v_.emplace_back();
+        return v_[n_++];
+    }
+    size_t size() const { return n_; }
+    void done() { v_.resize(n_); }
+
+private:
+    std::vector<std::string>& v_;
+    size_t n_ = 0;
+};
+
+// The first position in [at, stop) whose byte is not 0, or stop; positions outside the buffer
+// read as 0. Eight bytes are looked at a time: an area is mostly its 0 fill.
+int64_t NextNonZero(const ConstByteView& b, int64_t at, int64_t stop) {
+    const int64_t n = static_cast<int64_t>(b.size());
+    const int64_t end = std::min(stop, n);
+    const uint8_t* p = b.data();
+    int64_t i = std::max<int64_t>(at, 0);
+    for (; i + 8 <= end; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, sizeof w);
+        if (w != 0) break;
+    }
+    for (; i < end; ++i)
+        if (p[i] != 0) return i;
+    return stop;
 }
 
 bool EndMarkerAt(const ConstByteView& b, int64_t at) {
@@ -82,11 +105,11 @@ struct StringProblem {
     bool unterminated = false;
 };
 
-void NoteString(StringProblem& p, const StringRead& s, size_t line) {
+void NoteString(StringProblem& p, const StringRead& s, const std::string& text, size_t line) {
     if (p.line >= 0) return;
-    if (s.unterminated || s.overlong || s.line.size() > static_cast<size_t>(kMaxLineBytes)) {
+    if (s.unterminated || s.overlong || text.size() > static_cast<size_t>(kMaxLineBytes)) {
         p.line = static_cast<int>(line);
-        p.length = s.overlong ? s.length : s.line.size();
+        p.length = s.overlong ? s.length : text.size();
         p.unterminated = s.unterminated;
     }
 }
@@ -230,7 +253,21 @@ const char* InfoStatusText(bool editable1, bool editable2) {
 }
 
 void DecodeInfo(Image& img, InfoDecoded& out) {
+    // Every field as a new decode has it; the line vectors keep their storage for the lines.
+    std::vector<std::string> lines1, lines2;
+    lines1.swap(out.lines1);
+    lines2.swap(out.lines2);
+    std::vector<InfoDecoded::StringAt> at1, at2;
+    at1.swap(out.at1);
+    at2.swap(out.at2);
     out = InfoDecoded{};
+    out.lines1.swap(lines1);
+    out.lines2.swap(lines2);
+    out.at1.swap(at1);
+    out.at2.swap(at2);
+    out.at1.clear();
+    out.at2.clear();
+    LineSink sink1(out.lines1), sink2(out.lines2);
     ByteView b = img.bytes();
     const int64_t off = b.u16(kFirstTextOffsetWord);
     out.first_offset = static_cast<int>(off);
@@ -248,18 +285,18 @@ void DecodeInfo(Image& img, InfoDecoded& out) {
 
     // Area 1 into box 1.
     StringProblem problem1, problem2;
-    for (int64_t k = 0; k < size;) {
-        if (b.u8(off + k) == 0) {
-            k = SkipZeros(b, off, k + 1, size);
-            continue;
-        }
-        StringRead s = ReadString(b, off + k);
+    for (int64_t k = 0;;) {
+        k = NextNonZero(b, off + k, off + size) - off;  // the 0 bytes between strings are passed over
+        if (k >= size) break;
+        const size_t line = sink1.size();
+        std::string& text = sink1.next();
+        const StringRead s = ReadString(b, off + k, text);
         if (s.overlong) out.overlong1 = true;
-        NoteString(problem1, s, out.lines1.size());
-        out.lines1.push_back(std::move(s.line));
+        NoteString(problem1, s, text, line);
         out.at1.push_back({static_cast<int>(off + k), static_cast<int>(s.length) + 1});
         k += static_cast<int64_t>(s.length) + 1;
     }
+    sink1.done();
     out.outside1 = !InsideImage(img, off, size);
 
     // Area 2 into box 2.
@@ -268,14 +305,16 @@ void DecodeInfo(Image& img, InfoDecoded& out) {
     while (true) {
         if (b.matches(off + k, kInfoEndMarker, 4) || b.u8(off + k) == 0 || k - size >= kInfoSearchSpan) break;
         if (img.SecondTextIdx == 0) img.SecondTextIdx = static_cast<int>(k);
-        StringRead s = ReadString(b, off + k);
+        const size_t line = sink2.size();
+        std::string& text = sink2.next();
+        const StringRead s = ReadString(b, off + k, text);
         if (s.overlong) out.overlong2 = true;
-        NoteString(problem2, s, out.lines2.size());
-        out.lines2.push_back(std::move(s.line));
+        NoteString(problem2, s, text, line);
         out.at2.push_back({static_cast<int>(off + k), static_cast<int>(s.length) + 1});
         k += static_cast<int64_t>(s.length) + 1;
         out.produced2 = true;
     }
+    sink2.done();
     const bool marker = EndMarkerAt(b, off + k);
     out.end2 = static_cast<int>(off + k);
     out.marker = marker;

@@ -58,14 +58,16 @@ bool HasRomSignature(const Image& img) { return img.bytes().u16(kRomSignatureWor
 ImageLoad ReadImageFile(const std::string& path, Image& img) {
     ImageLoad r;
     r.source = ImageSource::File;
-    std::vector<uint8_t> bytes;
     long long size = -1;  // set once the file is open
-    r.read = ReadFileBytes(path, kImageBufSize, &bytes, &r.read_error, &size);
+    size_t got = 0;
+    // Straight into the buffer, filled once the file is open: the bytes past the file's keep the fill.
+    r.read = ReadFileInto(path, img.buff.data(), img.buff.size(), &got, &r.read_error, &size, kLoadFill);
     r.opened = r.read || size >= 0;
     r.file_size = std::max(size, 0LL);
-    // A file that opened but could not be read leaves the buffer filled, as a read into it would.
-    if (r.opened) PlaceImageBytes(img, bytes.data(), bytes.size());
-    r.bytes_read = r.read ? bytes.size() : 0;
+    // A file that opened but could not be read leaves the buffer filled, as a read into it would;
+    // one that did not open leaves the buffer as it was.
+    if (r.opened && !r.read) img.buff.fill(kLoadFill);
+    r.bytes_read = r.read ? got : 0;
     return r;
 }
 

@@ -48,11 +48,9 @@ ChecksumState ChecksumOf(const Image& img) {
     ChecksumState c;
     c.length = ImageLength(img);
     if (!SaveSizeProblem(c.length).empty()) return c;
-    Image sized = img;
-    sized.bufsize = c.length;
     c.offset = c.length - 1;
     c.stored = img.buff[static_cast<size_t>(c.offset)];
-    c.needed = static_cast<uint8_t>(c.stored - ByteSum(sized));
+    c.needed = static_cast<uint8_t>(c.stored - ByteSumOf(img.buff.data(), ImageExtent(c.length)));
     return c;
 }
 

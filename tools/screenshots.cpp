@@ -1,19 +1,27 @@
 // Takes a screenshot of each window in each state a user meets: no image, each
 // generation and layout, read-only info boxes, the font window with a preview,
-// dimmed live clocks. Run under a display (scripts/screenshots uses Xvfb).
+// dimmed live clocks; on a whole screen, each menu open, the help window and About. Run under a
+// display (scripts/screenshots uses Xvfb).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QThread>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "app/controls.h"
@@ -85,6 +93,62 @@ public:
 };
 Dialogs g_dialogs;
 
+// Each menu of the main window's bar open where a click on its title opens it, as whole
+// screens; the File menu once more with Open Recent expanded.
+void MenuShots(const std::string& tail) {
+    QMenuBar* bar = rte::PanelWidget(mp)->findChild<QMenuBar*>();
+    if (!bar) return;
+    for (QAction* title : bar->actions()) {
+        QMenu* menu = title->menu();
+        if (!menu) continue;
+        std::string name = title->text().remove('&').toLower().toStdString();
+        bar->setActiveAction(title);
+        Settle();
+        if (!menu->isVisible()) std::fprintf(stderr, "the %s menu did not open\n", name.c_str());
+        ScreenShot("screen-menu-" + name + tail);
+        if (QMenu* recent = rte::PanelWidget(mp)->findChild<QMenu*>("menuRecent"); recent && menu->actions().contains(recent->menuAction())) {
+            // The keyboard's way into a submenu: its entry made current, then Right.
+            menu->setActiveAction(recent->menuAction());
+            QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+            if (!recent->isVisible()) QApplication::sendEvent(menu, &right);
+            Settle();
+            ScreenShot("screen-menu-file-recent" + tail);
+        }
+        menu->hide();
+        bar->setActiveAction(nullptr);
+        Settle();
+    }
+}
+
+// Makes w the active window, as a click on it does, and waits (two seconds at most) for the
+// window system to say so: a window hidden just before may still hold the focus.
+void Activate(QWidget* w) {
+    w->raise();
+    w->activateWindow();
+    for (int i = 0; i < 200 && QApplication::activeWindow() != w; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+}
+
+// A whole screen while the real dialog that `show` opens is up; then the dialog is closed.
+void DialogShot(const std::string& name, const std::function<void()>& show) {
+    rte::SetDialogProvider(nullptr);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&poll, name] {
+        QWidget* box = QApplication::activeModalWidget();
+        // Shown, and drawn: the window manager maps it some time after Qt shows it.
+        if (!box || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed()) return;
+        poll.stop();
+        Activate(box);
+        ScreenShot(name);
+        box->close();
+    });
+    poll.start(20);
+    show();
+    rte::SetDialogProvider(&g_dialogs);
+}
+
 // Starts the program's windows against a card whose video BIOS holds rom (or no card).
 void Start(const std::string* rom) {
     for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
@@ -106,6 +170,15 @@ void Start(const std::string* rom) {
 void Open(const std::string& rom) {
     g_dialogs.files = {rom};
     OpenBiosFile(mp, MAIN_OPEN, EVENT_COMMIT, nullptr, 0, 0);
+}
+
+// Types over a field's text as a user does; with leave, Tab takes it.
+void TypeOver(int id, const QString& text, bool leave) {
+    QWidget* w = rte::CtrlWidget(mp, id);
+    w->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w, text);
+    if (leave) QTest::keyClick(w, Qt::Key_Tab);
 }
 
 std::string Write(const std::string& name, const ImageBuilder& b) {
@@ -156,6 +229,14 @@ int main(int argc, char** argv) {
     Shot(rte::PanelWidget(mp), "main-geforce3" + suffix);
     Open(ro);
     Shot(rte::PanelWidget(mp), "main-readonly-info" + suffix);
+    // Values typed past their fields' ranges, kept as typed and shown as invalid; a clock
+    // being typed (no Enter yet) marked already.
+    Open(gf2);
+    TypeOver(MemClkCtl[0], "700", true);
+    TypeOver(MAIN_ID1, "12345", true);
+    TypeOver(MemTypeCtl[9], "10000", true);
+    TypeOver(CoreClkCtl[3], "210", false);
+    Shot(rte::PanelWidget(mp), "main-out-of-range" + suffix);
 
     if (!cpiDir.empty()) {
         const struct { const char* file; int row; const char* name; } fonts[] = {
@@ -224,12 +305,25 @@ int main(int argc, char** argv) {
     // within the screen, or reached by scrolling.
     if (!cpiDir.empty() && qEnvironmentVariableIsSet("TARNELL_SCREENSHOT_SCREEN")) {
         const std::string screen = "-" + qEnvironmentVariable("TARNELL_SCREENSHOT_SCREEN").toStdString();
+        // The windows started anew, as a user starts the program (the shots above showed and hid
+        // windows faster than a window manager follows).
+        Start(&gf2);
         Open(gf2);
+        Activate(rte::PanelWidget(mp));
         ScreenShot("screen-main" + screen + suffix);
         g_dialogs.files = {cpiDir + "/EGA.CPI"};
         ChangeFntDlg(mp, MAIN_FONT, EVENT_COMMIT, nullptr, 0, 0);
+        Activate(rte::PanelWidget(fp));
         ScreenShot("screen-font" + screen + suffix);
         HidePanel(fp);
+        Activate(rte::PanelWidget(mp));
+        // Images opened before fill Open Recent.
+        MenuShots(screen + suffix);
+        Help(mp, MAIN_HELP, EVENT_COMMIT, nullptr, 0, 0);
+        Activate(rte::HelpWindowWidget());
+        ScreenShot("screen-help" + screen + suffix);
+        rte::CloseHelpWindow();
+        DialogShot("screen-about" + screen + suffix, [] { AboutTarnell(mp, 0, EVENT_COMMIT, nullptr, 0, 0); });
         // A clock change on the simulated card: the keep question counting down, then the window
         // after the clocks were put back.
         Start(&gf2);

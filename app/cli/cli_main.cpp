@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "app/cli/cli.h"
@@ -75,6 +77,35 @@ std::string JsonText(const nlohmann::ordered_json& j) {
     return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+namespace {
+
+// The verbs, each group with the function that adds it to the command line: a command line
+// whose first word names a verb gets only that verb's group (building the others' options
+// would cost a process more than its work); any other (--help, --version, a wrong verb) gets
+// every verb, in this order.
+struct VerbGroup {
+    std::initializer_list<const char*> verbs;
+    void (*add)(CLI::App&);
+};
+const VerbGroup kVerbGroups[] = {
+    {{"info"}, RegisterInfoVerb},
+    {{"set", "checksum"}, RegisterImageVerbs},
+    {{"pll", "card"}, RegisterClockVerbs},
+    {{"cpi", "font", "preview"}, RegisterFontVerbs},
+    {{"psf", "export-fonts"}, RegisterConsoleFontVerbs},
+    {{"diff"}, RegisterDiffVerb},
+};
+
+void AddVerbs(CLI::App& app, const char* first) {
+    if (first)
+        for (const VerbGroup& g : kVerbGroups)
+            for (const char* v : g.verbs)
+                if (std::strcmp(v, first) == 0) return g.add(app);
+    for (const VerbGroup& g : kVerbGroups) g.add(app);
+}
+
+}  // namespace
+
 }  // namespace tarnell::cli
 
 int main(int argc, char** argv) {
@@ -88,12 +119,7 @@ int main(int argc, char** argv) {
     app.footer("Run 'tarnell-cli VERB --help' for the options of each verb.\n"
                "Exit status: 0 success, 1 an image not supported or a request refused, 2 usage error "
                "or a file that cannot be read.");
-    tarnell::cli::RegisterInfoVerb(app);
-    tarnell::cli::RegisterImageVerbs(app);
-    tarnell::cli::RegisterClockVerbs(app);
-    tarnell::cli::RegisterFontVerbs(app);
-    tarnell::cli::RegisterConsoleFontVerbs(app);
-    tarnell::cli::RegisterDiffVerb(app);
+    tarnell::cli::AddVerbs(app, argc > 1 ? argv[1] : nullptr);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -12,17 +12,23 @@ CanvasWidget::CanvasWidget(QWidget* parent) : QWidget(parent) {
 }
 
 void CanvasWidget::resizeImage(int w, int h) {
-    w = qBound(1, w, 4096);
-    h = qBound(1, h, 4096);
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(bg_);
-    image_ = img;
+    size_ = QSize(qBound(1, w, 4096), qBound(1, h, 4096));
+    fill_ = bg_;
+    image_ = QImage();
     updateGeometry();
     update();
 }
 
-void CanvasWidget::setCanvasWidth(int w) { resizeImage(w, image_.height()); }
-void CanvasWidget::setCanvasHeight(int h) { resizeImage(image_.width(), h); }
+QImage& CanvasWidget::pixels() const {
+    if (image_.isNull()) {
+        image_ = QImage(size_, QImage::Format_RGB32);
+        image_.fill(fill_);
+    }
+    return image_;
+}
+
+void CanvasWidget::setCanvasWidth(int w) { resizeImage(w, size_.height()); }
+void CanvasWidget::setCanvasHeight(int h) { resizeImage(size_.width(), h); }
 void CanvasWidget::setScale(int s) {
     scale_ = qBound(1, s, 8);
     updateGeometry();
@@ -34,23 +40,24 @@ void CanvasWidget::endBatch() {
 }
 
 void CanvasWidget::clear(int top, int left, int height, int width) {
-    if (height < 0) height = image_.height() - top;
-    if (width < 0) width = image_.width() - left;
-    const QRect r = QRect(left, top, width, height).intersected(image_.rect());
-    if (r == image_.rect()) {
-        image_.fill(bg_);  // the whole image: one fill
+    QImage& image = pixels();
+    if (height < 0) height = image.height() - top;
+    if (width < 0) width = image.width() - left;
+    const QRect r = QRect(left, top, width, height).intersected(image.rect());
+    if (r == image.rect()) {
+        image.fill(bg_);  // the whole image: one fill
         changed();
         return;
     }
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = r.left(); x <= r.right(); ++x) line[x] = bg_;
     }
     changed();
 }
 
 void CanvasWidget::drawBitRows(const BitRow* rows, size_t count) {
-    const int w = image_.width(), h = image_.height();
+    const int w = size_.width(), h = size_.height();
     uchar* base = nullptr;
     qsizetype stride = 0;
     bool drawn = false;
@@ -58,14 +65,22 @@ void CanvasWidget::drawBitRows(const BitRow* rows, size_t count) {
         const BitRow& r = rows[i];
         if (r.y < 0 || r.y >= h || r.bits == 0) continue;
         if (!base) {
-            base = image_.bits();  // detaches once, as the first scanLine would
-            stride = image_.bytesPerLine();
+            QImage& image = pixels();
+            base = image.bits();  // detaches once, as the first scanLine would
+            stride = image.bytesPerLine();
         }
         QRgb* line = reinterpret_cast<QRgb*>(base + r.y * stride);
-        for (int n = 0; n < 8; ++n) {
-            if (r.bits & (0x80u >> n)) {
-                const int px = r.x + n;
-                if (px >= 0 && px < w) line[px] = pen_;
+        if (r.x >= 0 && r.x <= w - 8) {
+            // The whole row inside: each of its 8 points is the pen where its bit is set, else
+            // as it was (a select, not a branch on the bit).
+            QRgb* p = line + r.x;
+            for (int n = 0; n < 8; ++n) p[n] = (r.bits & (0x80u >> n)) ? pen_ : p[n];
+        } else {
+            for (int n = 0; n < 8; ++n) {
+                if (r.bits & (0x80u >> n)) {
+                    const int px = r.x + n;
+                    if (px >= 0 && px < w) line[px] = pen_;
+                }
             }
         }
         drawn = true;
@@ -73,15 +88,15 @@ void CanvasWidget::drawBitRows(const BitRow* rows, size_t count) {
     if (drawn) changed();  // one repaint request stands for each row's
 }
 
-QSize CanvasWidget::sizeHint() const { return image_.size() * scale_; }
+QSize CanvasWidget::sizeHint() const { return size_ * scale_; }
 
 void CanvasWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().window());
-    const QSize s = image_.size() * scale_;
+    const QSize s = size_ * scale_;
     const QPoint at((width() - s.width()) / 2, (height() - s.height()) / 2);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawImage(QRect(at, s), image_);
+    p.drawImage(QRect(at, s), pixels());
 }
 
 }  // namespace tarnell::rte

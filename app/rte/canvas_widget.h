@@ -23,8 +23,8 @@ class CanvasWidget : public QWidget {
 public:
     explicit CanvasWidget(QWidget* parent = nullptr);
 
-    int canvasWidth() const { return image_.width(); }
-    int canvasHeight() const { return image_.height(); }
+    int canvasWidth() const { return size_.width(); }
+    int canvasHeight() const { return size_.height(); }
     void setCanvasWidth(int w);
     void setCanvasHeight(int h);
     int scale() const { return scale_; }
@@ -34,7 +34,7 @@ public:
     QColor backgroundColor() const { return QColor::fromRgb(bg_); }
     void setBackgroundColor(const QColor& c) { bg_ = c.rgb(); }
 
-    const QImage& image() const { return image_; }
+    const QImage& image() const { return pixels(); }
     void beginBatch() { ++batch_; }
     void endBatch();
     void clear(int top, int left, int height, int width);
@@ -52,7 +52,12 @@ private:
     void changed() {
         if (batch_ == 0) update();
     }
-    QImage image_;
+    // The image is made when first drawn, shown or asked for (a canvas of a window not yet
+    // shown costs nothing at start-up), filled with the background it had when last sized.
+    QImage& pixels() const;
+    QSize size_;
+    QRgb fill_ = qRgb(255, 255, 255);
+    mutable QImage image_;
     int scale_ = 1;
     QRgb pen_ = qRgb(0, 0, 0);
     QRgb bg_ = qRgb(255, 255, 255);

@@ -12,6 +12,7 @@
 
 #include "app/rte/menu_bar.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/rte/control_kind.h"
@@ -62,7 +63,13 @@ int SetNumber(QWidget* w, double v, bool integral) {
         }
         case ControlKind::Integer: {
             auto* s = static_cast<QSpinBox*>(w);
-            if (auto* hex = dynamic_cast<HexSpinBox*>(w); hex && hex->showsNoValue()) hex->setShowsNoValue(false);
+            if (auto* hex = dynamic_cast<HexSpinBox*>(w)) {
+                if (hex->showsNoValue()) hex->setShowsNoValue(false);
+                const long long n = std::llround(v);
+                const bool inside = n >= hex->validMinimum() && n <= hex->validMaximum();
+                hex->setValue(static_cast<int>(std::clamp<long long>(n, hex->validMinimum(), hex->validMaximum())));
+                return inside ? 0 : UIE_OUT_OF_RANGE;
+            }
             const bool inside = v >= s->minimum() && v <= s->maximum();
             s->setValue(static_cast<int>(std::lround(v)));
             return inside ? 0 : UIE_OUT_OF_RANGE;
@@ -244,6 +251,19 @@ int GetCtrlVal(int panel, int control, std::string* text) {
     }
 }
 
+int GetCtrlTypedVal(int panel, int control, double* value) {
+    CTRL_OR_RETURN(w, panel, control);
+    if (auto* step = dynamic_cast<StepSpinBox*>(w)) {
+        *value = step->typedValue();
+        return 0;
+    }
+    if (auto* hex = dynamic_cast<HexSpinBox*>(w)) {
+        *value = hex->typedValue();
+        return 0;
+    }
+    return GetNumber(w, value);
+}
+
 int SetCtrlAttribute(int panel, int control, int attribute, int value) {
     if (QAction* item = FindMenuItem(panel, control)) {
         if (attribute != ATTR_DIMMED) return UIE_ERROR;
@@ -308,6 +328,11 @@ int SetCtrlAttribute(int panel, int control, int attribute, double value) {
         attribute == ATTR_MIN_VALUE ? step->setValidMinimum(value) : step->setValidMaximum(value);
         return 0;
     }
+    if (auto* hex = dynamic_cast<HexSpinBox*>(w); hex && attribute != ATTR_INCR_VALUE) {
+        const int v = static_cast<int>(std::lround(value));
+        attribute == ATTR_MIN_VALUE ? hex->setValidMinimum(v) : hex->setValidMaximum(v);
+        return 0;
+    }
     auto apply = [attribute](auto* s, auto v) {
         if (attribute == ATTR_INCR_VALUE) s->setSingleStep(v);
         else attribute == ATTR_MIN_VALUE ? s->setMinimum(v) : s->setMaximum(v);
@@ -360,7 +385,8 @@ int GetCtrlAttribute(int panel, int control, int attribute, int* value) {
             return 0;
         case ATTR_OUT_OF_RANGE: {
             auto* step = dynamic_cast<StepSpinBox*>(w);
-            *value = step && step->outOfRange() ? 1 : 0;
+            auto* hex = dynamic_cast<HexSpinBox*>(w);
+            *value = (step && step->outOfRange()) || (hex && hex->outOfRange()) ? 1 : 0;
             return 0;
         }
         case ATTR_CTRL_MODE: {
@@ -382,6 +408,10 @@ int GetCtrlAttribute(int panel, int control, int attribute, double* value) {
     if (attribute == ATTR_MIN_VALUE || attribute == ATTR_MAX_VALUE) {
         if (auto* step = dynamic_cast<StepSpinBox*>(w)) {
             *value = attribute == ATTR_MIN_VALUE ? step->validMinimum() : step->validMaximum();
+            return 0;
+        }
+        if (auto* hex = dynamic_cast<HexSpinBox*>(w)) {
+            *value = attribute == ATTR_MIN_VALUE ? hex->validMinimum() : hex->validMaximum();
             return 0;
         }
         switch (KindOf(w)) {

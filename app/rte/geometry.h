@@ -19,6 +19,11 @@ void ResizePanel(int panel, QSize size);
 // other). Returns the size given.
 QSize FitPanelInto(int panel, QSize room);
 
+// Resizes the help window (see HelpWindow) to the size it asks for, at most `room`: its text
+// scrolls where the room is smaller. Returns the size given; an invalid size when no help
+// window is up.
+QSize FitHelpWindowInto(QSize room);
+
 // The whole factor a canvas control enlarges its image by (1 when the control is no canvas).
 int CanvasScale(int panel, int control);
 void SetCanvasScale(int panel, int control, int scale);

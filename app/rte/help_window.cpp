@@ -6,6 +6,7 @@
 #include <QShortcut>
 #include <QTextBrowser>
 
+#include "app/rte/geometry.h"
 #include "app/rte/rte.h"
 #include "app/rte/rte_qt.h"
 
@@ -15,9 +16,22 @@ namespace {
 
 QPointer<QTextBrowser> g_help;
 
+// Wide enough for the manual's lines, and tall enough for a screenful of them.
+QSize WantedSize(const QWidget* help) {
+    const QFontMetrics fm(help->font());
+    return QSize(fm.horizontalAdvance(QString(84, 'n')), fm.lineSpacing() * 36);
+}
+
 }  // namespace
 
 QWidget* HelpWindowWidget() { return g_help.data(); }
+
+QSize FitHelpWindowInto(QSize room) {
+    if (!g_help) return {};
+    const QSize size = WantedSize(g_help).boundedTo(room).expandedTo(g_help->minimumSizeHint());
+    g_help->resize(size);
+    return size;
+}
 
 void CloseHelpWindow() { delete g_help.data(); }
 
@@ -33,9 +47,8 @@ int HelpWindow(const char* title, const std::string& html) {
         g_help->setOpenLinks(false);  // nothing is fetched: the text is all there is
         auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), g_help);
         QObject::connect(close, &QShortcut::activated, g_help.data(), &QWidget::close);
-        // Wide enough for the manual's lines, and never larger than the screen's free area.
-        const QFontMetrics fm(g_help->font());
-        QSize size(fm.horizontalAdvance(QString(84, 'n')), fm.lineSpacing() * 36);
+        // Never larger than the screen's free area (FitHelpWindowInto fits it more closely).
+        QSize size = WantedSize(g_help);
         if (const QScreen* s = QGuiApplication::primaryScreen())
             size = size.boundedTo(s->availableGeometry().size() * 0.9);
         g_help->resize(size);

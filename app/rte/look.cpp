@@ -35,14 +35,17 @@ private:
     void apply(QWidget* w) {
         applying_ = true;
         // The widget's own window colour (as its palette has it from the application's), or
-        // the base colour the application gives its class.
+        // the base colour the application gives its class, each in its colour group: a
+        // dimmed edit takes the style's dimmed colours like every other dimmed control (a
+        // spin box's editor included, which would otherwise stay white inside a dimmed frame).
         // Only the base colour is the widget's own: every other role goes on following the
         // application's palette.
-        const QColor base =
-            IsReadOnly(w) ? w->palette().color(QPalette::Window) : QApplication::palette(w).color(QPalette::Base);
+        const bool readOnly = IsReadOnly(w);
+        const QPalette app = QApplication::palette(w);
         QPalette p = w->palette();
         p.setResolveMask(0);
-        p.setColor(QPalette::Base, base);
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            p.setColor(g, QPalette::Base, readOnly ? w->palette().color(g, QPalette::Window) : app.color(g, QPalette::Base));
         w->setPalette(p);
         applying_ = false;
     }
@@ -64,15 +67,17 @@ void ApplyLook(QWidget* top) {
     QList<QGroupBox*> boxes = top->findChildren<QGroupBox*>();
     if (auto* g = qobject_cast<QGroupBox*>(top)) boxes.prepend(g);
     for (QGroupBox* g : boxes) {
-        QFont f = g->font();
-        f.setBold(true);
-        g->setFont(f);
+        // The controls first: once each holds its own weight, the box's bold font reaches none
+        // of them (nor what they hold), so no control takes a new font twice.
         for (QWidget* c : g->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (qobject_cast<QGroupBox*>(c)) continue;  // a box inside a box: a title of its own
             QFont cf = c->font();
             cf.setBold(false);
             c->setFont(cf);
         }
+        QFont f = g->font();
+        f.setBold(true);
+        g->setFont(f);
     }
     for (QLineEdit* e : top->findChildren<QLineEdit*>()) Watch(e);
     for (QPlainTextEdit* e : top->findChildren<QPlainTextEdit*>()) Watch(e);

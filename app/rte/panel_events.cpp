@@ -47,6 +47,19 @@ void Deliver(int panel, int control, int event) {
     if (PanelEntry* p = FindPanel(panel); p && p->changeWatcher) p->changeWatcher(panel, control, event, nullptr, 0, 0);
 }
 
+// A keystroke that changes a numeric field's text: the panel's watcher hears of it before
+// the field takes the text (on Enter, Tab or leaving the field).
+void DeliverTyping(int panel, int control) {
+    if (QuietScope::active()) return;
+    if (PanelEntry* p = FindPanel(panel); p && p->changeWatcher)
+        p->changeWatcher(panel, control, EVENT_TEXT_TYPED, nullptr, 0, 0);
+}
+
+void WatchTyping(int panel, int control, QWidget* box) {
+    if (auto* edit = box->findChild<QLineEdit*>())
+        QObject::connect(edit, &QLineEdit::textEdited, box, [panel, control] { DeliverTyping(panel, control); });
+}
+
 // Lost focus and file drops reach the program through an event filter.
 class PanelEvents : public QObject {
 public:
@@ -147,6 +160,9 @@ void DeliverCommand(int panel, int control) { Deliver(panel, control, EVENT_COMM
 
 void Bind(int panel, int control, QWidget* w) {
     auto fire = [panel, control](int ev) { Deliver(panel, control, ev); };
+    // A numeric field takes its text on Enter, Tab, leaving it or a command (TakeTypedText),
+    // never at each keystroke: a value typed is one change, and "2" on the way to "210" is none.
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(w)) box->setKeyboardTracking(false);
     auto watchFocus = [&] { w->installEventFilter(new PanelEvents(panel, control, w)); };
     switch (KindOf(w)) {
         case ControlKind::Menu: {
@@ -187,10 +203,13 @@ void Bind(int panel, int control, QWidget* w) {
             QObject::connect(static_cast<QDoubleSpinBox*>(w), &QDoubleSpinBox::valueChanged, w,
                              [fire] { fire(EVENT_VAL_CHANGED); });
             watchFocus();
+            WatchTyping(panel, control, w);
             break;
         case ControlKind::Integer:
+            if (auto* hex = dynamic_cast<HexSpinBox*>(w)) hex->adoptRange();
             QObject::connect(static_cast<QSpinBox*>(w), &QSpinBox::valueChanged, w, [fire] { fire(EVENT_VAL_CHANGED); });
             watchFocus();
+            WatchTyping(panel, control, w);
             break;
         case ControlKind::TextBox:
             QObject::connect(static_cast<QPlainTextEdit*>(w), &QPlainTextEdit::textChanged, w,

@@ -7,8 +7,10 @@
 #include <QSpinBox>
 #include <QUiLoader>
 
+#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "app/rte/canvas_widget.h"
@@ -21,10 +23,47 @@
 #include "app/rte/panel_registry.h"
 #include "app/rte/rte.h"
 #include "app/rte/spin_boxes.h"
+#include "app/rte/text_boxes.h"
 
 using namespace tarnell::rte;
 
 namespace {
+
+// A panel file's bytes and whether they passed the checks (why when not).
+struct CheckedPanelFile {
+    QByteArray bytes;
+    bool passed = false;
+    std::string why;
+};
+
+CheckedPanelFile ReadAndCheck(const std::string& file) {
+    CheckedPanelFile c;
+    c.bytes = ReadPanelFile(file.c_str(), &c.why);
+    if (!c.bytes.isEmpty()) c.passed = PrecheckXml(c.bytes, &c.why);
+    return c;
+}
+
+// The file PrepareLoadPanels was given, with the read and check it started.
+std::mutex g_preparedLock;
+std::string g_preparedFile;
+std::future<CheckedPanelFile> g_prepared;
+
+// From PrepareLoadPanels when it was given this file (once), else read and checked now. The
+// thread it started is done with either way.
+CheckedPanelFile TakeCheckedPanelFile(const std::string& file) {
+    std::future<CheckedPanelFile> prepared;
+    std::string preparedFile;
+    {
+        std::lock_guard<std::mutex> hold(g_preparedLock);
+        prepared = std::move(g_prepared);
+        preparedFile = g_preparedFile;
+    }
+    if (prepared.valid()) {
+        CheckedPanelFile c = prepared.get();
+        if (preparedFile == file) return c;
+    }
+    return ReadAndCheck(file);
+}
 
 const CallbackEntry* g_table = nullptr;
 size_t g_tableSize = 0;
@@ -69,6 +108,7 @@ public:
         QWidget* w = nullptr;
         if (className == "QSpinBox") w = new HexSpinBox(parent);
         else if (className == "QDoubleSpinBox") w = new StepSpinBox(parent);
+        else if (className == "QPlainTextEdit") w = new CodePageTextEdit(parent);
         else if (className == "TarnellCanvas") w = new CanvasWidget(parent);
         else if (className == "QScrollArea") w = new ContentsScrollArea(parent);
         if (w) {
@@ -193,6 +233,21 @@ void SetRequiredControls(int resourceId, const std::vector<RequiredControl>& con
 
 const std::string& LastPanelError() { return g_lastError; }
 
+void DropPreparedPanels() {
+    std::future<CheckedPanelFile> prepared;
+    {
+        std::lock_guard<std::mutex> hold(g_preparedLock);
+        prepared = std::move(g_prepared);
+    }
+    if (prepared.valid()) prepared.wait();
+}
+
+void PrepareLoadPanels(const char* file) {
+    std::lock_guard<std::mutex> hold(g_preparedLock);
+    g_preparedFile = file ? file : "";
+    g_prepared = std::async(std::launch::async, ReadAndCheck, g_preparedFile);
+}
+
 int LoadPanels(int parent, const char* file, const std::vector<int>& resourceIds, std::vector<int>* handles,
                size_t* failed) {
     g_lastError.clear();
@@ -206,9 +261,10 @@ int LoadPanels(int parent, const char* file, const std::vector<int>& resourceIds
     if (!qApp) return fail("no application object");
     if (parent != 0) return fail("only top-level panels are supported");
     std::string why;
-    const QByteArray bytes = ReadPanelFile(file, &why);
-    if (bytes.isEmpty()) return fail(why);
-    if (!PrecheckXml(bytes, &why)) return fail(std::string(file) + ": " + why);
+    const CheckedPanelFile checked = TakeCheckedPanelFile(file);
+    const QByteArray& bytes = checked.bytes;
+    if (bytes.isEmpty()) return fail(checked.why);
+    if (!checked.passed) return fail(std::string(file) + ": " + checked.why);
 
     // A panel file may use only the known classes, all of which the loader makes without
     // plugins: the loader is built with no library path, so that it does not load the

@@ -15,6 +15,9 @@
 enum { EVENT_COMMIT = 1, EVENT_VAL_CHANGED = 2, EVENT_LOST_FOCUS = 9 };
 // Delivered to a menu button's own routine just before its menu shows.
 enum { EVENT_MENU_OPENING = 30 };
+// Delivered to a panel's change watcher (not to the control's routine) at each keystroke that
+// changes a numeric field's text before the field takes it (see GetCtrlTypedVal).
+enum { EVENT_TEXT_TYPED = 31 };
 
 // Control attributes.
 enum {
@@ -96,6 +99,13 @@ int LoadPanel(int parent, const char* file, int resourceId);
 // index of the panel it concerns (0 when the file as a whole is at fault).
 int LoadPanels(int parent, const char* file, const std::vector<int>& resourceIds, std::vector<int>* handles,
                size_t* failed = nullptr);
+// Reads and checks the panel file on a thread of its own, so that the next LoadPanel(s) of the
+// same file (by the same name) takes those bytes and that verdict instead of reading and checking
+// the file itself: for a start-up, which makes the application object meanwhile. Needs no
+// application object.
+void PrepareLoadPanels(const char* file);
+// Waits for what PrepareLoadPanels started and forgets it (no window is to be loaded).
+void DropPreparedPanels();
 // Shows the panel's window and makes it active, with a control focused (the one focused
 // last, else the first usable one in the tab order).
 int DisplayPanel(int panel);
@@ -119,6 +129,10 @@ int GetCtrlVal(int panel, int control, double* value);
 int GetCtrlVal(int panel, int control, int* value);
 int GetCtrlVal(int panel, int control, unsigned short* value);
 int GetCtrlVal(int panel, int control, std::string* text);
+// A numeric field's value as its text gives it while the user types, before Enter, Tab or
+// leaving the field takes the text (GetCtrlVal gives the value taken); the value taken while
+// the text gives none. Other controls: their value, as GetCtrlVal.
+int GetCtrlTypedVal(int panel, int control, double* value);
 int SetCtrlAttribute(int panel, int control, int attribute, int value);
 int SetCtrlAttribute(int panel, int control, int attribute, double value);
 int SetCtrlAttribute(int panel, int control, int attribute, const char* text);
@@ -133,7 +147,8 @@ int SetActiveCtrl(int panel, int control);
 // button as the control and the entry's value in eventData1.
 int ClearMenuEntries(int panel, int control);
 // A routine called with EVENT_VAL_CHANGED after every value change a user makes in any
-// control of the panel (after the control's own routine); nullptr removes it.
+// control of the panel (after the control's own routine), and with EVENT_TEXT_TYPED while the
+// user types into a numeric field; nullptr removes it.
 int InstallPanelChangeWatcher(int panel, CtrlCallbackPtr fn);
 int AddMenuEntry(int panel, int control, const char* label, CtrlCallbackPtr fn, int value);
 

@@ -16,10 +16,16 @@ namespace {
 
 // The box's own bounds: wide enough for any number a user types into a field.
 constexpr double kWide = 9999999.0;
+constexpr int kWideHex = 0x7FFFFFFF;
 
 }  // namespace
 
-HexSpinBox::HexSpinBox(QWidget* parent) : QSpinBox(parent) { setFocusPolicy(Qt::StrongFocus); }
+HexSpinBox::HexSpinBox(QWidget* parent) : QSpinBox(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QSpinBox::valueChanged, this, [this] { showValidity(); });
+    // The look follows the text as it is typed, before the field takes it.
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { showValidity(); });
+}
 
 void HexSpinBox::setShowsNoValue(bool none) {
     if (none == none_) return;
@@ -32,12 +38,89 @@ void HexSpinBox::setShowsNoValue(bool none) {
         setPrefix(prefix_);
     }
     lineEdit()->setText(prefix() + textFromValue(value()));
+    showValidity();
+}
+
+void HexSpinBox::widen() {
+    QSpinBox::setRange(std::min(lo_, 0) < 0 ? -kWideHex : 0, kWideHex);
+    showValidity();
+}
+
+void HexSpinBox::adoptRange() {
+    lo_ = minimum();
+    hi_ = maximum();
+    widen();
+}
+
+void HexSpinBox::setValidMinimum(int v) {
+    lo_ = v;
+    if (hi_ < lo_) hi_ = lo_;
+    widen();
+}
+
+void HexSpinBox::setValidMaximum(int v) {
+    hi_ = v;
+    if (lo_ > hi_) lo_ = hi_;
+    widen();
+}
+
+bool HexSpinBox::outside(int v) const { return !none_ && (v < lo_ || v > hi_); }
+
+bool HexSpinBox::outOfRange() const { return outside(value()); }
+
+int HexSpinBox::digits() const { return hi_ > 0xFFFF ? 8 : 4; }
+
+int HexSpinBox::judgedValue() const {
+    const int t = typedValue();
+    return t < lo_ ? value() : t;
+}
+
+QString HexSpinBox::rangeNote() const {
+    const int v = judgedValue();
+    if (!outside(v)) return {};
+    auto hex = [this](int v) {
+        return displayIntegerBase() == 16 && v >= 0 ? QString::fromStdString(Hex(static_cast<uint64_t>(v), digits()))
+                                                    : QString::number(v);
+    };
+    return QString("Out of range: %1 is outside %2 to %3. Nothing is saved until it is mended.")
+        .arg(hex(v), hex(lo_), hex(hi_));
+}
+
+int HexSpinBox::typedValue() const {
+    QString t = text();
+    int pos = 0;
+    if (none_ || validate(t, pos) != QValidator::Acceptable) return value();
+    return valueFromText(t);
+}
+
+void HexSpinBox::showValidity() {
+    const bool invalid = outside(judgedValue());
+    setProperty("outOfRange", invalid);
+    setProperty("tarnellTipRange", rangeNote());
+    ComposeToolTip(this);
+    if (invalid == shownInvalid_) return;
+    shownInvalid_ = invalid;
+    ShowInvalid(this, invalid);
+}
+
+void HexSpinBox::stepBy(int steps) {
+    const long long next = static_cast<long long>(value()) + static_cast<long long>(steps) * singleStep();
+    setValue(static_cast<int>(std::clamp<long long>(next, lo_, hi_)));
+    selectAll();
+}
+
+QAbstractSpinBox::StepEnabled HexSpinBox::stepEnabled() const {
+    if (isReadOnly()) return StepNone;
+    StepEnabled e = StepNone;
+    if (value() < hi_) e |= StepUpEnabled;
+    if (value() > lo_) e |= StepDownEnabled;
+    return e;
 }
 
 QString HexSpinBox::textFromValue(int v) const {
     if (none_) return {};
     if (displayIntegerBase() != 16 || v < 0) return QSpinBox::textFromValue(v);
-    return QString::fromStdString(HexDigits(static_cast<uint64_t>(v), maximum() > 0xFFFF ? 8 : 4));
+    return QString::fromStdString(HexDigits(static_cast<uint64_t>(v), digits()));
 }
 
 // A field changes by the wheel only while it has the focus; otherwise the wheel scrolls
@@ -47,9 +130,18 @@ void HexSpinBox::wheelEvent(QWheelEvent* e) {
     QSpinBox::wheelEvent(e);
 }
 
+void ShowInvalid(QAbstractSpinBox* box, bool invalid) {
+    box->setStyleSheet(invalid ? "QAbstractSpinBox { background: #ffd6d6; color: #8b0000; border: 2px solid #c00000; }"
+                               : "");
+    box->style()->unpolish(box);
+    box->style()->polish(box);
+}
+
 StepSpinBox::StepSpinBox(QWidget* parent) : QDoubleSpinBox(parent) {
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QDoubleSpinBox::valueChanged, this, [this] { showValidity(); });
+    // The look follows the text as it is typed, before the field takes it.
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { showValidity(); });
 }
 
 void StepSpinBox::widen() {
@@ -93,9 +185,10 @@ QString StepSpinBox::textFromValue(double v) const {
     return QDoubleSpinBox::textFromValue(v);
 }
 
-bool StepSpinBox::outOfRange() const {
+bool StepSpinBox::outOfRange() const { return outside(value()); }
+
+bool StepSpinBox::outside(double v) const {
     if (none_) return false;
-    const double v = value();
     // A value shown with the field's decimals that equals a bound is inside.
     const double half = 0.5 * std::pow(10.0, -decimals());
     return v < lo_ - half || v > hi_ + half;
@@ -110,24 +203,37 @@ void StepSpinBox::setBoundedValue(double v) {
     showValidity();
 }
 
+// The value the field's look judges: the text as typed, except below the range, where more
+// keys may still bring it in (the "2" of "210" in a field from 80): there, the value taken.
+double StepSpinBox::judgedValue() const {
+    const double t = typedValue();
+    return t < lo_ ? value() : t;
+}
+
 QString StepSpinBox::rangeNote() const {
-    if (!outOfRange()) return {};
+    const double v = judgedValue();
+    if (!outside(v)) return {};
     const QString unit = unit_.isEmpty() ? QString() : " " + unit_;
     return QString("Out of range: %1%2 is outside %3 to %4%2. Nothing is saved or programmed until it is mended.")
-        .arg(QDoubleSpinBox::textFromValue(value()), unit, QDoubleSpinBox::textFromValue(lo_),
+        .arg(QDoubleSpinBox::textFromValue(v), unit, QDoubleSpinBox::textFromValue(lo_),
              QDoubleSpinBox::textFromValue(hi_));
 }
 
 void StepSpinBox::showValidity() {
-    const bool invalid = outOfRange();
+    const bool invalid = outside(judgedValue());
     setProperty("outOfRange", invalid);
     setProperty("tarnellTipRange", rangeNote());
     ComposeToolTip(this);
     if (invalid == shownInvalid_) return;
     shownInvalid_ = invalid;
-    setStyleSheet(invalid ? "QDoubleSpinBox { background: #ffd6d6; color: #8b0000; border: 2px solid #c00000; }" : "");
-    style()->unpolish(this);
-    style()->polish(this);
+    ShowInvalid(this, invalid);
+}
+
+double StepSpinBox::typedValue() const {
+    QString t = text();
+    int pos = 0;
+    if (none_ || validate(t, pos) != QValidator::Acceptable) return value();
+    return valueFromText(t);
 }
 
 void StepSpinBox::stepBy(int steps) {

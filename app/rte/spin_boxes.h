@@ -6,7 +6,12 @@
 
 namespace tarnell::rte {
 
-// Hexadecimal fields show every digit of their 16-bit word, in capitals.
+// Hexadecimal fields show every digit of their word, in capitals.
+//
+// As with StepSpinBox, a typed value past the field's range is kept as typed (the toolkit's
+// box would drop the digit that passes its maximum): the box itself takes any value up to
+// 0x7FFFFFFF, the range the program sets is the field's valid range, and a value outside it
+// is shown as invalid, with the range in the tooltip, until it is mended.
 class HexSpinBox : public QSpinBox {
 public:
     explicit HexSpinBox(QWidget* parent = nullptr);
@@ -14,13 +19,36 @@ public:
     void setShowsNoValue(bool none);
     bool showsNoValue() const { return none_; }
 
+    void setValidMinimum(int v);
+    void setValidMaximum(int v);
+    int validMinimum() const { return lo_; }
+    int validMaximum() const { return hi_; }
+    // Takes the range the panel file gave the box as the field's valid range.
+    void adoptRange();
+    // The value lies outside the valid range.
+    bool outOfRange() const;
+    // What the tooltip says about the range ("" while the value, as typed, lies in it; a
+    // typed value below the range is judged once the field takes it).
+    QString rangeNote() const;
+    // The value the text gives as the user types it; the value while the text gives none.
+    int typedValue() const;
+    void stepBy(int steps) override;
+
 protected:
     QString textFromValue(int v) const override;
+    StepEnabled stepEnabled() const override;
     void wheelEvent(QWheelEvent* e) override;
 
 private:
+    void widen();
+    void showValidity();
+    int digits() const;
+    bool outside(int v) const;
+    int judgedValue() const;
     bool none_ = false;
     QString prefix_;
+    int lo_ = 0, hi_ = 99;
+    bool shownInvalid_ = false;
 };
 
 // Numeric fields may hold whole steps only (ATTR_STEPS_ONLY): typed text is then taken as
@@ -29,7 +57,8 @@ private:
 // A typed value outside the field's range is kept as typed (the toolkit's own box would
 // drop the keystroke that passes its maximum, or put the old value back): the box itself
 // takes any number, the range the program sets is the field's valid range, and a value
-// outside it is shown as invalid, with the range and unit in the tooltip, until it is mended.
+// outside it is shown as invalid (from the key that takes it outside), with the range and
+// unit in the tooltip, until it is mended.
 // The arrow keys and the wheel move only within the range.
 class StepSpinBox : public QDoubleSpinBox {
 public:
@@ -50,8 +79,11 @@ public:
     bool outOfRange() const;
     // Shows a value the program sets (which the valid range bounds, as the toolkit's box did).
     void setBoundedValue(double v);
-    // What the tooltip says about the range ("" while the value lies in it).
+    // What the tooltip says about the range ("" while the value, as typed, lies in it; a
+    // typed value below the range is judged once the field takes it).
     QString rangeNote() const;
+    // The value the text gives as the user types it; the value while the text gives none.
+    double typedValue() const;
     void stepBy(int steps) override;
 
 protected:
@@ -62,11 +94,16 @@ protected:
 private:
     void widen();
     void showValidity();
+    bool outside(double v) const;
+    double judgedValue() const;
     double lo_ = 0, hi_ = 99.99;
     QString unit_;
     bool shownInvalid_ = false;
     bool none_ = false;
 };
+
+// How a field out of range looks: in the error colours, with a frame.
+void ShowInvalid(QAbstractSpinBox* box, bool invalid);
 
 // Composes a control's tooltip from its parts (text, note, range); see controls.cpp.
 void ComposeToolTip(QWidget* w);

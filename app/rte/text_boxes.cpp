@@ -4,7 +4,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <QMimeData>
+
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "app/rte/control_kind.h"
@@ -141,6 +144,44 @@ QPlainTextEdit* Box(int panel, int control, int* err) {
     return nullptr;
 }
 
+// The code of a character of the box: the low code its format carries, else the code page's
+// code for it; minus the character where no byte stands for it.
+int32_t CellOf(const tarnell::font::CodePageChars& cp, char32_t u, const QTextCharFormat& format) {
+    const QVariant mark = format.property(kCodeMark);
+    int code = -1;
+    if (mark.isValid() && tarnell::font::TextChar(cp, static_cast<uint8_t>(mark.toInt())) == u)
+        code = mark.toInt();
+    else
+        code = tarnell::font::TextCode(cp, u);
+    return code > 0 ? code : -static_cast<int32_t>(u);
+}
+
+constexpr int32_t kLineBreak = 0;
+
+// Each character of the document at positions from..to (to excluded), in order, with its
+// format; a line break as U+2029. The fragments' own characters: a no-break space stays one
+// (toPlainText would make it a space, and byte 0xFF would come back as 0x20).
+template <class Fn>
+void ForEachChar(const QTextDocument* doc, int from, int to, Fn fn) {
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (block.position() >= to) break;
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QString text = f.text();
+            for (int i = 0; i < text.size(); ++i) {
+                const int pos = f.position() + i;
+                char32_t u = text[i].unicode();
+                const bool pair = QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+                if (pair) u = QChar::surrogateToUcs4(text[i], text[i + 1]);
+                if (pos >= from && pos < to) fn(u == 0x2028 ? char32_t{0x2029} : u, f.charFormat());
+                if (pair) ++i;
+            }
+        }
+        const int separator = block.position() + block.length() - 1;
+        if (block.next().isValid() && separator >= from && separator < to) fn(char32_t{0x2029}, QTextCharFormat());
+    }
+}
+
 // The box's lines as cells: the kept lines, or the document read in the box's code page.
 std::vector<Cells> CurrentCells(const QPlainTextEdit* t) {
     std::vector<Cells> lines;
@@ -152,28 +193,11 @@ std::vector<Cells> CurrentCells(const QPlainTextEdit* t) {
     const tarnell::font::CodePageChars& cp = BoxCodePage(t);
     const QTextDocument* doc = t->document();
     if (doc->isEmpty()) return lines;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        lines.emplace_back();
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            const QVariant mark = f.charFormat().property(kCodeMark);
-            // The fragment's own characters: a no-break space stays one (toPlainText would
-            // make it a space, and byte 0xFF would come back as 0x20).
-            const std::u32string chars = f.text().toStdU32String();
-            for (char32_t u : chars) {
-                if (u == 0x2028 || u == 0x2029) {
-                    lines.emplace_back();
-                    continue;
-                }
-                int code = -1;
-                if (mark.isValid() && tarnell::font::TextChar(cp, static_cast<uint8_t>(mark.toInt())) == u)
-                    code = mark.toInt();
-                else
-                    code = tarnell::font::TextCode(cp, u);
-                lines.back().push_back(code > 0 ? code : -static_cast<int32_t>(u));
-            }
-        }
-    }
+    lines.emplace_back();
+    ForEachChar(doc, 0, std::numeric_limits<int>::max(), [&](char32_t u, const QTextCharFormat& format) {
+        if (u == 0x2029) lines.emplace_back();
+        else lines.back().push_back(CellOf(cp, u, format));
+    });
     return lines;
 }
 
@@ -191,6 +215,74 @@ QString BoxText(const QPlainTextEdit* t) {
 void SetBoxText(QPlainTextEdit* t, const QString& text) {
     t->setPlainText(text);
     t->setProperty(kLines, QVariant());
+}
+
+QMimeData* CodePageTextEdit::createMimeDataFromSelection() const {
+    const QTextCursor c = textCursor();
+    if (!c.hasSelection()) return nullptr;
+    const tarnell::font::CodePageChars& cp = BoxCodePage(this);
+    QString text;
+    QByteArray bytes;
+    ForEachChar(document(), c.selectionStart(), c.selectionEnd(), [&](char32_t u, const QTextCharFormat& format) {
+        const int32_t cell = u == 0x2029 ? kLineBreak : CellOf(cp, u, format);
+        if (u == 0x2029) text += u'\n';
+        else text += QString::fromUcs4(&u, 1);
+        const auto n = static_cast<uint32_t>(cell);
+        for (int k = 0; k < 4; ++k) bytes += static_cast<char>((n >> (8 * k)) & 0xFF);
+    });
+    auto* m = new QMimeData;
+    m->setText(text);
+    m->setData(kBoxBytesMime, bytes);
+    return m;
+}
+
+bool CodePageTextEdit::canInsertFromMimeData(const QMimeData* source) const {
+    return source->hasFormat(kBoxBytesMime) || QPlainTextEdit::canInsertFromMimeData(source);
+}
+
+void CodePageTextEdit::insertFromMimeData(const QMimeData* source) {
+    const QByteArray bytes = source->data(kBoxBytesMime);
+    if (!source->hasFormat(kBoxBytesMime) || bytes.size() % 4 != 0) return QPlainTextEdit::insertFromMimeData(source);
+    const tarnell::font::CodePageChars& cp = BoxCodePage(this);
+    QTextCursor c = textCursor();
+    QTextCharFormat plain = c.charFormat();
+    plain.clearProperty(kCodeMark);
+    QString run;  // characters that go back to their code without a mark
+    auto flush = [&] {
+        if (!run.isEmpty()) c.insertText(run, plain);
+        run.clear();
+    };
+    c.beginEditBlock();
+    for (qsizetype i = 0; i < bytes.size(); i += 4) {
+        uint32_t n = 0;
+        for (int k = 0; k < 4; ++k) n |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + k])) << (8 * k);
+        const auto cell = static_cast<int32_t>(n);
+        if (cell == kLineBreak) {
+            run += u'\n';
+            continue;
+        }
+        if (cell < 0) {
+            const auto u = static_cast<char32_t>(-static_cast<int64_t>(cell));
+            if (u <= 0x10FFFF) run += QString::fromUcs4(&u, 1);
+            continue;
+        }
+        if (cell > 0xFF) continue;  // no byte of a box
+        const char32_t u = tarnell::font::TextChar(cp, static_cast<uint8_t>(cell));
+        if (tarnell::font::TextCode(cp, u) == cell) {
+            run += QString::fromUcs4(&u, 1);
+            continue;
+        }
+        // A low code whose character the code page also shows for another code: the mark
+        // keeps it the byte it was.
+        flush();
+        QTextCharFormat marked = plain;
+        marked.setProperty(kCodeMark, cell);
+        c.insertText(QString::fromUcs4(&u, 1), marked);
+    }
+    flush();
+    c.endEditBlock();
+    setTextCursor(c);
+    ensureCursorVisible();
 }
 
 }  // namespace tarnell::rte

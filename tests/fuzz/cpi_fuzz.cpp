@@ -24,12 +24,12 @@ namespace {
 // Every glyph row lands inside the grid: x of bit 7 at 18j + 11, y = 18i + k with k < 255.
 class GridBounds : public font::GlyphRowSink {
 public:
-    void row(int x, int y, uint8_t bits) override {
+    TARNELL_FUZZ_UNTRACED void row(int x, int y, uint8_t bits) override {
         Check(bits != 0 && (x - 11) % 18 == 0 && x >= 11 && x <= 18 * 15 + 11 && y >= 0 && y < 18 * 15 + 255);
     }
 };
 
-void UseEntry(const std::vector<uint8_t>& bytes, int64_t header) {
+void UseEntry(const fuzz::LaidBytes& bytes, int64_t header) {
     const int count = static_cast<int>(bytes.size());
     GridBounds sink;
     const int cells = font::DrawFontPreview(bytes.data(), count, header, sink);
@@ -92,7 +92,7 @@ const std::vector<std::vector<uint8_t>>& Files() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz::LaidBytes laid;
     fuzz::LayBytes(data, size, Files(), font::kCpiMaxRead, laid);
-    const std::vector<uint8_t>& bytes = laid.bytes;
+    const fuzz::LaidBytes& bytes = laid;
     const font::CpiScan s = font::ScanCpi(bytes.data(), static_cast<int>(bytes.size()));
     Check(s.check == font::CpiCheck::Accepted ? !s.entries.empty() : s.entries.empty());
     int last = -1;

@@ -9,7 +9,8 @@
 //   byte 1      low 3 bits: how many patches (0..7); the high bits are the target's own flags
 //   patches     [offset: 2 bytes, little-endian][length: 1 byte][the bytes]; length 0 takes all
 //               that is left of the input; an offset is scaled to the file's size when the file
-//               is larger than 64 KiB
+//               is larger than 64 KiB (for a target that lets its files grow by a given reach,
+//               to the file's size and that reach, and taken modulo that span when it is smaller)
 //   the rest    what the target reads besides the file (edits, a code page, ...)
 // With the blank file and one patch of length 0 at offset 0 the input is the whole file.
 #pragma once
@@ -23,9 +24,16 @@
 #include <utility>
 #include <vector>
 
+#include <sanitizer/asan_interface.h>
+
 #include "image/image.h"
 #include "tests/fixtures/check.h"
 #include "tests/fixtures/image_builder.h"
+
+// The targets' own checks that run per byte or per glyph row are left out of the coverage
+// tracing (the sanitizers still check them): their branches tell the fuzzer nothing about the
+// code under test.
+#define TARNELL_FUZZ_UNTRACED __attribute__((no_sanitize("coverage")))
 
 namespace tarnell::fuzz {
 
@@ -47,9 +55,10 @@ struct LaidInput {
 };
 
 // Reads the input's header and patches; files is the number of files to choose from and
-// file_size the chosen file's size (a function of the index).
+// file_size the span patches are laid over in the chosen file (a function of the index); with
+// wrap, an offset inside 64 KiB is taken modulo a smaller span.
 template <class SizeOf>
-LaidInput ParseLaid(const uint8_t* data, size_t size, size_t files, SizeOf file_size) {
+LaidInput ParseLaid(const uint8_t* data, size_t size, size_t files, SizeOf file_size, bool wrap = false) {
     LaidInput in;
     size_t i = 0;
     in.file = size > 0 ? data[i++] % files : 0;
@@ -63,7 +72,7 @@ LaidInput ParseLaid(const uint8_t* data, size_t size, size_t files, SizeOf file_
         i += 3;
         if (len == 0 || len > size - i) len = size - i;
         Patch& p = in.patches[static_cast<size_t>(in.count++)];
-        p.offset = span > 65536 ? raw * span / 65536 : raw;
+        p.offset = span > 65536 ? raw * span / 65536 : (wrap && span > 0 ? raw % span : raw);
         p.length = len;
         p.bytes = data + i;
         i += len;
@@ -131,27 +140,85 @@ inline void LayImage(const uint8_t* data, size_t size, LaidImage& out) {
 }
 
 // The input's patches laid into one of the given files (byte vectors): the file grows to the
-// end of its farthest patch (with 0 bytes between), and is cut at limit bytes.
-struct LaidBytes {
+// end of its farthest patch (with 0 bytes between), and is cut at limit bytes. With a reach,
+// patches start inside the file or at most reach bytes behind its end: a file grown by tens of
+// KiB of 0 bytes costs each run a pass over them and tells no more than one grown by a few.
+//
+// Each file has a block kept between runs that holds its bytes and 0 bytes behind; a run lays
+// its patches into it and the next one puts back only what they covered. The sanitizer is told
+// that the block's bytes behind the laid file are not there, so a read past the file is caught
+// as it would be in a block of exactly the file's size. One LaidBytes serves one list of files.
+constexpr size_t kAnyReach = SIZE_MAX;
+
+class LaidBytes {
+public:
     LaidInput in;
-    std::vector<uint8_t> bytes;
+
+    const uint8_t* data() const { return size_ ? block_->data() : nullptr; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+    void lay(const uint8_t* data, size_t size, const std::vector<std::vector<uint8_t>>& files, size_t limit,
+             size_t reach) {
+        restore();
+        const bool wrap = reach != kAnyReach;
+        in = ParseLaid(
+            data, size, files.size(), [&files, reach, wrap](size_t k) { return files[k].size() + (wrap ? reach : 0); },
+            wrap);
+        file_ = &files[in.file];
+        size_t end = file_->size();
+        for (int k = 0; k < in.count; ++k) {
+            const Patch& p = in.patches[static_cast<size_t>(k)];
+            end = std::max(end, p.offset + p.length);
+        }
+        end = std::min(end, limit);
+        if (blocks_.size() < files.size()) blocks_.resize(files.size());
+        block_ = &blocks_[in.file];
+        if (block_->size() < end) {
+            // A larger block: the file's bytes, then 0 bytes, with room for more growth.
+            Unpoison();
+            std::vector<uint8_t> grown(std::max(end, block_->size() * 2), 0);
+            if (!file_->empty()) std::memcpy(grown.data(), file_->data(), file_->size());
+            block_->swap(grown);
+        }
+        Unpoison();
+        size_ = end;
+        if (end > 0) LayPatches(block_->data(), end, in);
+        Poison();
+    }
+
+    ~LaidBytes() {
+        for (std::vector<uint8_t>& b : blocks_) ASAN_UNPOISON_MEMORY_REGION(b.data(), b.size());
+    }
+
+private:
+    // Puts back the bytes the last run's patches covered: the file's, 0 behind it.
+    void restore() {
+        if (!block_) return;
+        Unpoison();
+        for (int k = 0; k < in.count; ++k) {
+            const Patch& p = in.patches[static_cast<size_t>(k)];
+            if (p.offset >= size_) continue;
+            const size_t to = std::min(p.offset + p.length, size_);
+            const size_t fromFile = p.offset < file_->size() ? std::min(to, file_->size()) - p.offset : 0;
+            if (fromFile) std::memcpy(block_->data() + p.offset, file_->data() + p.offset, fromFile);
+            std::memset(block_->data() + p.offset + fromFile, 0, to - p.offset - fromFile);
+        }
+    }
+    void Unpoison() {
+        if (block_) ASAN_UNPOISON_MEMORY_REGION(block_->data(), block_->size());
+    }
+    void Poison() { ASAN_POISON_MEMORY_REGION(block_->data() + size_, block_->size() - size_); }
+
+    std::vector<std::vector<uint8_t>> blocks_;  // one per file
+    std::vector<uint8_t>* block_ = nullptr;     // the last run's
+    const std::vector<uint8_t>* file_ = nullptr;
+    size_t size_ = 0;
 };
 
 inline void LayBytes(const uint8_t* data, size_t size, const std::vector<std::vector<uint8_t>>& files, size_t limit,
-                     LaidBytes& out) {
-    out.in = ParseLaid(data, size, files.size(), [&files](size_t k) { return files[k].size(); });
-    const std::vector<uint8_t>& file = files[out.in.file];
-    size_t end = file.size();
-    for (int k = 0; k < out.in.count; ++k) {
-        const Patch& p = out.in.patches[static_cast<size_t>(k)];
-        end = std::max(end, p.offset + p.length);
-    }
-    end = std::min(end, limit);
-    // A new block of exactly the file's size, so any read past it is caught.
-    std::vector<uint8_t> v(end, 0);
-    if (!v.empty() && !file.empty()) std::memcpy(v.data(), file.data(), std::min(file.size(), end));
-    LayPatches(v.data(), v.size(), out.in);
-    out.bytes = std::move(v);
+                     LaidBytes& out, size_t reach = kAnyReach) {
+    out.lay(data, size, files, limit, reach);
 }
 
 // A GeForce2 image from the fixture builder with its font block, as a decode leaves it: the
@@ -173,7 +240,7 @@ public:
     }
     // True when now and before differ only inside the allowed ranges (over n bytes): the bytes
     // between the ranges are compared as blocks, not byte by byte.
-    bool onlyInside(const uint8_t* now, const uint8_t* before, int64_t n) {
+    TARNELL_FUZZ_UNTRACED bool onlyInside(const uint8_t* now, const uint8_t* before, int64_t n) {
         std::sort(r_.begin(), r_.end());
         int64_t at = 0;
         for (const auto& [from, to] : r_) {
@@ -183,7 +250,7 @@ public:
         }
         return at >= n || Same(now, before, at, n);
     }
-    bool contains(int64_t i) const {
+    TARNELL_FUZZ_UNTRACED bool contains(int64_t i) const {
         for (const auto& [from, to] : r_)
             if (i >= from && i < to) return true;
         return false;
@@ -191,7 +258,7 @@ public:
 
 private:
     // Compares [from, to); names the first byte that differs, for the one who reads the log.
-    static bool Same(const uint8_t* now, const uint8_t* before, int64_t from, int64_t to) {
+    TARNELL_FUZZ_UNTRACED static bool Same(const uint8_t* now, const uint8_t* before, int64_t from, int64_t to) {
         if (std::memcmp(now + from, before + from, static_cast<size_t>(to - from)) == 0) return true;
         while (now[from] == before[from]) ++from;
         std::fprintf(stderr, "byte 0x%llX changed from 0x%02X to 0x%02X outside the places allowed\n",

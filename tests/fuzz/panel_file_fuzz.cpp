@@ -127,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static tarnell::fuzz::LaidBytes laid;
     if (size == 0 || data[0] != '<') {
         tarnell::fuzz::LayBytes(data, size, shipped, size_t{1} << 20, laid);
-        data = laid.bytes.data();
-        size = laid.bytes.size();
+        data = laid.data();
+        size = laid.size();
     }
     FILE* f = std::fopen(PanelPath().c_str(), "wb");
     Check(f != nullptr, "cannot write the panel file");

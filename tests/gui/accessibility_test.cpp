@@ -3,11 +3,17 @@
 // control focused.
 #include <QAccessible>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QSet>
 #include <QtTest>
 
 #include "app/main_window_fit.h"
+#include "app/rte/dialogs.h"
 #include "app/rte/focus_ring.h"
 #include "tests/fixtures/gui/program.h"
 
@@ -40,6 +46,22 @@ int ChangedAround(QWidget* w, const QImage& a, const QImage& b) {
     for (int y = outer.top(); y <= outer.bottom(); ++y)
         for (int x = outer.left(); x <= outer.right(); ++x)
             if (!inner.contains(x, y) && a.pixel(x, y) != b.pixel(x, y)) ++n;
+    return n;
+}
+
+// How many pixels of the band around w (where the ring lies) are in the ring's colour, in a
+// grab of its window.
+int RingPixelsAround(QWidget* w) {
+    const QImage img = w->window()->grab().toImage();
+    const QRgb ring = w->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+    const int out = rte::kFocusRingOutside + rte::kFocusRingWidth;
+    const qreal dpr = img.devicePixelRatio();
+    const QRect inner(w->mapTo(w->window(), QPoint(0, 0)) * dpr, w->size() * dpr);
+    const QRect outer = inner.adjusted(-out * dpr, -out * dpr, out * dpr, out * dpr).intersected(img.rect());
+    int n = 0;
+    for (int y = outer.top(); y <= outer.bottom(); ++y)
+        for (int x = outer.left(); x <= outer.right(); ++x)
+            if (!inner.contains(x, y) && img.pixel(x, y) == ring) ++n;
     return n;
 }
 
@@ -134,6 +156,53 @@ private slots:
             ++checked;
         }
         QVERIFY(checked > 60);
+    }
+
+    // A control at the very edge of its container (a dialog's row of buttons, a panel without
+    // margins) is ringed on all four sides: the ring is not cut at the container's edge.
+    void theRingIsWholeAtAContainersEdge() {
+        // A box of the program's own: OK at the right edge of the button row, focused.
+        int okRing = -1, least = 0;
+        QTimer::singleShot(0, [&okRing, &least] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+                ok->setFocus(Qt::TabFocusReason);
+                QApplication::processEvents();
+                okRing = ok->hasFocus() ? RingPixelsAround(ok) : -2;
+                least = 4 * (ok->width() + ok->height());
+            }
+            box->close();
+        });
+        rte::QtDialogs().message("Tarnell", "A line");
+        QVERIFY2(okRing >= least && least > 0, qPrintable(QString("%1 ring pixels, %2 expected").arg(okRing).arg(least)));
+        // Two fields filling a container without margins.
+        QWidget window;
+        window.resize(400, 200);
+        auto* tight = new QWidget(&window);
+        tight->setGeometry(20, 20, 300, 40);
+        auto* inner = new QHBoxLayout(tight);
+        inner->setContentsMargins(0, 0, 0, 0);
+        auto* a = new QLineEdit(tight);
+        auto* b = new QLineEdit(tight);
+        inner->addWidget(a);
+        inner->addWidget(b);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        for (QLineEdit* e : {a, b}) {
+            e->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            QVERIFY(e->hasFocus());
+            QVERIFY2(RingPixelsAround(e) >= 4 * (e->width() + e->height()), qPrintable(QString::number(RingPixelsAround(e))));
+        }
+        // The container moves (the field does not, within it): the ring goes with it.
+        tight->move(60, 100);
+        QApplication::processEvents();
+        QVERIFY2(RingPixelsAround(b) >= 4 * (b->width() + b->height()), qPrintable(QString::number(RingPixelsAround(b))));
+        QWidget* ring = rte::FocusRingWidget();
+        QVERIFY(ring);
+        QVERIFY(QRect(ring->mapTo(&window, QPoint(0, 0)), ring->size()).contains(QRect(b->mapTo(&window, QPoint(0, 0)), b->size())));
     }
 };
 

@@ -391,6 +391,21 @@ private slots:
             << "ERROR|The device id 0x1234 is of no supported card, and this is a GeForce2 image: its tables are a "
                "GeForce2's!\nNothing was written.";
         QTest::newRow("device id of a sibling card") << "device id 0x0151" << "";
+        // A value typed past its field's range is kept as typed and refused, never cut to fit.
+        const QString refused = "\nNothing was saved: mend the field first.";
+        QTest::newRow("ID word typed past 0xFFFF")
+            << "typed 12345 into ID word 1"
+            << "Out of range|The first identification word holds 0x12345, outside its range of 0x0000 to 0xFFFF." + refused;
+        QTest::newRow("device id typed past 0xFFFF")
+            << "typed FFFFF into the device id"
+            << "Out of range|The PCI device id holds 0xFFFFF, outside its range of 0x0000 to 0xFFFF." + refused;
+        QTest::newRow("memory type typed past 0xFFFF")
+            << "typed 10000 into group 2's memory type"
+            << "Out of range|The memory type of group 2 holds 0x10000, outside its range of 0x0000 to 0xFFFF." + refused;
+        QTest::newRow("memory clock typed past its maximum")
+            << "typed 700 into group 0's memory clock"
+            << "Out of range|The memory clock of group 0 holds 700.00 MHz, outside its range of 0.00 to 655.35 MHz." +
+                   refused;
     }
     void save() {
         QFETCH(QString, row);
@@ -460,6 +475,20 @@ private slots:
                 QSKIP("this file system keeps no ACL or user attribute");
         }
         if (row.startsWith("device id ")) SetCtrlVal(mp, MAIN_DEVICE_ID, row.mid(10).toUInt(nullptr, 0));
+        if (row.startsWith("typed ")) {
+            // "typed VALUE into FIELD": over the field's text with Ctrl+A, then Tab, as a user types.
+            const std::map<QString, int> fields = {{"ID word 1", MAIN_ID1},
+                                                   {"the device id", MAIN_DEVICE_ID},
+                                                   {"group 2's memory type", MemTypeCtl[2]},
+                                                   {"group 0's memory clock", MemClkCtl[0]}};
+            const QString value = row.section(' ', 1, 1), field = row.section(' ', 3);
+            QVERIFY2(fields.count(field), qPrintable(field));
+            auto* f = qobject_cast<QAbstractSpinBox*>(rte::CtrlWidget(mp, fields.at(field)));
+            f->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(f, value);
+            QTest::keyClick(f, Qt::Key_Tab);
+        }
         const bool unprivileged = row == "folder without write permission" || row == "write-protected file" ||
                                   row == "writable file in a folder without write permission" ||
                                   row == "another user's file in a sticky folder" || row == "file owned by another user";

@@ -1,10 +1,13 @@
-// Numbers in the real window: a typed value outside a field's range stays as typed, is shown
-// as invalid and blocks every command that would save or program it until it is mended; the
-// wheel changes only the field with the focus.
+// Numbers in the real window: a typed value outside a field's range (a clock, an
+// identification word, a memory type) stays as typed, is shown as invalid and blocks every
+// command that would save, program or compare it until it is mended; the wheel changes only
+// the field with the focus; the marks follow the keys as they are typed, and a value typed is
+// one edit.
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -25,14 +28,26 @@ namespace fs = std::filesystem;
 namespace {
 
 QDoubleSpinBox* Field(int id) { return tarnell::fixtures::Ctrl<QDoubleSpinBox>(id); }
+QAbstractSpinBox* AnyField(int id) { return tarnell::fixtures::Ctrl<QAbstractSpinBox>(id); }
 
-// Selects the field's text as a user does (a click into it, Ctrl+A), types, and leaves with Tab.
-void TypeAndTab(int id, const QString& text) {
-    QDoubleSpinBox* f = Field(id);
+// Selects the field's text as a user does (a click into it, Ctrl+A) and types.
+void TypeOver(int id, const QString& text) {
+    QAbstractSpinBox* f = AnyField(id);
     f->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(f, text);
-    QTest::keyClick(f, Qt::Key_Tab);
+}
+
+// The same, leaving the field with Tab.
+void TypeAndTab(int id, const QString& text) {
+    TypeOver(id, text);
+    QTest::keyClick(AnyField(id), Qt::Key_Tab);
+}
+
+int Dimmed(int id) {
+    int v = -1;
+    GetCtrlAttribute(mp, id, ATTR_DIMMED, &v);
+    return v;
 }
 
 int OutOfRange(int id) {
@@ -76,7 +91,11 @@ private slots:
         GetCtrlAttribute(mp, field, ATTR_MAX_VALUE, &max);
         QVERIFY(typed.toDouble() > max);
 
-        TypeAndTab(field, typed);
+        // Shown as invalid from the key that takes it outside, before the field takes it.
+        TypeOver(field, typed);
+        QVERIFY2(Field(field)->toolTip().contains("Out of range"), qPrintable(Field(field)->toolTip()));
+        QCOMPARE(Field(field)->styleSheet().isEmpty(), false);
+        QTest::keyClick(Field(field), Qt::Key_Tab);
         QCOMPARE(Field(field)->text(), shown);
         QCOMPARE(OutOfRange(field), 1);
         const QString tip = Field(field)->toolTip();
@@ -117,7 +136,16 @@ private slots:
         QVERIFY2(program.start({.cardImage = rom, .ports = true}), program.why());
         QVERIFY(!program.dimmed(MAIN_SET_CLOCKS));
         const double before = Field(MAIN_CORE_CLK)->value();
-        TypeAndTab(MAIN_CORE_CLK, "450");
+        // On the way to 210 in a field from 80, "2" and "21" are not shown as invalid; past the
+        // top, 450 is at once.
+        TypeOver(MAIN_CORE_CLK, "2");
+        QVERIFY2(!Field(MAIN_CORE_CLK)->toolTip().contains("Out of range"), qPrintable(Field(MAIN_CORE_CLK)->toolTip()));
+        QTest::keyClicks(Field(MAIN_CORE_CLK), "1");
+        QVERIFY(!Field(MAIN_CORE_CLK)->toolTip().contains("Out of range"));
+        TypeOver(MAIN_CORE_CLK, "450");
+        QVERIFY2(Field(MAIN_CORE_CLK)->toolTip().contains("Out of range: 450.000 MHz"),
+                 qPrintable(Field(MAIN_CORE_CLK)->toolTip()));
+        QTest::keyClick(Field(MAIN_CORE_CLK), Qt::Key_Tab);
         QVERIFY2(Field(MAIN_CORE_CLK)->text().startsWith("450"), qPrintable(Field(MAIN_CORE_CLK)->text()));
         QCOMPARE(OutOfRange(MAIN_CORE_CLK), 1);
         program.clearDialogs();
@@ -130,18 +158,188 @@ private slots:
         QVERIFY(before != 450.0);
     }
 
-    // Group 0 out of range: "Sync with 1st" copies nothing.
-    void syncRefusesOutOfRange() {
+    // The hexadecimal fields: a word typed past 0xFFFF keeps its last digit, and nothing is
+    // saved or compared until it is mended.
+    void hexOutOfRangeIsKept_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<int>("mended");  // a value the field then takes and a save writes
+        QTest::newRow("ID word 1, 12345") << int(MAIN_ID1) << "12345" << "0x12345" << "The first identification word"
+                                          << 0xBEEF;
+        QTest::newRow("ID word 2, FFFFF") << int(MAIN_ID2) << "FFFFF" << "0xFFFFF" << "The second identification word"
+                                          << 0xFFFF;
+        QTest::newRow("device id, abcde") << int(MAIN_DEVICE_ID) << "abcde" << "0xABCDE" << "The PCI device id" << 0x0151;
+        QTest::newRow("group 3 memory type, 10000") << MemTypeCtl[3] << "10000" << "0x10000" << "The memory type of group 3"
+                                                    << 0;
+        QTest::newRow("group 15 memory type, 1234567") << MemTypeCtl[15] << "1234567" << "0x1234567"
+                                                      << "The memory type of group 15" << 0x7A;
+    }
+    void hexOutOfRangeIsKept() {
+        QFETCH(int, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, named);
+        QFETCH(int, mended);
         QVERIFY2(program.start(), program.why());
         QVERIFY(program.openImage(ImageBuilder::GeForce2().bytes()));
-        const QString other = Field(MemClkCtl[3])->text();
-        TypeAndTab(MemClkCtl[0], "700");
+        QAbstractSpinBox* f = AnyField(field);
+        QVERIFY(f->isEnabled());
+
+        TypeOver(field, typed);
+        QVERIFY2(f->toolTip().contains("Out of range"), qPrintable(f->toolTip()));  // before Tab already
+        QTest::keyClick(f, Qt::Key_Tab);
+        QCOMPARE(f->text(), shown);
+        QCOMPARE(OutOfRange(field), 1);
+        QVERIFY2(f->toolTip().contains("Out of range: " + shown + " is outside 0x0000 to 0xFFFF"), qPrintable(f->toolTip()));
+        QVERIFY(f->font().bold());  // an edit, marked as such
+
+        // Ctrl+S: no file dialog, a message naming the field, its value and range; nothing written.
+        const std::string out = program.file("out.rom");
+        fs::remove(out);
+        program.clearDialogs();
+        program.chooseFile(out);
+        QVERIFY(program.press(QKeySequence("Ctrl+S")));
+        QCOMPARE(program.dialogs.count("file"), 0);
+        QCOMPARE(QString::fromStdString(program.lastMessage()),
+                 "Out of range|" + named + " holds " + shown +
+                     ", outside its range of 0x0000 to 0xFFFF.\nNothing was saved: mend the field first.");
+        QVERIFY(!fs::exists(out));
+        QCOMPARE(f->text(), shown);
+        QVERIFY(f->hasFocus());
+
+        // Compare with file: the comparison would show a word no save can write; none is made.
+        program.clearDialogs();
+        program.chooseFile(program.file("in.rom"));
+        QVERIFY(program.chooseFromMenu(MAIN_OPEN_MORE, QString::fromUtf8("&Compare with file…")).size() > 0);
+        QCOMPARE(program.dialogs.count("file"), 0);
+        QCOMPARE(program.dialogs.count("text"), 0);
+        QVERIFY2(program.lastMessage().find("Nothing was compared") != std::string::npos, program.lastMessage().c_str());
+
+        // Mended: the save goes through.
+        TypeAndTab(field, QString::number(mended, 16));
+        QCOMPARE(OutOfRange(field), 0);
+        QVERIFY(!f->toolTip().contains("Out of range"));
+        program.clearDialogs();
+        program.chooseFile(out);
+        QVERIFY(program.press(QKeySequence("Ctrl+S")));
+        QCOMPARE(program.dialogs.count("file"), 1);
+        QVERIFY(fs::exists(out));
+        QVERIFY(program.open(out));
+        QCOMPARE(qobject_cast<QSpinBox*>(f)->value(), mended);
+    }
+
+    // A hexadecimal field out of range: the up arrow and the wheel bring it no further out.
+    void hexArrowsStayInRange() {
+        QVERIFY2(program.start(), program.why());
+        QVERIFY(program.openImage(ImageBuilder::GeForce2().bytes()));
+        auto* f = qobject_cast<QSpinBox*>(AnyField(MemTypeCtl[2]));
+        TypeAndTab(MemTypeCtl[2], "FFFF");
+        f->setFocus();
+        QTest::keyClick(f, Qt::Key_Up);
+        Wheel(f, 2);
+        QCOMPARE(f->value(), 0xFFFF);
+        QCOMPARE(OutOfRange(MemTypeCtl[2]), 0);
+        QCOMPARE(f->text(), QString("0xFFFF"));
+    }
+
+    // Group 0 out of range: "Sync with 1st" copies nothing.
+    void syncRefusesOutOfRange_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("other");
+        QTest::newRow("memory clock, 700") << MemClkCtl[0] << "700" << MemClkCtl[3];
+        QTest::newRow("memory type, 10000") << MemTypeCtl[0] << "10000" << MemTypeCtl[3];
+    }
+    void syncRefusesOutOfRange() {
+        QFETCH(int, field);
+        QFETCH(QString, typed);
+        QFETCH(int, other);
+        QVERIFY2(program.start(), program.why());
+        QVERIFY(program.openImage(ImageBuilder::GeForce2().bytes()));
+        const QString before = AnyField(other)->text();
+        TypeAndTab(field, typed);
         program.clearDialogs();
         program.answer(true);
         QVERIFY(program.click(MAIN_SYNC));
         QCOMPARE(program.dialogs.count("confirm"), 0);
         QVERIFY(program.lastMessage().rfind("Out of range|", 0) == 0);
-        QCOMPARE(Field(MemClkCtl[3])->text(), other);
+        QCOMPARE(AnyField(other)->text(), before);
+    }
+
+    // The marks follow the keys: "210" typed into a core field, with no Enter or Tab, is bold
+    // and puts "*" in the title at once; the field takes the value only when a command needs
+    // it, and Ctrl+Z takes the whole value back in one step.
+    void marksFollowTyping() {
+        QVERIFY2(program.start(), program.why());
+        QVERIFY(program.openImage(ImageBuilder::GeForce2().bytes()));
+        QDoubleSpinBox* f = Field(CoreClkCtl[1]);
+        const QString opened = f->text();
+        const double value = f->value();
+        QVERIFY(!program.title().startsWith('*'));
+
+        TypeOver(CoreClkCtl[1], "2");
+        QVERIFY(f->font().bold());  // the first key already makes another value
+        QTest::keyClicks(f, "10");
+        QCOMPARE(f->text(), QString("210"));
+        QVERIFY(f->font().bold());
+        QVERIFY2(program.title().startsWith('*'), qPrintable(program.title()));
+        QCOMPARE(Dimmed(MAIN_UNDO), 0);  // Ctrl+Z can take it back
+        QCOMPARE(f->value(), value);      // not taken yet
+        QVERIFY(f->hasFocus());
+
+        // Typed back to the image's own value: no mark, no "*".
+        QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(f, opened);
+        QVERIFY(!f->font().bold());
+        QVERIFY(!program.title().startsWith('*'));
+        QCOMPARE(Dimmed(MAIN_UNDO), 1);
+
+        // 210 again, then Ctrl+Z: the value typed goes in one step, and nothing is left to undo.
+        QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(f, "210");
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(f->text(), opened);
+        QCOMPARE(f->value(), value);
+        QVERIFY(!f->font().bold());
+        QVERIFY(!program.title().startsWith('*'));
+        QCOMPARE(Dimmed(MAIN_UNDO), 1);
+        // Redo brings the whole value back, as one edit too.
+        QVERIFY(program.press(QKeySequence("Ctrl+Shift+Z")));
+        QCOMPARE(f->value(), 210.0);
+        QVERIFY(f->font().bold());
+        QCOMPARE(Dimmed(MAIN_REDO), 1);
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(f->value(), value);
+    }
+
+    // A hexadecimal field marks as it is typed too, takes the value only once (one edit, which
+    // Ctrl+Z takes back whole), and the save takes what it shows.
+    void hexMarksFollowTypingAndTheSaveTakesIt() {
+        QVERIFY2(program.start(), program.why());
+        QVERIFY(program.openImage(ImageBuilder::GeForce2().bytes()));
+        auto* f = qobject_cast<QSpinBox*>(AnyField(MemTypeCtl[4]));
+        const int opened = f->value();
+        TypeOver(MemTypeCtl[4], "7A");
+        QVERIFY(f->font().bold());
+        QVERIFY(program.title().startsWith('*'));
+        QCOMPARE(f->value(), opened);  // not taken yet
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(f->value(), opened);
+        QCOMPARE(f->text(), QString("0x%1").arg(opened, 4, 16, QChar('0')).toUpper().replace("0X", "0x"));
+        QVERIFY(!f->font().bold());
+        QCOMPARE(Dimmed(MAIN_UNDO), 1);  // one step took it all
+
+        TypeOver(MemTypeCtl[4], "7A");
+        const std::string out = program.file("typed.rom");
+        program.chooseFile(out);
+        QVERIFY(program.press(QKeySequence("Ctrl+S")));
+        QVERIFY(fs::exists(out));
+        QVERIFY(!program.title().startsWith('*'));
+        QVERIFY(!f->font().bold());
+        QVERIFY(program.open(out));
+        QCOMPARE(f->value(), 0x7A);
     }
 
     // Three notches over group 5's core field: nothing changes until the field has the focus.

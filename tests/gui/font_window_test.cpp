@@ -18,6 +18,7 @@
 #include "app/rte/dialogs.h"
 #include "app/rte/rte.h"
 #include "app/rte/rte_qt.h"
+#include "app/status_bar.h"
 #include "app/startup.h"
 #include "hw/physmem.h"
 #include "image/identify.h"
@@ -600,6 +601,10 @@ private slots:
                  text.c_str());
         QVERIFY(want.buff == image.buff);
         QVERIFY(image.buff != before.buff);
+        // The status bar says it in a line: the heights, the code page, the files.
+        QCOMPARE(StatusText(), std::string("Fonts replaced in the image (not saved yet): the 8-, 14- and 16-row fonts "
+                                           "of code page 866 from CyrSlav-VGA8.psf.gz, CyrSlav-VGA14.psf.gz and "
+                                           "CyrSlav-VGA16.psf.gz"));
     }
 
     void consoleFontOfOneHeightAndRefusals() {
@@ -623,6 +628,8 @@ private slots:
         QVERIFY2(text.find("No file gave the fonts of 8, 16 rows: they stay as the image had them.") != std::string::npos,
                  text.c_str());
         QVERIFY2(text.find("1 codes kept the image's glyph") != std::string::npos, text.c_str());
+        QCOMPARE(StatusText(),
+                 std::string("Fonts replaced in the image (not saved yet): the 14-row font of code page 437 from Mine14.psf.gz"));
         const int F = kFontBlockAt();
         QVERIFY(std::equal(image.buff.begin() + F, image.buff.begin() + F + 2048, before.buff.begin() + F));
         QVERIFY(std::equal(image.buff.begin() + F + 2048 + 14, image.buff.begin() + F + 2048 + 3584, b.glyph(1)));

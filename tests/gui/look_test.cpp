@@ -14,6 +14,7 @@
 #include "app/controls.h"
 #include "app/globals.h"
 #include "tests/fixtures/gui/program.h"
+#include "tests/fixtures/image_builder.h"
 
 using namespace tarnell;
 
@@ -49,6 +50,34 @@ private slots:
         QCOMPARE(view->palette().color(QPalette::Base), QApplication::palette(view).color(QPalette::Base));
         QVERIFY(edit->palette().color(QPalette::Base) != QApplication::palette(edit).color(QPalette::Base));
 
+    }
+
+    // A dimmed number field shows the style's dimmed background like every other dimmed
+    // control, its editor included; a field the image holds, the base colour.
+    void dimmedFieldsLookDimmed() {
+        fixtures::Program program;
+        QVERIFY2(program.start(), program.why());
+        const QPalette app = QApplication::palette();
+        const QColor dimmed = app.color(QPalette::Disabled, QPalette::Base), base = app.color(QPalette::Active, QPalette::Base);
+        QVERIFY(dimmed != base);  // the style tells the two apart
+        // The background inside a field, left of the digits (they stand on the right).
+        auto inside = [](int id) {
+            const QImage img = rte::CtrlWidget(app::mp, id)->grab().toImage();
+            return img.pixelColor(img.width() / 5, img.height() / 2).rgb();
+        };
+        // GeForce3: one memory clock for every group, no memory types.
+        QVERIFY(program.openImage(fixtures::ImageBuilder::GeForce3().bytes()));
+        for (int id : {app::MemClkCtl[1], app::MemTypeCtl[1], app::MemClkCtl[15], app::MemTypeCtl[0]}) {
+            QVERIFY(program.dimmed(id));
+            QCOMPARE(inside(id), dimmed.rgb());
+        }
+        for (int id : {app::CoreClkCtl[1], app::MemClkCtl[0], int(app::MAIN_ID1)}) {
+            QVERIFY(!program.dimmed(id));
+            QCOMPARE(inside(id), base.rgb());
+        }
+        // GeForce2 holds them all: the base colour again.
+        QVERIFY(program.openImage(fixtures::ImageBuilder::GeForce2().bytes()));
+        for (int id : {app::MemClkCtl[1], app::MemTypeCtl[1]}) QCOMPARE(inside(id), base.rgb());
     }
 
     void mainWindow() {

@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QFile>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QShortcut>
@@ -21,7 +24,9 @@
 
 #include "app/controls.h"
 #include "app/globals.h"
+#include "app/clock_state.h"
 #include "app/recent_folder.h"
+#include "app/rte/dialogs.h"
 #include "app/rte/rte.h"
 #include "app/rte/rte_qt.h"
 #include "app/status_bar.h"
@@ -72,6 +77,19 @@ bool Choose(const QString& menu, const QString& label) {
 std::vector<uint8_t> Bytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// The panel file with each of the edits (text, replacement) made once; "" when a text to
+// replace is not there exactly once.
+QByteArray EditedPanelFile(const std::vector<std::pair<QByteArray, QByteArray>>& edits) {
+    QFile f(TARNELL_UIR);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QByteArray text = f.readAll();
+    for (const auto& [from, to] : edits) {
+        if (text.count(from) != 1) return {};
+        text.replace(from, to);
+    }
+    return text;
 }
 
 }  // namespace
@@ -137,23 +155,59 @@ private slots:
 
     // No key of a window starts two things, and the standard keys are there.
     void noKeyIsHeldTwice() {
-        for (int panel : {mp, fp, bp}) {
-            const auto keys = KeysOf(rte::PanelWidget(panel));
-            QVERIFY2(Clashes(keys).isEmpty(), qPrintable(Clashes(keys)));
-        }
+        QVERIFY(program_.press(QKeySequence("F1")));
+        QVERIFY(QTest::qWaitFor([] { return rte::HelpWindowWidget() && rte::HelpWindowWidget()->isVisible(); }, 5000));
+        for (QWidget* w : {rte::PanelWidget(mp), rte::PanelWidget(fp), rte::PanelWidget(bp), rte::HelpWindowWidget()})
+            QVERIFY2(Clashes(w).isEmpty(), qPrintable(w->objectName() + ":\n" + Clashes(w)));
         const auto main = KeysOf(rte::PanelWidget(mp));
         for (const char* k : {"Ctrl+O", "Ctrl+S", "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+Q", "F1", "Ctrl+F", "Alt+O", "Alt+S",
                               "Alt+F", "Alt+H", "Alt+X", "Alt+I", "Alt+E", "Alt+A", "Alt+N", "Alt+P"})
             QVERIFY2(main.count(k), k);
-        // Within a menu, each entry's mnemonic is its own.
-        for (QAction* m : Bar()->actions()) {
-            std::set<QString> seen;
-            for (QAction* a : m->menu()->actions()) {
-                if (a->isSeparator()) continue;
-                const QString k = QKeySequence::mnemonic(Label(a)).toString(QKeySequence::PortableText);
-                QVERIFY2(!k.isEmpty() && seen.insert(k).second, qPrintable(m->text() + " " + a->text()));
-            }
-        }
+        const auto font = KeysOf(rte::PanelWidget(fp));
+        for (const char* k : {"Return", "Esc", "Alt+F", "Alt+R"}) QVERIFY2(font.count(k), k);
+        QVERIFY(KeysOf(rte::HelpWindowWidget()).count("Esc"));
+        // Each menu entry has a mnemonic (Clashes finds two alike within a menu).
+        for (QAction* m : Bar()->actions())
+            for (QAction* a : m->menu()->actions())
+                QVERIFY2(a->isSeparator() || !QKeySequence::mnemonic(Label(a)).isEmpty(), qPrintable(m->text() + " " + a->text()));
+    }
+
+    // The check finds the clashes planted in a copy of the panel file, each named with both
+    // holders, and nothing else: the File menu given the Fonts button's letter, Save given
+    // Undo's key, Redo Undo's letter in the Edit menu, and in the font window a caption given
+    // the Other file button's letter.
+    void theCheckFindsAPlantedClash() {
+        const QByteArray planted = EditedPanelFile({
+            {"<string>F&amp;ile</string>", "<string>&amp;File</string>"},
+            {"<action name=\"actionSave\">", "<action name=\"actionSave\"><property name=\"shortcut\"><string>Ctrl+Z</string></property>"},
+            {"<string>&amp;Redo</string>", "<string>Redo &amp;undone</string>"},
+            {"<string>&amp;Rows shown</string>", "<string>&amp;File rows</string>"},
+        });
+        QVERIFY(!planted.isEmpty());
+        const std::string path = program_.file("Planted.uir");
+        QFile out(QString::fromStdString(path));
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(planted) == planted.size());
+        out.close();
+        QVERIFY2(program_.start({.panelFile = path}), program_.why());
+        QCOMPARE(Clashes(rte::PanelWidget(mp)), QString("Alt+F: fontButton menu &File\n"
+                                                        "Ctrl+Z: actionSave actionUndo\n"
+                                                        "menu &Edit: Alt+U: actionRedo actionUndo\n"));
+        QCOMPARE(Clashes(rte::PanelWidget(fp)), QString("Alt+F: fontOtherFile lblFontHeight\n"));
+        QCOMPARE(Clashes(rte::PanelWidget(bp)), QString());
+    }
+
+    // The same check on the real keep question (its own keys are checked with the clock
+    // commands): with both captions on one letter, the clash is found and both are named.
+    void theCheckFindsAClashInTheKeepQuestion() {
+        QString clashes = "(no box)";
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            clashes = Clashes(box);
+            box->reject();
+        });
+        rte::QtDialogs().countdownConfirm({"Tarnell", kKeepText, kKeepCountdown, "&Keep", "&Kill", kKeepSeconds});
+        QCOMPARE(clashes, QString("Alt+K: QPushButton \"&Keep\" QPushButton \"&Kill\"\n"));
     }
 
     // A menu opens from its mnemonic and an entry runs from its own.
@@ -358,6 +412,29 @@ private slots:
         QVERIFY(about.find(TARNELL_VERSION) != std::string::npos);
         QVERIFY(about.find("GPL-2.0-or-later") != std::string::npos);
         QVERIFY(about.find("The Tarnell developers - GeForce3 beta testing") != std::string::npos);
+    }
+
+    // The real About box shows each line of its text whole: none is wrapped (which would break
+    // the licence's identifier at a hyphen).
+    void aboutShowsEachLineWhole() {
+        rte::SetDialogProvider(nullptr);
+        QStringList wrapped;
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            for (QLabel* l : box->findChildren<QLabel*>()) {
+                if (l->text() != box->text()) continue;
+                shown = l->text();
+                for (const QString& line : l->text().split('\n'))
+                    if (l->fontMetrics().horizontalAdvance(line) > l->contentsRect().width()) wrapped << line;
+            }
+            box->close();
+        });
+        QVERIFY(Choose("Hel&p", "&About Tarnell"));
+        rte::SetDialogProvider(&program_.dialogs);
+        QVERIFY2(shown.contains("GPL-2.0-or-later"), qPrintable(shown));
+        QVERIFY2(wrapped.isEmpty(), qPrintable(wrapped.join('\n')));
     }
 
     // Export fonts… writes the very bytes tarnell-cli export-fonts writes, for each format.

@@ -142,6 +142,43 @@ private slots:
         DiscardPanel(main2);
     }
 
+    // A file read and checked ahead (while a start-up makes the application object) serves the
+    // next load of that file once: the load after it reads the file anew, a load of another file
+    // reads that one, and a damaged file is refused as it would be without the read ahead.
+    void aFileReadAheadServesTheNextLoadOfItOnce() {
+        TempDir d;
+        const std::string p = d.file("Tarnell.uir"), other = d.file("Other.uir");
+        const QByteArray real = RealPanelFile();
+        QByteArray damaged = real;
+        const int at = damaged.indexOf("class=\"QListWidget\"");
+        QVERIFY(at >= 0);
+        damaged.replace(at, 19, "class=\"QListWidgetX\"");
+
+        Write(p, real);
+        PrepareLoadPanels(p.c_str());
+        const int main = LoadPanel(0, p.c_str(), kMainPanelResource);
+        QVERIFY(main >= 0);
+        Write(p, damaged);
+        QVERIFY(LoadPanel(0, p.c_str(), kMainPanelResource) < 0);  // read anew: damaged
+        QVERIFY(LastPanelError().find("unknown widget class QListWidgetX") != std::string::npos);
+        DiscardPanel(main);
+
+        PrepareLoadPanels(p.c_str());  // the damaged file, read ahead
+        QVERIFY(LoadPanel(0, p.c_str(), kMainPanelResource) < 0);
+        QCOMPARE(LastPanelError(), p + ": unknown widget class QListWidgetX");
+
+        Write(other, real);
+        PrepareLoadPanels(p.c_str());
+        const int fromOther = LoadPanel(0, other.c_str(), kMainPanelResource);
+        QVERIFY2(fromOther >= 0, LastPanelError().c_str());
+        DiscardPanel(fromOther);
+        QVERIFY(LoadPanel(0, p.c_str(), kMainPanelResource) < 0);  // its read ahead is gone too
+
+        PrepareLoadPanels(d.file("missing.uir").c_str());
+        QVERIFY(LoadPanel(0, d.file("missing.uir").c_str(), kMainPanelResource) < 0);
+        QCOMPARE(LastPanelError(), d.file("missing.uir") + ": no such file");
+    }
+
     void aDamagedPanelLoadsNoneOfThem() {
         // The font panel's resource number changed: the main panel is sound, but neither loads.
         TempDir d;

@@ -384,7 +384,7 @@ private slots:
                      "The Tarnell developers - realtime clock settings\n"
                      "The Tarnell developers - GeForce2 beta testing\n"
                      "The Tarnell developers - GeForce3 beta testing\n"
-                     "Licence: GNU GPL, version 2 or (at your option) any later version (GPL-2.0-or-later)\n");
+                     "Licence: GNU GPL, version 2 or (at your option)\nany later version (GPL-2.0-or-later)\n");
         // Exit stops the event loop with code 0.
         QTimer::singleShot(0, [] { qobject_cast<QAbstractButton*>(rte::CtrlWidget(mp, MAIN_EXIT))->click(); });
         QCOMPARE(RunUserInterface(), 0);

@@ -3,14 +3,21 @@
 // it, the counters follow typing, the selector follows a font replacement, and the boot screen
 // window draws the lines with the image's glyphs.
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <iconv.h>
+
+#include <memory>
 
 #include "app/callbacks.h"
 #include "app/controls.h"
@@ -226,6 +233,88 @@ private slots:
         QCOMPARE(count1->text(), QString("21 of 22 bytes"));
         QTest::keyClick(box1(), Qt::Key_Z, Qt::ControlModifier);  // undo
         QCOMPARE(count1->text(), QString("22 of 22 bytes"));
+    }
+
+    // Copy and paste inside the window keep every byte: the clipboard holds the characters the
+    // box shows (a no-break space stays one) and the bytes, which a paste into either box
+    // gives back. Ctrl+C, Ctrl+X and the context menu's Copy go the same way.
+    void copyAndPasteKeepTheBytes_data() {
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<int>("byte");
+        QTest::addColumn<QString>("shown");  // the character the byte shows as
+        QTest::newRow("437, 0xFF") << 437 << 0xFF << QString(QChar(0x00A0));
+        QTest::newRow("850, 0xFF") << 850 << 0xFF << QString(QChar(0x00A0));
+        // 850 shows 0x14 and 0xF4 both as a pilcrow: a copy of 0x14 stays 0x14.
+        QTest::newRow("850, 0x14") << 850 << 0x14 << QString(QChar(0x00B6));
+        QTest::newRow("437, 0x7F") << 437 << 0x7F << QString(QChar(0x2302));
+    }
+    void copyAndPasteKeepTheBytes() {
+        QFETCH(int, codePage);
+        QFETCH(int, byte);
+        QFETCH(QString, shown);
+        const auto b = static_cast<uint8_t>(byte);
+        const std::string line{'A', static_cast<char>(b), 'B'};
+        open(ImageBuilder::GeForce2().infoArea(Area22({'A', b, 'B', 0x0D, 0x0A, 0x00}), 22));
+        choose(codePage);
+        QCOMPARE(box1()->document()->toRawText().mid(1, 1), shown);  // (toPlainText makes U+00A0 a space)
+        QClipboard* clip = QGuiApplication::clipboard();
+        auto copied = [clip] { return clip->mimeData()->text(); };
+
+        // Ctrl+C: the characters as shown; cleared and pasted back with Ctrl+V, the same bytes.
+        clip->clear();
+        box1()->setFocus();
+        QTest::keyClick(box1(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box1(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(copied(), "A" + shown + "B");
+        QTest::keyClick(box1(), Qt::Key_Delete);
+        QCOMPARE(box1()->toPlainText(), QString());
+        QTest::keyClick(box1(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(LineBytes(MAIN_INFO1, 0), line);
+
+        // Ctrl+X, then Ctrl+V: the same.
+        clip->clear();
+        QTest::keyClick(box1(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box1(), Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(box1()->toPlainText(), QString());
+        QCOMPARE(copied(), "A" + shown + "B");
+        QTest::keyClick(box1(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(LineBytes(MAIN_INFO1, 0), line);
+
+        // The context menu's Copy, pasted at the start of the other box.
+        clip->clear();
+        box1()->selectAll();
+        std::unique_ptr<QMenu> menu(box1()->createStandardContextMenu());
+        QAction* copy = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text().remove('&').startsWith("Copy")) copy = a;
+        QVERIFY(copy && copy->isEnabled());
+        copy->trigger();
+        QCOMPARE(copied(), "A" + shown + "B");
+        auto* box2 = Ctrl<QPlainTextEdit>(MAIN_INFO2);
+        const std::string other = LineBytes(MAIN_INFO2, 0);
+        box2->setFocus();
+        box2->moveCursor(QTextCursor::Start);
+        QTest::keyClick(box2, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(LineBytes(MAIN_INFO2, 0), line + other);
+        QTest::keyClick(Ctrl<QPlainTextEdit>(MAIN_INFO2), Qt::Key_Z, Qt::ControlModifier);  // the paste undone
+        QCOMPARE(LineBytes(MAIN_INFO2, 0), other);
+
+        // Saved: the area holds the byte, not a space.
+        leaveBox();
+        const std::vector<uint8_t> saved = save("pasted.rom");
+        QCOMPARE(std::string(saved.begin() + fixtures::kInfo1, saved.begin() + fixtures::kInfo1 + 5), line + "\r\n");
+    }
+
+    // Text from outside the window (no bytes with it) is taken as typed text is.
+    void plainTextPastesAsTyped() {
+        open(ImageBuilder::GeForce2());
+        QGuiApplication::clipboard()->setText(QString::fromUtf8("x\u00A0y"));
+        box1()->setFocus();
+        box1()->moveCursor(QTextCursor::Start);
+        QTest::keyClick(box1(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(LineBytes(MAIN_INFO1, 0).substr(0, 3), std::string("x\xFFy"));
+        QTest::keyClick(box1(), Qt::Key_Z, Qt::ControlModifier);
+        leaveBox();
     }
 
     // After fonts are replaced from code page N the selector moves to N and the window says so.

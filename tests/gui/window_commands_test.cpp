@@ -272,7 +272,7 @@ private slots:
     // it keeps the size it came up with to the end.
     void theKeepQuestionKeepsItsSizeWhileItCountsDown() {
         startOnCard();
-        rte::SetCountdownSecond(std::chrono::milliseconds(40));
+        rte::SetCountdownSecond(std::chrono::milliseconds(100));
         std::map<int, QSize> sizeAt;  // seconds shown, the box's size then
         QTimer poll;
         const QRegularExpression count("come back in ([0-9]+) s");

@@ -12,6 +12,7 @@
 
 #include "app/font_window_fit.h"
 #include "app/main_window_fit.h"
+#include "app/rte/rte_qt.h"
 #include "tests/fixtures/gui/program.h"
 
 using namespace tarnell;
@@ -168,12 +169,52 @@ private slots:
         }
     }
 
+    // The help window too: its size where the screen has the room (every line of the manual
+    // at once, a screenful of them), the screen's free room where it has not, never smaller
+    // than its contents must have.
+    void helpWindowFits_data() { screens(); }
+    void helpWindowFits() {
+        QFETCH(QSize, pixels);
+        QFETCH(double, scale);
+        const QSize room = FreeRoom(pixels, scale);
+        if (!rte::HelpWindowWidget()) QVERIFY(program_.press(QKeySequence("F1")));
+        QWidget* w = rte::HelpWindowWidget();
+        QVERIFY(w && w->isVisible());
+        const QFontMetrics fm(w->font());
+        const QSize wanted(fm.horizontalAdvance(QString(84, 'n')), fm.lineSpacing() * 36);
+        Settle(w, FitHelpWindow(room));
+        QVERIFY2(Fits(w->size() + QSize(kFrameRoom, kTitleBarRoom), room), qPrintable(Size(w->size()) + " in " + Size(room)));
+        QCOMPARE(w->size(), wanted.boundedTo(room - QSize(kFrameRoom, kTitleBarRoom)).expandedTo(w->minimumSizeHint()));
+    }
+
     // On the screen it is shown on, the main window is fitted as the table above fits it.
     void mainWindowFittedWhenShown() {
         HidePanel(mp);
         rte::PanelWidget(mp)->resize(5000, 5000);
         DisplayPanel(mp);
         QVERIFY(Fits(OnScreen(program_.mainWindow()), FreeScreenArea()));
+    }
+
+    // F1 shows the help window fitted to the screen it is on, with its title bar and a panel:
+    // in a large font, where the manual's lines would be wider and longer than the screen. (The
+    // last test: the windows' layouts keep something of the large font.)
+    void helpWindowFittedWhenShown() {
+        rte::CloseHelpWindow();
+        QVERIFY(QTest::qWaitFor([] { return !rte::HelpWindowWidget(); }, 2000));
+        const QFont before = QApplication::font();
+        QFont large = before;
+        large.setPixelSize(40);
+        QApplication::setFont(large);
+        QVERIFY(program_.press(QKeySequence("F1")));
+        QWidget* w = rte::HelpWindowWidget();
+        QVERIFY(w);
+        const QFontMetrics fm(w->font());
+        QVERIFY(fm.lineSpacing() * 36 > FreeScreenArea().height());  // else this shows nothing
+        const QSize size = w->size();
+        rte::CloseHelpWindow();
+        QApplication::setFont(before);
+        QVERIFY2(Fits(size + QSize(kFrameRoom, kTitleBarRoom), FreeScreenArea()),
+                 qPrintable(Size(size) + " in " + Size(FreeScreenArea())));
     }
 };
 

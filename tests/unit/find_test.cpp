@@ -75,6 +75,39 @@ TEST(FindTest, EveryOccurrenceOfAWalkIsFoundInOrder) {
     for (int64_t from = 0; from < 300; ++from) ASSERT_EQ(c.find(from, 300, three, 3), Walk(c, from, 300, three, 3));
 }
 
+TEST(FindTest, SameAnswerWhereverTheBytesStartInMemory) {
+    // The search reads the bytes by the addresses they have: a view may start at any of them.
+    std::mt19937 rng(21);
+    const std::vector<std::vector<uint8_t>> patterns = {{0x34, 0xD4, 0x03, 0x3C}, {0xAA, 0xAA, 0xAA}, {0x12, 0x34}};
+    std::vector<uint8_t> store(2048 + 64);
+    for (const auto& pat : patterns) {
+        for (size_t shift = 0; shift < 64; ++shift) {
+            const size_t n = 700 + shift;
+            std::vector<uint8_t> v = Sparse(rng, n, pat);
+            std::memcpy(store.data() + shift, v.data(), n);
+            ByteView b(store.data() + shift, n);
+            // The pattern alone, at each place around the first two 64-byte address edges.
+            for (int64_t at = 0; at < 200; ++at) {
+                std::vector<uint8_t> one(n, 0x00);
+                std::memcpy(one.data() + at, pat.data(), pat.size());
+                std::memcpy(store.data() + shift, one.data(), n);
+                ByteView c(store.data() + shift, n);
+                for (int64_t from : {int64_t{0}, at - 1, at, at + 1})
+                    ASSERT_EQ(c.find(from, static_cast<int64_t>(n), pat.data(), pat.size()),
+                              Walk(c, from, static_cast<int64_t>(n), pat.data(), pat.size()))
+                        << "shift " << shift << " at " << at << " from " << from;
+            }
+            std::memcpy(store.data() + shift, v.data(), n);
+            std::uniform_int_distribution<int64_t> pos(0, static_cast<int64_t>(n));
+            for (int k = 0; k < 40; ++k) {
+                const int64_t from = pos(rng), to = pos(rng);
+                ASSERT_EQ(b.find(from, to, pat.data(), pat.size()), Walk(b, from, to, pat.data(), pat.size()))
+                    << "shift " << shift << " from " << from << " to " << to;
+            }
+        }
+    }
+}
+
 TEST(ByteSum, SameAsAddingEveryByte) {
     std::mt19937 rng(3);
     std::uniform_int_distribution<int> byte(0, 255);

@@ -275,6 +275,39 @@ TEST(InfoWrite, ReadOnlyOrUnchangedBoxesAreNotWritten) {
 }
 
 // Areas, strings and searches that reach the buffer's or the image's end.
+TEST(InfoDecode, StringsBetweenRunsOfZeroBytes) {
+    // Runs of 0 bytes of every length around a word's eight, before, between and behind the
+    // strings: each string is read once, at its own place, and the fill adds no line.
+    for (int gap : {0, 1, 2, 7, 8, 9, 15, 16, 17, 40}) {
+        SCOPED_TRACE(gap);
+        const Bytes area = Cat({Bytes(static_cast<size_t>(gap), 0), Str("AB"), {0}, Bytes(static_cast<size_t>(gap), 0),
+                                Str("CDEFGHIJK"), {0}, Bytes(static_cast<size_t>(gap), 0), Str("L"), {0}});
+        const int size = static_cast<int>(area.size() + static_cast<size_t>(gap));
+        Image img = WithInfo(Cat({area, Bytes(static_cast<size_t>(gap) + 1, 0)}), static_cast<uint16_t>(size));
+        const InfoDecoded d = Decode(img);
+        EXPECT_EQ(d.lines1, (std::vector<std::string>{"AB", "CDEFGHIJK", "L"}));
+        ASSERT_EQ(d.at1.size(), 3u);
+        EXPECT_EQ(d.at1[0].offset, fx::kInfo1 + gap);
+        EXPECT_EQ(d.at1[1].offset, fx::kInfo1 + 2 * gap + 3);
+        EXPECT_EQ(d.at1[1].length, 10);
+        EXPECT_EQ(d.at1[2].offset, fx::kInfo1 + 3 * gap + 13);
+    }
+    // An area that reaches past the buffer's end: the bytes beyond count as 0; a string in the
+    // last bytes ends at the buffer's end.
+    for (int last : {0xFFF8, 0xFFFE, 0xFFFF}) {
+        SCOPED_TRACE(last);
+        Image img = ImageBuilder::GeForce2().infoArea({}, 0x200, 0xFF00).image();
+        std::fill(img.buff.begin() + 0xFF00, img.buff.end(), 0);
+        img.buff[0xFF05] = 'X';
+        img.buff[static_cast<size_t>(last)] = 'Z';
+        const InfoDecoded d = Decode(img);
+        EXPECT_EQ(d.lines1, (std::vector<std::string>{"X", "Z"}));
+        ASSERT_EQ(d.at1.size(), 2u);
+        EXPECT_EQ(d.at1[1].offset, last);
+        EXPECT_EQ(d.overlong1, last == 0xFFFF);  // no 0 byte behind it inside the buffer
+    }
+}
+
 TEST(InfoDecode, OutsideAndOverlongStaysReadOnly) {
     {   // A string longer than the working text.
         Image img = WithInfo(Cat({Line(std::string(300, 'L')), {0}, Line("Hello"), Str(".0MB")}), 8);
@@ -440,6 +473,59 @@ TEST(InfoDecode, ZeroRunsInAreaOneAreWalkedOver) {
         for (size_t k = 0; k < expected.size(); ++k) {
             EXPECT_EQ(d.at1[k].offset, expected[k].first) << k;
             EXPECT_EQ(d.lines1[k], expected[k].second) << k;
+        }
+    }
+}
+
+TEST(InfoDecode, ADecodeOverAnotherImagesResultsGivesWhatAFreshOneGives) {
+    // The decode writes into the storage the last one left (lines, their places, texts):
+    // nothing of an earlier image may stay behind, whichever image came first.
+    const std::string longLine(70, 'x');
+    std::vector<Image> images;
+    images.push_back(WithInfo(Cat({Line("ONE " + longLine), Line("TWO " + longLine), Line("THREE"), {0x00},
+                                   Line("four " + longLine), Line("five"), Line("six"), Str(".0MB")}),
+                              93));
+    images.push_back(WithInfo(fx::ExampleInfoAreas(), 22));
+    images.push_back(WithInfo(Cat({Line("lone"), {0x00, 0x00}}), 7));  // no area 2: read-only box 2
+    images.push_back(ImageBuilder::GeForce3().strings("O", "V", "P", "F").image());
+    images.push_back(ImageBuilder::GeForce2().device(0x0999).image());  // rejected: device id
+    for (size_t first = 0; first < images.size(); ++first) {
+        for (size_t second = 0; second < images.size(); ++second) {
+            Image a = images[first], b = images[second], fresh = images[second];
+            Decoded reused, once;
+            DecodeImage(a, reused);
+            const int r = DecodeImage(b, reused);
+            EXPECT_EQ(r, DecodeImage(fresh, once));
+            const std::string what = std::to_string(first) + " then " + std::to_string(second);
+            EXPECT_EQ(reused.result, once.result) << what;
+            EXPECT_EQ(reused.ident.fields.ident, once.ident.fields.ident) << what;
+            EXPECT_EQ(reused.ident.fields.version, once.ident.fields.version) << what;
+            EXPECT_EQ(reused.ident.fields.date, once.ident.fields.date) << what;
+            EXPECT_EQ(reused.ident.reject, once.ident.reject) << what;
+            EXPECT_EQ(reused.tables.lists_found, once.tables.lists_found) << what;
+            EXPECT_EQ(reused.tables.core_list, once.tables.core_list) << what;
+            const InfoDecoded &x = reused.info, &y = once.info;
+            EXPECT_EQ(x.lines1, y.lines1) << what;
+            EXPECT_EQ(x.lines2, y.lines2) << what;
+            ASSERT_EQ(x.at1.size(), y.at1.size()) << what;
+            ASSERT_EQ(x.at2.size(), y.at2.size()) << what;
+            for (size_t i = 0; i < x.at1.size(); ++i) {
+                EXPECT_EQ(x.at1[i].offset, y.at1[i].offset) << what;
+                EXPECT_EQ(x.at1[i].length, y.at1[i].length) << what;
+            }
+            for (size_t i = 0; i < x.at2.size(); ++i) {
+                EXPECT_EQ(x.at2[i].offset, y.at2[i].offset) << what;
+                EXPECT_EQ(x.at2[i].length, y.at2[i].length) << what;
+            }
+            EXPECT_EQ(x.status, y.status) << what;
+            EXPECT_EQ(x.reason1, y.reason1) << what;
+            EXPECT_EQ(x.reason2, y.reason2) << what;
+            EXPECT_EQ(x.editable1, y.editable1) << what;
+            EXPECT_EQ(x.editable2, y.editable2) << what;
+            EXPECT_EQ(x.produced2, y.produced2) << what;
+            EXPECT_EQ(x.second_idx, y.second_idx) << what;
+            EXPECT_EQ(x.overlong1, y.overlong1) << what;
+            EXPECT_EQ(x.first_size, y.first_size) << what;
         }
     }
 }

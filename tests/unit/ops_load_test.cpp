@@ -93,6 +93,42 @@ TEST(OpsLoad, WhatAFileLoadTells) {
     EXPECT_EQ(l.file_size, static_cast<long long>(foreign.size()));
 }
 
+// The file's bytes go straight into the buffer: the rest of it holds the fill once the file is
+// open, and a file that does not open leaves the buffer as it was (the image on screen stays).
+TEST(OpsLoad, TheBufferAfterAFileLoad) {
+    TempDir dir;
+    const std::vector<uint8_t> shortFile = {0x55, 0xAA, 0x01, 0x42, 0x00, 0x17};
+    std::vector<uint8_t> longFile(kImageBufSize + 300);
+    for (size_t i = 0; i < longFile.size(); ++i) longFile[i] = static_cast<uint8_t>(i * 7 + 3);
+    ASSERT_TRUE(fixtures::WriteBytes(dir.file("short.rom"), shortFile));
+    ASSERT_TRUE(fixtures::WriteBytes(dir.file("long.rom"), longFile));
+    ASSERT_TRUE(fixtures::WriteBytes(dir.file("empty.rom"), {}));
+    mkdir(dir.file("folder").c_str(), 0755);
+    struct Row {
+        std::string file;
+        const std::vector<uint8_t>* bytes;  // null: the buffer keeps what it held
+        size_t read;
+    } rows[] = {
+        {"short.rom", &shortFile, shortFile.size()},
+        {"long.rom", &longFile, static_cast<size_t>(kImageBufSize)},
+        {"empty.rom", &shortFile, 0},
+        {"missing.rom", nullptr, 0},
+        {"folder", nullptr, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.file);
+        Image img;
+        for (size_t i = 0; i < img.buff.size(); ++i) img.buff[i] = static_cast<uint8_t>(i % 251);
+        const Image before = img;
+        const ops::ImageLoad l = ops::ReadImageFile(dir.file(r.file), img);
+        EXPECT_EQ(l.bytes_read, r.read);
+        for (size_t i = 0; i < img.buff.size(); ++i) {
+            const uint8_t want = !r.bytes ? before.buff[i] : (i < r.read ? (*r.bytes)[i] : ops::kLoadFill);
+            ASSERT_EQ(img.buff[i], want) << "byte " << i;
+        }
+    }
+}
+
 // A PCI ROM is checked for 55 AA as a file is; the card's memory is not: the decode alone decides.
 TEST(OpsLoad, OnlyCardMemorySkipsTheSignature) {
     TempDir dir;

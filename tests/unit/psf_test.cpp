@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -214,6 +216,48 @@ TEST(ConsoleMapping, FirstGlyphListingTheCharacterWins) {
         for (int c = 0; c < 256; ++c) EXPECT_EQ(p[c], c);
         EXPECT_EQ(Coverage(plain, Cp(cp)), 256);
     }
+}
+
+// The mapping by a plain walk: for each code, the first glyph whose entry lists its character.
+std::array<int, 256> FirstListing(const PsfFont& f, const CodePageChars& cp) {
+    std::array<int, 256> g;
+    g.fill(-1);
+    for (int code = 0; code < 256; ++code)
+        for (size_t i = 0; cp.has[code] && g[code] < 0 && i < f.chars.size(); ++i)
+            if (std::find(f.chars.begin(i), f.chars.end(i), cp.ch[code]) != f.chars.end(i)) g[code] = static_cast<int>(i);
+    return g;
+}
+
+TEST(ConsoleMapping, EveryCodePageMapsAsAPlainWalkDoes) {
+    // 512 glyphs listing characters of all code pages in a scrambled order, several per glyph, some
+    // listed by two glyphs, some beyond the Basic Multilingual Plane or no code page's.
+    std::vector<char32_t> pool;
+    for (int page : KnownCodePages())
+        for (int code = 0; code < 256; ++code)
+            if (CodePageCharacters(page)->has[code]) pool.push_back(CodePageCharacters(page)->ch[code]);
+    pool.insert(pool.end(), {0x1F600, 0x10FFFF, 0xFFFD, 0xE041, 0x0000});
+    PsfBuilder b(2, 16, 512);
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int glyph = 0; glyph < 512; ++glyph) {
+        std::vector<char32_t> list;
+        for (uint32_t k = next() % 5; k > 0; --k) list.push_back(pool[next() % pool.size()]);
+        b.chars(glyph, list);
+    }
+    const PsfFont f = Read(b.bytes()).font;
+    ASSERT_TRUE(f.has_table);
+    for (int page : KnownCodePages()) {
+        const CodePageChars& cp = *CodePageCharacters(page);
+        const std::array<int, 256> want = FirstListing(f, cp);
+        EXPECT_EQ(GlyphsForCodePage(f, cp), want) << page;
+        // Asked again (the kept index of a console code page), the same.
+        EXPECT_EQ(GlyphsForCodePage(f, cp), want) << page;
+        EXPECT_EQ(Coverage(f, cp), std::count_if(want.begin(), want.end(), [](int i) { return i >= 0; })) << page;
+    }
+    // A table that is none of the kept ones (here a copy with a character beyond the plane) maps by itself.
+    CodePageChars odd = *CodePageCharacters(437);
+    odd.ch[0x41] = 0x1F600;
+    EXPECT_EQ(GlyphsForCodePage(f, odd), FirstListing(f, odd));
 }
 
 TEST(ConsoleMapping, CoverageBestFirst) {
