@@ -7,6 +7,7 @@
 #include <QSpinBox>
 #include <QUiLoader>
 
+#include <algorithm>
 #include <future>
 #include <map>
 #include <memory>
@@ -91,10 +92,19 @@ public:
         if (o == widget() && e->type() == QEvent::LayoutRequest) updateGeometry();
         return QScrollArea::eventFilter(o, e);
     }
+    // Contents whose height depends on their width (a label that wraps its text) ask for the
+    // height they take at the width they have once shown, at the width they ask for before.
     QSize sizeHint() const override {
         const int f = 2 * frameWidth();
         QSize s(f, f);
-        if (QWidget* c = widget()) s += c->sizeHint().expandedTo(c->minimumSizeHint());
+        if (QWidget* c = widget()) {
+            QSize need = c->sizeHint().expandedTo(c->minimumSizeHint());
+            if (c->hasHeightForWidth()) {
+                const int width = c->isVisible() ? c->width() : need.width();
+                need.setHeight(std::max(need.height(), c->heightForWidth(width)));
+            }
+            s += need;
+        }
         return s;
     }
 };
