@@ -1,4 +1,5 @@
 // tarnell-cli: the image editor's decode, write-back, fonts and clocks without a window.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,6 +52,12 @@ bool OutputTarget(const std::string& out, ops::SaveTarget* target) {
     if (descriptor < 0) {
         if (isatty(STDOUT_FILENO)) {
             Fail(kUsage, "-o -: standard output is a terminal; send it to a file or a pipe (> FILE, | ...)");
+            return false;
+        }
+        // Closed (main keeps its number taken by a descriptor that cannot be written), or open
+        // for reading only: no byte could get there.
+        if (const int flags = fcntl(STDOUT_FILENO, F_GETFL); flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) {
+            Fail(kUsage, "-o -: standard output is closed; send it to a file or a pipe (> FILE, | ...)");
             return false;
         }
         // What was standard output takes only the bytes; the report printed there goes to the error output.
