@@ -82,6 +82,14 @@ bool WriteOutput(const std::string& out, const uint8_t* data, size_t count) {
     return written;
 }
 
+namespace {
+std::vector<std::string> g_ignored;
+bool g_ignoresCallers = false;
+}  // namespace
+
+const std::vector<std::string>& IgnoredVariables() { return g_ignored; }
+bool IgnoresCallersVariables() { return g_ignoresCallers; }
+
 bool NoEmptyValues(const CLI::App& verb, std::initializer_list<const char*> options) {
     for (const char* name : options) {
         const CLI::Option* o = verb.get_option_no_throw(name);
@@ -148,7 +156,10 @@ int main(int argc, char** argv) {
     // A closed standard output must not hand its number to a file the verb writes.
     tarnell::OccupyClosedStandardDescriptors();
     // A caller with less privilege than the process (sudo) chooses no code or files for it.
-    if (tarnell::hw::RunsWithMorePrivilegeThanCaller()) tarnell::hw::IgnoreCallersPathVariables();
+    if (tarnell::hw::RunsWithMorePrivilegeThanCaller()) {
+        tarnell::cli::g_ignored = tarnell::hw::IgnoreCallersPathVariables();
+        tarnell::cli::g_ignoresCallers = true;
+    }
     CLI::App app{"Tarnell's companion for the command line: decode, edit and check GeForce video BIOS "
                  "images, read CPI code page files, and work out or read the card's clocks.",
                  "tarnell-cli"};
