@@ -32,6 +32,11 @@ size_t ReadFully(int fd, void* buffer, size_t count, int* error, long long offse
 }
 
 int OpenRegularForRead(const std::string& path, std::string* why) {
+    if (path.empty()) {  // an empty argument names no file (not even the current folder)
+        if (why) *why = "no file name given (the name is empty)";
+        errno = ENOENT;
+        return -1;
+    }
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {

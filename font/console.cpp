@@ -172,9 +172,9 @@ bool ReadFamily(const std::vector<std::string>& paths, FontFamily* out, std::str
     }
     for (const std::string& path : paths) {
         PsfRead r = ReadPsfFile(path);
-        std::string problem = r.ok ? JoinProblem(*out, r.font) : r.error;
+        const std::string problem = r.ok ? JoinProblem(*out, r.font) : r.error;
         if (!problem.empty()) {
-            *why = path + ": " + problem;
+            *why = r.ok ? path + ": " + problem : PsfReadFailure(path, r);
             if (unreadable) *unreadable = r.unreadable;
             return false;
         }
