@@ -10,7 +10,8 @@ namespace tarnell::app {
 
 class CanvasRows : public font::GlyphRowSink {
 public:
-    CanvasRows(int panel, int control) : panel_(panel), control_(control) {}
+    // Room for a whole grid of 16-row glyphs from the start: no row is moved as the rows come in.
+    CanvasRows(int panel, int control) : panel_(panel), control_(control) { rows_.reserve(256 * 16); }
     void row(int x, int y, uint8_t bits) override { rows_.push_back({x, y, bits}); }
     void draw() const { CanvasDrawBitRows(panel_, control_, rows_.data(), rows_.size()); }
 

@@ -43,7 +43,11 @@ std::string ComposedTip(int panel, int control) {
 }
 
 void SetTipPart(int panel, int control, TipPart part, const std::string& text) {
-    g_tips[{panel, control}][static_cast<size_t>(part)] = text;
+    auto [it, made] = g_tips.try_emplace({panel, control});
+    std::string& kept = it->second[static_cast<size_t>(part)];
+    // The part as it stands: the tooltip shown already is what the parts make.
+    if (!made && kept == text) return;
+    kept = text;
     SetCtrlAttribute(panel, control, ATTR_TOOLTIP_TEXT, ComposedTip(panel, control).c_str());
 }
 

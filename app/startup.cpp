@@ -214,10 +214,18 @@ int RunTarnell(int argc, char** argv, const std::function<void()>& whenShown) {
     std::vector<char*> args(argv, argv + argc);
     args.push_back(nullptr);
 
+    // The panel file is read and checked on a thread of its own while the card is acquired, the
+    // display looked for and the application object made (StartUp's LoadPanels takes the
+    // result): with the caller's privileges only, so at once where the process has no more than
+    // its caller, else once it has dropped them.
+    if (!privileged) PrepareLoadPanels(FindPanelFile().c_str());
     // A signal that ends the program waits while the card is read or set (base/signal_hold.h).
     InstallSignalDeferral();
     AcquireHardwareAndDropPrivileges();
-    if (privileged) SystemFontConfigurationOnly();
+    if (privileged) {
+        SystemFontConfigurationOnly();
+        PrepareLoadPanels(FindPanelFile().c_str());
+    }
 
     // Decided before the application object exists: where a window can be shown. Clocks from
     // the command line need none; a window where no display can be reached is refused at once.
@@ -225,11 +233,9 @@ int RunTarnell(int argc, char** argv, const std::function<void()>& whenShown) {
     if (const hw::ClockRequest asked = hw::ReadClockArguments(argc, argv); !display.canShow && !asked.any()) {
         // A refused clock is what went wrong; else that no window can be shown.
         if (!SayRefusedClocks(asked)) std::fprintf(stderr, "tarnell: %s\n", display.why.c_str());
+        DropPreparedPanels();
         return 1;
     }
-    // With the caller's privileges only: the panel file is read and checked while the application
-    // object is made (StartUp's LoadPanels takes the result).
-    PrepareLoadPanels(FindPanelFile().c_str());
     return rte::WithApplication(argc, argv, [&] {
         SetUpApplication();
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -31,6 +32,11 @@ size_t ReadFully(int fd, void* buffer, size_t count, int* error, long long offse
 }
 
 int OpenRegularForRead(const std::string& path, std::string* why) {
+    if (path.empty()) {  // an empty argument names no file (not even the current folder)
+        if (why) *why = "no file name given (the name is empty)";
+        errno = ENOENT;
+        return -1;
+    }
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -70,9 +76,29 @@ bool ReadFileInto(const std::string& path, uint8_t* buffer, size_t max, size_t* 
 
 bool ReadFileBytes(const std::string& path, size_t max, std::vector<uint8_t>* out, std::string* why,
                    long long* fileSize) {
-    out->assign(max, 0);
+    out->clear();
+    const int fd = OpenRegularForRead(path, why);
+    if (fd < 0) return false;
+    struct stat st{};
+    fstat(fd, &st);
+    if (fileSize) *fileSize = static_cast<long long>(st.st_size);
+    // Room for the file as its size says and one byte more (to see it end without another
+    // read), grown while the file gives more: a small file under a large limit takes no more
+    // memory than it needs.
+    const size_t told = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    size_t room = std::min(max, told < max ? told + 1 : max);
+    if (room == 0 && max > 0) room = std::min<size_t>(max, 4096);
     size_t got = 0;
-    if (!ReadFileInto(path, out->data(), max, &got, why, fileSize)) {
+    int error = 0;
+    while (true) {
+        out->resize(room);
+        got += ReadFully(fd, out->data() + got, room - got, &error);
+        if (error || got < room || room == max) break;
+        room = room > max / 2 ? max : room * 2;
+    }
+    ::close(fd);
+    if (error) {
+        if (why) *why = Err(path, error);
         out->clear();
         return false;
     }

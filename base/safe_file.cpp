@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -53,6 +55,42 @@ void Split(const std::string& path, std::string* folder, std::string* name) {
     }
     *folder = slash == 0 ? "/" : path.substr(0, slash);
     *name = path.substr(slash + 1);
+}
+
+// "not a regular file", with what it is instead.
+std::string NotRegular(const std::string& path, const struct stat& st) {
+    const char* kind = S_ISFIFO(st.st_mode)  ? " (a pipe)"
+                       : S_ISSOCK(st.st_mode) ? " (a socket)"
+                       : S_ISCHR(st.st_mode)  ? " (a character device)"
+                       : S_ISBLK(st.st_mode)  ? " (a block device)"
+                                              : "";
+    return path + ": not a regular file" + kind;
+}
+
+// The name of the kernel's own file system that fd lies on (proc, sysfs, ...), whose files stand
+// for the kernel's state (a process's memory, a device's ROM) rather than hold bytes a save could
+// replace; null for a file system that stores files.
+const char* KernelFileSystem(int fd) {
+    struct statfs fs{};
+    if (fstatfs(fd, &fs) != 0) return nullptr;
+    static const struct {
+        unsigned long magic;
+        const char* name;
+    } kKernel[] = {
+        {PROC_SUPER_MAGIC, "proc"},         {SYSFS_MAGIC, "sysfs"},         {DEBUGFS_MAGIC, "debugfs"},
+        {TRACEFS_MAGIC, "tracefs"},         {SECURITYFS_MAGIC, "securityfs"}, {SELINUX_MAGIC, "selinuxfs"},
+        {SMACK_MAGIC, "smackfs"},           {CGROUP_SUPER_MAGIC, "cgroup"}, {CGROUP2_SUPER_MAGIC, "cgroup2"},
+        {EFIVARFS_MAGIC, "efivarfs"},       {PSTOREFS_MAGIC, "pstore"},     {BPF_FS_MAGIC, "bpf"},
+    };
+    for (const auto& k : kKernel)
+        if (static_cast<unsigned long>(fs.f_type) == k.magic) return k.name;
+    return nullptr;
+}
+
+std::string KernelFileRefusal(const std::string& path, const char* fileSystem, bool exists) {
+    return path + (exists ? ": a file of the kernel's " : ": in a folder of the kernel's ") + fileSystem +
+           " file system, " + (exists ? "not one a save can replace" : "where no file can be saved") +
+           " (save under a file name on a disk)";
 }
 
 int CloseKeepingErrno(int fd) {
@@ -127,6 +165,28 @@ bool FindPlace(const std::string& path, Place* place, std::string* why) {
             return false;
         }
         p.assign(buf.data(), static_cast<size_t>(n));
+        if (const char* fsName = KernelFileSystem(dir); fsName && std::strcmp(fsName, "proc") == 0) {
+            // A link of the process table (/dev/stdout leads to /proc/self/fd/1) stands for an open
+            // file, and its text only describes it: "pipe:[4711]", "/x.rom (deleted)". Only a
+            // regular file that the text names still is one to replace.
+            struct stat real{}, named{};
+            if (fstatat(dir, name.c_str(), &real, 0) != 0) {
+                *why = Err(path, errno);
+                ::close(dir);
+                return false;
+            }
+            if (!S_ISREG(real.st_mode)) {
+                *why = S_ISDIR(real.st_mode) ? path + ": is a folder" : NotRegular(path, real);
+                ::close(dir);
+                return false;
+            }
+            if (fstatat(dir, p.c_str(), &named, 0) != 0 || named.st_dev != real.st_dev || named.st_ino != real.st_ino) {
+                *why = path + ": the open file it stands for has no name in a folder any more (deleted or moved); "
+                              "save under a file name";
+                ::close(dir);
+                return false;
+            }
+        }
         base = dir;  // a relative link is read from the folder it lies in
     }
     if (base != AT_FDCWD) ::close(base);
@@ -288,6 +348,11 @@ bool SafeFileWriter::open(const std::string& path, std::string* why) {
     dir_ = place.dir;
     name_ = place.name;
     exists_ = place.exists;
+    if (const char* fsName = KernelFileSystem(dir_)) {
+        *why = KernelFileRefusal(path, fsName, exists_);
+        close();
+        return false;
+    }
     if (!exists_) {
         // A new file: made as a shell's redirection makes it (mode 0666 less the umask, or what
         // the folder's default ACL gives), without a name until it is whole.
@@ -306,7 +371,7 @@ bool SafeFileWriter::open(const std::string& path, std::string* why) {
     }
     const struct stat& st = place.st;
     if (!S_ISREG(st.st_mode)) {
-        *why = path + (S_ISDIR(st.st_mode) ? ": is a folder" : ": not a regular file");
+        *why = S_ISDIR(st.st_mode) ? path + ": is a folder" : NotRegular(path, st);
         close();
         return false;
     }
@@ -321,7 +386,14 @@ bool SafeFileWriter::open(const std::string& path, std::string* why) {
         return false;
     }
     if (!S_ISREG(now.st_mode)) {
-        *why = path + ": not a regular file";
+        *why = NotRegular(path, now);
+        ::close(direct);
+        close();
+        return false;
+    }
+    // A file bound over from the kernel's file systems into an ordinary folder.
+    if (const char* fsName = KernelFileSystem(direct)) {
+        *why = KernelFileRefusal(path, fsName, true);
         ::close(direct);
         close();
         return false;

@@ -25,6 +25,11 @@
 // after the space for every byte is reserved: a full disk or a file-size limit then
 // refuses before the first byte changes.
 //
+// A file of the kernel's own file systems (proc, sysfs, ...) stands for the kernel's state and is
+// refused, as is a new file in their folders. A link of the process table (/dev/stdout leads to
+// /proc/self/fd/1) is followed to the open file it stands for: a regular file only, and only while
+// the link's text still names it.
+//
 // Every reason a save gives starts with the path as the caller gave it, once.
 #pragma once
 

@@ -25,8 +25,9 @@ using namespace tarnell;
 int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     args.push_back(nullptr);
-    app::AcquireHardwareAndDropPrivileges();
+    // As RunTarnell starts it for a process with no more privilege than its caller.
     PrepareLoadPanels(app::FindPanelFile().c_str());
+    app::AcquireHardwareAndDropPrivileges();
     QApplication qapp(argc, argv);
     app::SetUpApplication();
     const int started = app::StartUp(static_cast<int>(args.size()) - 1, args.data());

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 
 #include "base/text.h"
@@ -105,17 +107,57 @@ void MakeCharacters(const Table& t, CodePageChars* out) {
     }
 }
 
+constexpr size_t kCount = std::size(kTables);
+
+// Each carried code page's characters, made the first time they are asked for, and kept; and
+// its index, made the first time it is asked for.
+struct KeptPages {
+    std::array<CodePageChars, kCount> chars;
+    std::array<std::once_flag, kCount> made;
+    std::array<std::unique_ptr<CodeIndex>, kCount> index;
+    std::array<std::once_flag, kCount> indexed;
+};
+
+KeptPages& Kept() {
+    static KeptPages kept;
+    return kept;
+}
+
 }  // namespace
 
+CodeIndex::CodeIndex(const CodePageChars& cp) {
+    for (int c = 0; c < 256; ++c)
+        if (cp.has[c]) sorted_[n_++] = {cp.ch[c], static_cast<uint8_t>(c)};
+    std::sort(sorted_.begin(), sorted_.begin() + n_);
+    // Walking down, each character's table entry ends at its lowest place.
+    for (int i = n_ - 1; i >= 0; --i) {
+        const char32_t ch = sorted_[static_cast<size_t>(i)].first;
+        if (ch > 0xFFFF) continue;
+        uint16_t& b = block_[ch >> 8];
+        if (b == 0) {
+            blocks_.emplace_back();
+            blocks_.back().fill(kNone);
+            b = static_cast<uint16_t>(blocks_.size());
+        }
+        blocks_[b - 1u][ch & 0xFF] = static_cast<uint16_t>(i);
+    }
+}
+
+const CodeIndex* KeptCodeIndex(const CodePageChars& cp) {
+    KeptPages& k = Kept();
+    const std::less<const CodePageChars*> before;
+    if (before(&cp, k.chars.data()) || !before(&cp, k.chars.data() + kCount)) return nullptr;
+    const size_t i = static_cast<size_t>(&cp - k.chars.data());
+    std::call_once(k.indexed[i], [&k, i] { k.index[i] = std::make_unique<CodeIndex>(k.chars[i]); });
+    return k.index[i].get();
+}
+
 const CodePageChars* CodePageCharacters(int codePage) {
-    // Each code page's characters are made the first time they are asked for, and kept.
-    constexpr size_t kCount = std::size(kTables);
-    static std::array<CodePageChars, kCount> kept;
-    static std::array<std::once_flag, kCount> made;
+    KeptPages& k = Kept();
     for (size_t i = 0; i < kCount; ++i) {
         if (kTables[i].code_page != codePage) continue;
-        std::call_once(made[i], [i] { MakeCharacters(kTables[i], &kept[i]); });
-        return &kept[i];
+        std::call_once(k.made[i], [&k, i] { MakeCharacters(kTables[i], &k.chars[i]); });
+        return &k.chars[i];
     }
     return nullptr;
 }
@@ -135,16 +177,47 @@ char32_t TextChar(const CodePageChars& cp, uint8_t code) {
     return cp.has[code] ? cp.ch[code] : kPlaceholderBase + code;
 }
 
-int TextCode(const CodePageChars& cp, char32_t c) {
-    if (c == 0) return -1;
+namespace {
+
+// TextCode's own and graphic codes found by walking the table (for a table not kept), or -1.
+int TextCodeByWalk(const CodePageChars& cp, char32_t c) {
     for (int code = 0x20; code < 0x100; ++code)
         if (code != 0x7F && cp.has[code] && cp.ch[code] == c) return code;
     for (int code = 0x01; code < 0x80; code = code == 0x1F ? 0x7F : code + 1)
         if (cp.ch[code] == c) return code;
+    return -1;
+}
+
+}  // namespace
+
+namespace {
+
+// TextCode with the code page's index (null for a table not kept).
+int TextCodeIn(const CodePageChars& cp, const CodeIndex* index, char32_t c) {
+    if (c == 0) return -1;
+    if (index) {
+        // The order of the walk: the lowest own code, then the lowest graphic code.
+        int own = -1, graphic = -1;
+        index->forEachCode(c, [&own, &graphic](uint8_t code) {
+            if (code >= 0x20 && code != 0x7F) {
+                if (own < 0) own = code;
+            } else if (code != 0 && graphic < 0) {
+                graphic = code;
+            }
+        });
+        if (own >= 0) return own;
+        if (graphic >= 0) return graphic;
+    } else if (const int code = TextCodeByWalk(cp, c); code >= 0) {
+        return code;
+    }
     if (c > kPlaceholderBase && c <= kPlaceholderBase + 0xFF && !cp.has[c - kPlaceholderBase])
         return static_cast<int>(c - kPlaceholderBase);
     return -1;
 }
+
+}  // namespace
+
+int TextCode(const CodePageChars& cp, char32_t c) { return TextCodeIn(cp, KeptCodeIndex(cp), c); }
 
 std::string TextToUtf8(const CodePageChars& cp, const std::string& bytes) {
     std::string out;
@@ -160,6 +233,7 @@ std::string CodePointName(char32_t c) { return "U+" + HexDigits(c, 4); }
 
 EncodedLine EncodeUtf8Line(const CodePageChars& cp, const std::string& utf8) {
     EncodedLine r;
+    const CodeIndex* index = KeptCodeIndex(cp);
     int column = 0;
     for (size_t i = 0; i < utf8.size();) {
         ++column;
@@ -167,7 +241,7 @@ EncodedLine EncodeUtf8Line(const CodePageChars& cp, const std::string& utf8) {
         const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
         const char32_t c = DecodeUtf8(p + i, p + utf8.size(), &len);
         i += len > 0 ? static_cast<size_t>(len) : 1;  // a byte that is no character: one refused column
-        const int code = len > 0 ? TextCode(cp, c) : -1;
+        const int code = len > 0 ? TextCodeIn(cp, index, c) : -1;
         if (code < 0) {
             if (r.column == 0) {
                 r.column = column;

@@ -8,8 +8,11 @@
 // (U+0080..U+009F) shows nothing and counts as undefined.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarnell::font {
@@ -19,6 +22,41 @@ struct CodePageChars {
     std::array<char32_t, 256> ch{};  // the character of each code
     std::array<bool, 256> has{};     // false where the code page leaves the code undefined
 };
+
+// A code page's codes by their characters, for looking up many characters: the defined codes
+// sorted by character (equal characters by code), and where each character's run of codes
+// begins, through a table per 256 characters of the Basic Multilingual Plane that holds one
+// (the code pages' characters all lie there; one beyond is searched for).
+class CodeIndex {
+public:
+    explicit CodeIndex(const CodePageChars& cp);
+
+    // Calls take(code) for each defined code whose character is ch, lowest first.
+    template <class Take>
+    void forEachCode(char32_t ch, Take take) const {
+        size_t i = kNone;
+        if (ch > 0xFFFF) {
+            i = static_cast<size_t>(std::lower_bound(sorted_.begin(), sorted_.begin() + n_, std::make_pair(ch, uint8_t{0})) -
+                                    sorted_.begin());
+        } else if (const uint16_t b = block_[ch >> 8]; b != 0) {
+            i = blocks_[b - 1u][ch & 0xFF];
+        }
+        for (; i < static_cast<size_t>(n_) && sorted_[i].first == ch; ++i) take(sorted_[i].second);
+    }
+    // The defined codes.
+    int size() const { return n_; }
+
+private:
+    static constexpr uint16_t kNone = 0xFFFF;
+    std::array<std::pair<char32_t, uint8_t>, 256> sorted_{};
+    int n_ = 0;
+    std::array<uint16_t, 256> block_{};              // per high byte: its table's number + 1, or 0
+    std::vector<std::array<uint16_t, 256>> blocks_;  // per low byte: the first place in sorted_, or kNone
+};
+
+// The index of a code page CodePageCharacters gives, made at its first use and kept; null
+// for any other table.
+const CodeIndex* KeptCodeIndex(const CodePageChars& cp);
 
 // The DOS code pages a console font can be mapped to: 437, 737, 775, 850, 852, 855,
 // 857, 858, 860-866, 869 and 1125.

@@ -10,71 +10,6 @@
 
 namespace tarnell::font {
 
-namespace {
-
-// A code page's codes by their characters, for looking up every character a font's table
-// lists: the codes sorted by character (equal characters by code), and where each
-// character's run of codes begins, through a table per 256 characters of the Basic
-// Multilingual Plane that holds one (the code pages' characters all lie there; one beyond
-// is searched for).
-class CodesByChar {
-public:
-    explicit CodesByChar(const CodePageChars& cp) {
-        for (int c = 0; c < 256; ++c)
-            if (cp.has[c]) sorted_[n_++] = {cp.ch[c], static_cast<uint8_t>(c)};
-        std::sort(sorted_.begin(), sorted_.begin() + n_);
-        for (int i = n_ - 1; i >= 0; --i) {
-            const char32_t ch = sorted_[static_cast<size_t>(i)].first;
-            if (ch > 0xFFFF) continue;
-            uint16_t& b = block_[ch >> 8];
-            if (b == 0) {
-                blocks_.emplace_back();
-                blocks_.back().fill(kNone);
-                b = static_cast<uint16_t>(blocks_.size());
-            }
-            blocks_[b - 1u][ch & 0xFF] = static_cast<uint16_t>(i);
-        }
-    }
-
-    // Calls take(code) for each code of character ch, lowest first.
-    template <class Take>
-    void forEachCode(char32_t ch, Take take) const {
-        size_t i = kNone;
-        if (ch > 0xFFFF) {
-            i = static_cast<size_t>(std::lower_bound(sorted_.begin(), sorted_.begin() + n_, std::make_pair(ch, uint8_t{0})) -
-                                    sorted_.begin());
-        } else if (const uint16_t b = block_[ch >> 8]; b != 0) {
-            i = blocks_[b - 1u][ch & 0xFF];
-        }
-        for (; i < static_cast<size_t>(n_) && sorted_[i].first == ch; ++i) take(sorted_[i].second);
-    }
-    int size() const { return n_; }
-
-private:
-    static constexpr uint16_t kNone = 0xFFFF;
-    std::array<std::pair<char32_t, uint8_t>, 256> sorted_{};
-    int n_ = 0;
-    std::array<uint16_t, 256> block_{};                // per high byte: its table's number + 1, or 0
-    std::vector<std::array<uint16_t, 256>> blocks_;  // per low byte: the first place in sorted_, or kNone
-};
-
-// The console code pages' indexes, made once; null for another table.
-const CodesByChar* KeptIndex(const CodePageChars& cp) {
-    static const std::vector<std::pair<const CodePageChars*, CodesByChar>> kept = [] {
-        std::vector<std::pair<const CodePageChars*, CodesByChar>> v;
-        for (int page : ConsoleCodePages()) {
-            const CodePageChars* c = CodePageCharacters(page);
-            v.emplace_back(c, CodesByChar(*c));
-        }
-        return v;
-    }();
-    for (const auto& [table, index] : kept)
-        if (table == &cp) return &index;
-    return nullptr;
-}
-
-}  // namespace
-
 std::array<int, 256> GlyphsForCodePage(const PsfFont& f, const CodePageChars& cp) {
     std::array<int, 256> g;
     g.fill(-1);
@@ -85,10 +20,10 @@ std::array<int, 256> GlyphsForCodePage(const PsfFont& f, const CodePageChars& cp
     // Walking the glyphs in order, the first glyph to list a code's character takes the
     // code. The kept code pages' indexes are made once (the font window maps a font per
     // height, and again at each change of code page); another table gets its own here.
-    const CodesByChar* kept = KeptIndex(cp);
-    std::optional<CodesByChar> own;
+    const CodeIndex* kept = KeptCodeIndex(cp);
+    std::optional<CodeIndex> own;
     if (!kept) own.emplace(cp);
-    const CodesByChar& index = kept ? *kept : *own;
+    const CodeIndex& index = kept ? *kept : *own;
     int left = index.size();
     const char32_t* chars = f.chars.all.data();
     const uint32_t* start = f.chars.start.data();
@@ -237,9 +172,9 @@ bool ReadFamily(const std::vector<std::string>& paths, FontFamily* out, std::str
     }
     for (const std::string& path : paths) {
         PsfRead r = ReadPsfFile(path);
-        std::string problem = r.ok ? JoinProblem(*out, r.font) : r.error;
+        const std::string problem = r.ok ? JoinProblem(*out, r.font) : r.error;
         if (!problem.empty()) {
-            *why = path + ": " + problem;
+            *why = r.ok ? path + ": " + problem : PsfReadFailure(path, r);
             if (unreadable) *unreadable = r.unreadable;
             return false;
         }

@@ -219,12 +219,18 @@ PsfRead ReadPsf(const uint8_t* bytes, size_t size) {
     return Refuse("not a console font: it starts with neither the PSF1 magic (36 04) nor the PSF2 magic (72 B5 4A 86)");
 }
 
+std::string PsfReadFailure(const std::string& path, const PsfRead& r) {
+    return path.empty() ? r.error : path + ": " + r.error;
+}
+
 PsfRead ReadPsfFile(const std::string& path) {
     std::vector<uint8_t> bytes;
     std::string why;
     long long fileSize = 0;
     if (!ReadFileBytes(path, kPsfMaxFile + 1, &bytes, &why, &fileSize)) {
-        PsfRead r = Refuse(why);
+        // The reason alone ("PATH: " taken off): every caller puts the path before it.
+        const std::string prefix = path + ": ";
+        PsfRead r = Refuse(why.compare(0, prefix.size(), prefix) == 0 ? why.substr(prefix.size()) : why);
         r.unreadable = true;
         return r;
     }

@@ -61,7 +61,7 @@ struct PsfFont {
 struct PsfRead {
     bool ok = false;
     bool unreadable = false;  // the file could not be opened or read (rather than refused)
-    std::string error;  // why the bytes were refused (when !ok)
+    std::string error;  // why the bytes were refused or could not be read (when !ok), without the path
     PsfFont font;
 };
 
@@ -81,5 +81,8 @@ PsfRead ReadPsf(const uint8_t* bytes, size_t size);
 
 // Reads the file at path (at most kPsfMaxFile bytes; a longer file is refused).
 PsfRead ReadPsfFile(const std::string& path);
+// What to tell of a read of path that failed: "PATH: why" (the reason alone for an empty path,
+// which names no file).
+std::string PsfReadFailure(const std::string& path, const PsfRead& r);
 
 }  // namespace tarnell::font

@@ -1,13 +1,14 @@
 #include "ops/compare.h"
 
 #include <algorithm>
+#include <bit>
+#include <initializer_list>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <map>
+#include <string_view>
 #include <memory>
-#include <tuple>
 #include <utility>
 
 #include "base/text.h"
@@ -25,55 +26,54 @@
 namespace tarnell {
 
 namespace {
-
 using Spans = std::vector<Span>;
 
-// One side: the bytes as read (raw) and the image as the open command leaves it.
-// (Each image in a block of its own: blocks of this size are kept for reuse by the allocator,
-// where one block of both would be mapped and unmapped anew for every comparison.)
-struct Side {
-    std::unique_ptr<Image> raw_block = std::make_unique<Image>();
-    std::unique_ptr<Image> decoded_block = std::make_unique<Image>();
-    Image& raw = *raw_block;          // the file's bytes behind the 0xFF fill, never decoded
-    Image& decoded = *decoded_block;  // the same, after the decode (which may enlarge area 1's size word)
+}  // namespace
+
+// One alternate 9-pixel table: entries of a code byte and the glyph's rows, ended by a 0
+// code byte, read as the font command reads it.
+struct CompareAltTable {
+    bool ended = false;
+    Span span;               // the entries and the 0 code
+    std::vector<int> codes;
+};
+
+// One side, made ready once: the file's bytes behind the 0xFF fill exactly as read (the decode
+// runs on them, and they are placed anew after it, which may enlarge area 1's size word), with
+// the image members the decode set, its result, and what the comparison looks up in the side.
+struct CompareInput::Side {
+    std::string name, path;
+    long long file_size = 0;
+    std::vector<uint8_t> rest;   // bytes given past the image's 65,536 (none when read from a file)
+    std::unique_ptr<Image> own;  // the side's own buffer, when it was given none
+    Image* image = nullptr;      // the buffer: a fresh image for each prepare
     Decoded d;
     bool signature = false;
     bool supported = false;
     int length = 0;  // bytes compared from this side
     int font_block = -1;
+    bool alt_recognised = false;  // the font command recognises the alternate tables
+    CompareAltTable alt[2];        // the 14-row table, then the 16-row table behind its 0 code
+    Spans ident;                   // where the identification line's strings lie
+    ChecksumByte checksum;
+    CompareSide out;
 
+    const Image& raw() const { return *image; }
     // The span lies within the bytes this side gives.
     bool holds(Span s) const { return s.offset >= 0 && s.length > 0 && s.offset + s.length <= length; }
-    ConstByteView bytes() const { return raw.bytes(); }
+    ConstByteView bytes() const { return image->bytes(); }
+    const uint8_t* data() const { return image->buff.data(); }
 };
+
+namespace {
+
+using Side = CompareInput::Side;
 
 std::string Offset(int v) { return Hex(static_cast<unsigned>(v), 4); }
 
 std::string Mhz(double v) { return MhzText(v) + " MHz"; }
 
 std::string Quoted(const std::string& bytes) { return "\"" + Cp437ToUtf8(bytes) + "\""; }
-
-void Prepare(const CompareSource& s, Side& side, CompareSide& out) {
-    // The raw side is never decoded; the decoded side is loaded as the open command loads a file.
-    ops::PlaceImageBytes(side.raw, s.bytes.data(), s.bytes.size());
-    side.raw.bufsize = ImageLength(side.raw);
-    side.decoded = side.raw;
-    const ops::ImageLoad load = ops::LoadImageBytes(s.bytes, ops::ImageSource::File, side.decoded);
-    side.d = load.decoded;
-    side.supported = load.supported();
-    side.signature = load.signature;
-    side.length = static_cast<int>(std::min<size_t>(s.bytes.size(), kImageBufSize));
-    side.font_block = font::FindFontBlock(side.raw);
-    out.name = s.name;
-    out.file_size = s.file_size;
-    out.length = side.length;
-    out.image_length = side.length > kLengthByte ? side.raw.bufsize : 0;  // 0: the file holds no length byte
-    out.supported = side.supported;
-    out.reason = load.reason();
-    out.device_id = side.d.ident.fields.device_id;
-    out.generation = side.supported ? side.d.ident.generation : 0;
-    out.newer_layout = side.supported && side.d.ident.new_version == 1;
-}
 
 // Where a group's fields lie in a decoded, supported image. The write-back stores
 // an older-layout group's clocks in its record as well as in the lists.
@@ -101,13 +101,14 @@ Spans IdentSpans(const Image& img) {
     const ConstByteView b = img.bytes();
     for (int word : {kBlockOemString, kBlockVendorString, kBlockProductString, kBlockFourthString}) {
         const int at = b.u16(kConfigBlock + word);
-        s.push_back({at, static_cast<int>(b.str_at(at, 255).size()) + 1});
+        s.push_back({at, static_cast<int>(std::min<size_t>(b.strlen_at(at), 255)) + 1});
     }
     return s;
 }
 
-// How a structure's bytes read: a word, a byte, a run of bytes.
-using Format = std::function<std::string(const ConstByteView&, Span)>;
+// How a structure's bytes read: a word, a byte, a run of bytes. Each reads the span's bytes
+// alone, so that equal bytes read the same.
+using Format = std::string (*)(const ConstByteView&, Span);
 
 std::string ByteHex(const ConstByteView& b, Span s) { return Hex(b.u8(s.offset), 2); }
 std::string WordHex(const ConstByteView& b, Span s) { return Hex(b.u16(s.offset), 4); }
@@ -148,22 +149,19 @@ struct StructField {
     int at, length;
     Format format;
 };
-const std::vector<StructField>& PciFields() {
-    static const std::vector<StructField> f = {
-        {"pci.signature", "PCI data structure signature", kPciSignature, kPciSignatureBytes, RunText},
-        {"pci.vendor_id", "PCI vendor id", kPciVendorIdWord, 2, WordHex},
-        {"pci.vpd_pointer", "PCI vital product data pointer", kPciVpdPointerWord, 2, WordHex},
-        {"pci.length", "PCI data structure length", kPciLengthWord, 2, WordBytes},
-        {"pci.revision", "PCI data structure revision", kPciRevisionByte, 1, ByteHex},
-        {"pci.class_code", "PCI class code", kPciClassCode, kPciClassCodeBytes, ClassCode},
-        {"pci.image_length", "PCI image length (blocks of 512 bytes)", kPciImageLengthWord, 2, WordBlocks},
-        {"pci.code_revision", "PCI code revision", kPciCodeRevisionWord, 2, WordHex},
-        {"pci.code_type", "PCI code type", kPciCodeTypeByte, 1, ByteHex},
-        {"pci.indicator", "PCI indicator", kPciIndicatorByte, 1, ByteHex},
-        {"pci.reserved", "PCI reserved word", kPciReservedWord, 2, WordHex},
-    };
-    return f;
-}
+constexpr StructField kPciFields[] = {
+    {"pci.signature", "PCI data structure signature", kPciSignature, kPciSignatureBytes, RunText},
+    {"pci.vendor_id", "PCI vendor id", kPciVendorIdWord, 2, WordHex},
+    {"pci.vpd_pointer", "PCI vital product data pointer", kPciVpdPointerWord, 2, WordHex},
+    {"pci.length", "PCI data structure length", kPciLengthWord, 2, WordBytes},
+    {"pci.revision", "PCI data structure revision", kPciRevisionByte, 1, ByteHex},
+    {"pci.class_code", "PCI class code", kPciClassCode, kPciClassCodeBytes, ClassCode},
+    {"pci.image_length", "PCI image length (blocks of 512 bytes)", kPciImageLengthWord, 2, WordBlocks},
+    {"pci.code_revision", "PCI code revision", kPciCodeRevisionWord, 2, WordHex},
+    {"pci.code_type", "PCI code type", kPciCodeTypeByte, 1, ByteHex},
+    {"pci.indicator", "PCI indicator", kPciIndicatorByte, 1, ByteHex},
+    {"pci.reserved", "PCI reserved word", kPciReservedWord, 2, WordHex},
+};
 
 // The configuration block's bytes the decode reads, by their place in the block; gens:
 // the generations that read them (0: all).
@@ -171,64 +169,103 @@ struct BlockField {
     StructField f;
     int gens;  // 0 every generation, 12 the GeForce 256 and GeForce2, 3 the GeForce3
 };
-const std::vector<BlockField>& BlockFields() {
-    static const std::vector<BlockField> f = {
-        {{"config.layout_bytes", "layout bytes", kBlockLayoutMajor, 2, LayoutBytes}, 0},
-        {{"config.gen_init_pointer", "general init table pointer", kBlockGenInitTable, 2, WordHex}, 0},
-        {{"config.mem_init_pointer", "memory init table pointer", kBlockMemInitTable, 2, WordHex}, 12},
-        {{"config.info_offset", "info area 1 offset word", kBlockFirstTextOffset, 2, WordHex}, 0},
-        {{"config.info_size", "info area 1 size word", kBlockFirstTextSize, 2, WordBytes}, 0},
-        {{"config.oem_pointer", "OEM string pointer", kBlockOemString, 2, WordHex}, 0},
-        {{"config.vendor_pointer", "vendor string pointer", kBlockVendorString, 2, WordHex}, 0},
-        {{"config.product_pointer", "product string pointer", kBlockProductString, 2, WordHex}, 0},
-        {{"config.fourth_pointer", "fourth string pointer", kBlockFourthString, 2, WordHex}, 0},
-        {{"config.gf3_mem_pointer", "GeForce3 memory clock word pointer", kBlockGf3MemWord, 2, WordHex}, 3},
-    };
-    return f;
-}
+constexpr BlockField kBlockFields[] = {
+    {{"config.layout_bytes", "layout bytes", kBlockLayoutMajor, 2, LayoutBytes}, 0},
+    {{"config.gen_init_pointer", "general init table pointer", kBlockGenInitTable, 2, WordHex}, 0},
+    {{"config.mem_init_pointer", "memory init table pointer", kBlockMemInitTable, 2, WordHex}, 12},
+    {{"config.info_offset", "info area 1 offset word", kBlockFirstTextOffset, 2, WordHex}, 0},
+    {{"config.info_size", "info area 1 size word", kBlockFirstTextSize, 2, WordBytes}, 0},
+    {{"config.oem_pointer", "OEM string pointer", kBlockOemString, 2, WordHex}, 0},
+    {{"config.vendor_pointer", "vendor string pointer", kBlockVendorString, 2, WordHex}, 0},
+    {{"config.product_pointer", "product string pointer", kBlockProductString, 2, WordHex}, 0},
+    {{"config.fourth_pointer", "fourth string pointer", kBlockFourthString, 2, WordHex}, 0},
+    {{"config.gf3_mem_pointer", "GeForce3 memory clock word pointer", kBlockGf3MemWord, 2, WordHex}, 3},
+};
 bool ReadBy(int gens, int generation) { return gens == 0 || (gens == 12 ? generation < 3 : generation == 3); }
 
+// A field's key and label, put together only when the field is listed: a group's field is
+// "groups[3].core_mhz", "group 3 core clock".
+struct Name {
+    const char* key;
+    const char* label;
+    int group = -1;
+    std::string keyText() const { return group < 0 ? key : "groups[" + std::to_string(group) + "]." + key; }
+    std::string labelText() const { return group < 0 ? label : "group " + std::to_string(group) + " " + label; }
+};
+// A name made in full beforehand.
+struct FullName {
+    std::string key, label;
+    int group = -1;
+    const std::string& keyText() const { return key; }
+    const std::string& labelText() const { return label; }
+};
+
+// Spans given as they are.
+struct Given {
+    Spans spans;
+    const Spans& operator()() const { return spans; }
+};
 
 class Collector {
 public:
     explicit Collector(Comparison& c) : c_(c) {}
 
-    // Records the field when the images show it differently or only one holds it.
-    // True when recorded.
-    bool field(const std::string& key, const std::string& label, bool inA, const std::string& a, bool inB,
-               const std::string& b, const Spans& spansA = {}, const Spans& spansB = {}, int group = -1) {
+    // Records the field when the images show it differently or only one holds it; true when
+    // recorded. same: the values are known to read the same (they are not made then). The
+    // values and the spans are made only for a field that is recorded.
+    template <class N, class ValueA, class ValueB, class SpansA, class SpansB>
+    bool record(const N& name, bool inA, bool inB, bool same, ValueA&& valueA, ValueB&& valueB, SpansA&& spansA,
+                SpansB&& spansB) {
         if (!inA && !inB) return false;
+        if (inA && inB && same) return false;
+        std::string a = inA ? std::string(valueA()) : std::string(), b = inB ? std::string(valueB()) : std::string();
         if (inA && inB && a == b) return false;
-        FieldDifference f{key, label, inA, inB, inA ? a : "", inB ? b : "", {}, {}, -1, 0};
-        if (inA) f.at_a = spansA;
-        if (inB) f.at_b = spansB;
-        f.group = group;
+        FieldDifference f{name.keyText(), name.labelText(), inA, inB, std::move(a), std::move(b), {}, {}, name.group, 0};
+        if (inA) f.at_a = spansA();
+        if (inB) f.at_b = spansB();
         c_.fields.push_back(std::move(f));
         return true;
     }
 
-    // A structure read straight from the bytes: at sa in A, at sb in B.
-    bool raw(const Side& A, const Side& B, const std::string& key, const std::string& label, Span sa, Span sb,
-             const Format& format, bool readA = true, bool readB = true, int group = -1) {
+    // A field whose values are at hand.
+    bool field(FullName name, bool inA, const std::string& a, bool inB, const std::string& b, Spans spansA = {},
+               Spans spansB = {}) {
+        return record(name, inA, inB, false, [&] { return a; }, [&] { return b; }, Given{std::move(spansA)},
+                      Given{std::move(spansB)});
+    }
+
+    // A structure read straight from the bytes: at sa in A, at sb in B. Equal bytes read the same.
+    bool raw(const Side& A, const Side& B, const Name& name, Span sa, Span sb, Format format, bool readA = true,
+             bool readB = true) {
         const bool inA = readA && A.holds(sa), inB = readB && B.holds(sb);
-        return field(key, label, inA, inA ? format(A.bytes(), sa) : "", inB, inB ? format(B.bytes(), sb) : "", {sa},
-                     {sb}, group);
+        const bool same = inA && inB && sa.length == sb.length &&
+                          std::memcmp(A.data() + sa.offset, B.data() + sb.offset, static_cast<size_t>(sa.length)) == 0;
+        return record(name, inA, inB, same, [&] { return format(A.bytes(), sa); }, [&] { return format(B.bytes(), sb); },
+                      [&] { return Spans{sa}; }, [&] { return Spans{sb}; });
     }
 
 private:
     Comparison& c_;
 };
 
-void CompareHeader(const Side& A, const Side& B, Comparison& c, Collector& col) {
-    col.raw(A, B, "signature", "ROM signature", {kRomSignatureWord, 2}, {kRomSignatureWord, 2}, RunHex);
-    const Span length{kLengthByte, 1};
-    col.field("size", "image length", A.holds(length), GroupedNumber(c.a.image_length) + " bytes", B.holds(length),
-              GroupedNumber(c.b.image_length) + " bytes", {length}, {length});
-    if (A.signature && B.signature)
-        col.raw(A, B, "pci_pointer", "PCI data structure pointer", {kPciDataPointerWord, 2}, {kPciDataPointerWord, 2}, WordHex);
+// Spans of one place.
+auto At(Span s) {
+    return [s] { return Spans{s}; };
 }
 
-int PciAt(const Side& s) { return s.raw.bytes().u16(kPciDataPointerWord); }
+void CompareHeader(const Side& A, const Side& B, Comparison& c, Collector& col) {
+    col.raw(A, B, {"signature", "ROM signature"}, {kRomSignatureWord, 2}, {kRomSignatureWord, 2}, RunHex);
+    const Span length{kLengthByte, 1};
+    const int la = c.a.image_length, lb = c.b.image_length;
+    col.record(Name{"size", "image length"}, A.holds(length), B.holds(length), la == lb,
+               [la] { return GroupedNumber(la) + " bytes"; }, [lb] { return GroupedNumber(lb) + " bytes"; }, At(length),
+               At(length));
+    if (A.signature && B.signature)
+        col.raw(A, B, {"pci_pointer", "PCI data structure pointer"}, {kPciDataPointerWord, 2}, {kPciDataPointerWord, 2},
+                WordHex);
+}
+
+int PciAt(const Side& s) { return s.bytes().u16(kPciDataPointerWord); }
 
 void CompareIdentification(const Side& A, const Side& B, Collector& col) {
     const Identification& ia = A.d.ident;
@@ -236,75 +273,82 @@ void CompareIdentification(const Side& A, const Side& B, Collector& col) {
     if (!ia.fields_shown || !ib.fields_shown) return;
     const IdentFields& fa = ia.fields;
     const IdentFields& fb = ib.fields;
-    col.field("version", "version", true, fa.version, true, fb.version, {{kVersionAt, kVersionBytes}},
-              {{kVersionAt, kVersionBytes}});
-    col.field("date", "date", true, Quoted(fa.date), true, Quoted(fb.date), {{kDateBytesAt, kDateBytes}},
-              {{kDateBytesAt, kDateBytes}});
+    const Span version{kVersionAt, kVersionBytes}, date{kDateBytesAt, kDateBytes};
+    col.record(Name{"version", "version"}, true, true, fa.version == fb.version, [&] { return fa.version; },
+               [&] { return fb.version; }, At(version), At(version));
+    col.record(Name{"date", "date"}, true, true, fa.date == fb.date, [&] { return Quoted(fa.date); },
+               [&] { return Quoted(fb.date); }, At(date), At(date));
     if (ia.ident_shown && ib.ident_shown)
-        col.field("ident", "identification", true, Quoted(fa.ident), true, Quoted(fb.ident), IdentSpans(A.decoded),
-                  IdentSpans(B.decoded));
-    col.field("id_words[0]", "first identification word", true, Hex(fa.id1, 4), true, Hex(fb.id1, 4), {{kIdWord1, 2}},
-              {{kIdWord1, 2}});
-    col.field("id_words[1]", "second identification word", true, Hex(fa.id2, 4), true, Hex(fb.id2, 4), {{kIdWord2, 2}},
-              {{kIdWord2, 2}});
+        col.record(Name{"ident", "identification"}, true, true, fa.ident == fb.ident, [&] { return Quoted(fa.ident); },
+                   [&] { return Quoted(fb.ident); }, [&] { return A.ident; }, [&] { return B.ident; });
+    col.record(Name{"id_words[0]", "first identification word"}, true, true, fa.id1 == fb.id1,
+               [&] { return Hex(fa.id1, 4); }, [&] { return Hex(fb.id1, 4); }, At({kIdWord1, 2}), At({kIdWord1, 2}));
+    col.record(Name{"id_words[1]", "second identification word"}, true, true, fa.id2 == fb.id2,
+               [&] { return Hex(fa.id2, 4); }, [&] { return Hex(fb.id2, 4); }, At({kIdWord2, 2}), At({kIdWord2, 2}));
     const int pa = PciAt(A) + kPciDeviceIdWord, pb = PciAt(B) + kPciDeviceIdWord;
-    col.field("device_id", "device id", true, Hex(fa.device_id, 4), true, Hex(fb.device_id, 4), {{pa, 2}}, {{pb, 2}});
+    col.record(Name{"device_id", "device id"}, true, true, fa.device_id == fb.device_id,
+               [&] { return Hex(fa.device_id, 4); }, [&] { return Hex(fb.device_id, 4); }, At({pa, 2}), At({pb, 2}));
 }
 
 void ComparePci(const Side& A, const Side& B, Collector& col) {
     if (!A.signature || !B.signature) return;
     const int pa = PciAt(A), pb = PciAt(B);
-    for (const StructField& f : PciFields())
-        col.raw(A, B, f.key, f.label, {pa + f.at, f.length}, {pb + f.at, f.length}, f.format);
+    for (const StructField& f : kPciFields)
+        col.raw(A, B, {f.key, f.label}, {pa + f.at, f.length}, {pb + f.at, f.length}, f.format);
 }
 
 void CompareBlock(const Side& A, const Side& B, Collector& col) {
-    for (const BlockField& f : BlockFields())
-        col.raw(A, B, f.f.key, f.f.label, {kConfigBlock + f.f.at, f.f.length}, {kConfigBlock + f.f.at, f.f.length},
+    for (const BlockField& f : kBlockFields)
+        col.raw(A, B, {f.f.key, f.f.label}, {kConfigBlock + f.f.at, f.f.length}, {kConfigBlock + f.f.at, f.f.length},
                 f.f.format, ReadBy(f.gens, A.d.ident.generation), ReadBy(f.gens, B.d.ident.generation));
 }
 
 std::string WordMhz(const ConstByteView& b, Span s) { return Mhz(WordToMHz(b.u16(s.offset))); }
 // A record's clock words that are not the group's clocks: those of the newer layout.
-bool RecordWords(const Side& s) { return s.decoded.GeForce < 3 && s.decoded.NewVersion == 1; }
+bool RecordWords(const Side& s) { return s.raw().GeForce < 3 && s.raw().NewVersion == 1; }
 
 void CompareTables(const Side& A, const Side& B, Collector& col) {
     const TablesDecoded& ta = A.d.tables;
     const TablesDecoded& tb = B.d.tables;
-    col.field("image_flag", "image flag", true, std::to_string(ta.image_flag), true, std::to_string(tb.image_flag),
-              {{kImageFlagByte, 1}}, {{kImageFlagByte, 1}});
-    col.field("memory_type_selector", "memory type selector", ta.selector_visible, std::to_string(ta.selector),
-              tb.selector_visible, std::to_string(tb.selector), {{A.decoded.bmp_GenInitTblPTR + kSelectorWord, kSelectorBytes}},
-              {{B.decoded.bmp_GenInitTblPTR + kSelectorWord, kSelectorBytes}});
+    const Image& ia = A.raw();
+    const Image& ib = B.raw();
+    col.record(Name{"image_flag", "image flag"}, true, true, ta.image_flag == tb.image_flag,
+               [&] { return std::to_string(ta.image_flag); }, [&] { return std::to_string(tb.image_flag); },
+               At({kImageFlagByte, 1}), At({kImageFlagByte, 1}));
+    col.record(Name{"memory_type_selector", "memory type selector"}, ta.selector_visible, tb.selector_visible,
+               ta.selector == tb.selector, [&] { return std::to_string(ta.selector); },
+               [&] { return std::to_string(tb.selector); }, At({ia.bmp_GenInitTblPTR + kSelectorWord, kSelectorBytes}),
+               At({ib.bmp_GenInitTblPTR + kSelectorWord, kSelectorBytes}));
     auto held = [](const auto& f) { return f.set && !f.dimmed; };
     for (int g = 0; g < kGroups; ++g) {
         const GroupFields& a = ta.groups[g];
         const GroupFields& b = tb.groups[g];
-        const std::string key = "groups[" + std::to_string(g) + "].";
-        const std::string label = "group " + std::to_string(g) + " ";
-        col.field(key + "core_mhz", label + "core clock", held(a.core), Mhz(a.core.mhz), held(b.core), Mhz(b.core.mhz),
-                  CoreSpans(A.decoded, ta, g), CoreSpans(B.decoded, tb, g), g);
-        col.field(key + "mem_mhz", label + "memory clock", held(a.mem), Mhz(a.mem.mhz), held(b.mem), Mhz(b.mem.mhz),
-                  MemSpans(A.decoded, ta, g), MemSpans(B.decoded, tb, g), g);
-        col.field(key + "mem_type", label + "memory type", held(a.type), Hex(a.type.value, 4), held(b.type),
-                  Hex(b.type.value, 4), TypeSpans(A.decoded, g), TypeSpans(B.decoded, g), g);
+        col.record(Name{"core_mhz", "core clock", g}, held(a.core), held(b.core), a.core.mhz == b.core.mhz,
+                   [&] { return Mhz(a.core.mhz); }, [&] { return Mhz(b.core.mhz); },
+                   [&] { return CoreSpans(ia, ta, g); }, [&] { return CoreSpans(ib, tb, g); });
+        col.record(Name{"mem_mhz", "memory clock", g}, held(a.mem), held(b.mem), a.mem.mhz == b.mem.mhz,
+                   [&] { return Mhz(a.mem.mhz); }, [&] { return Mhz(b.mem.mhz); },
+                   [&] { return MemSpans(ia, ta, g); }, [&] { return MemSpans(ib, tb, g); });
+        col.record(Name{"mem_type", "memory type", g}, held(a.type), held(b.type), a.type.value == b.type.value,
+                   [&] { return Hex(a.type.value, 4); }, [&] { return Hex(b.type.value, 4); },
+                   [&] { return TypeSpans(ia, g); }, [&] { return TypeSpans(ib, g); });
         // The newer layout's records keep clock words too: the window does not show them and a
         // save leaves them as they are.
-        const int ra = A.decoded.bmp_MemInitTblPTR[g], rb = B.decoded.bmp_MemInitTblPTR[g];
-        col.raw(A, B, key + "record_mem_word", label + "record's memory clock word", {ra + kRecordMemClock, 2}, {rb + kRecordMemClock, 2}, WordMhz,
-                RecordWords(A), RecordWords(B), g);
-        col.raw(A, B, key + "record_core_word", label + "record's core clock word", {ra + kRecordCoreClock, 2}, {rb + kRecordCoreClock, 2}, WordMhz,
-                RecordWords(A), RecordWords(B), g);
+        const int ra = ia.bmp_MemInitTblPTR[g], rb = ib.bmp_MemInitTblPTR[g];
+        col.raw(A, B, {"record_mem_word", "record's memory clock word", g}, {ra + kRecordMemClock, 2},
+                {rb + kRecordMemClock, 2}, WordMhz, RecordWords(A), RecordWords(B));
+        col.raw(A, B, {"record_core_word", "record's core clock word", g}, {ra + kRecordCoreClock, 2},
+                {rb + kRecordCoreClock, 2}, WordMhz, RecordWords(A), RecordWords(B));
     }
     // The headers the list search recognised: the lists follow them.
     auto header = [](int list, bool found) {
         return found ? Span{list - kClockListWords, kClockListWords} : Span{-1, 0};
     };
-    col.raw(A, B, "core_list_header", "core clock list header", header(ta.core_list, ta.core_list != kNone),
+    col.raw(A, B, {"core_list_header", "core clock list header"}, header(ta.core_list, ta.core_list != kNone),
             header(tb.core_list, tb.core_list != kNone), RunHex);
-    const bool listA = A.decoded.GeForce == 2 && ta.mem_list != kNone;
-    const bool listB = B.decoded.GeForce == 2 && tb.mem_list != kNone;
-    col.raw(A, B, "mem_list_header", "memory clock list header", header(ta.mem_list, listA),
+    const bool listA = ia.GeForce == 2 && ta.mem_list != kNone;
+    const bool listB = ib.GeForce == 2 && tb.mem_list != kNone;
+    col.raw(A, B, {"mem_list_header", "memory clock list header"}, header(ta.mem_list, listA),
             header(tb.mem_list, listB), RunHex);
 }
 
@@ -313,6 +357,24 @@ std::string LayoutText(const std::vector<InfoDecoded::StringAt>& at) {
     std::string s = Count(static_cast<long long>(at.size()), "string", "strings");
     for (size_t k = 0; k < at.size(); ++k) s += (k == 0 ? " at " : ", ") + Offset(at[k].offset);
     return s;
+}
+
+// An info area's field: "info.area1.lines[0]", "info area 1, line 1"; "info.area2.layout".
+struct InfoName {
+    int area;
+    int line;           // -1: the area's layout
+    int group = -1;
+    std::string keyText() const {
+        return "info.area" + std::to_string(area) + (line < 0 ? ".layout" : ".lines[" + std::to_string(line) + "]");
+    }
+    std::string labelText() const {
+        return "info area " + std::to_string(area) + (line < 0 ? " layout" : ", line " + std::to_string(line + 1));
+    }
+};
+
+bool SameOffsets(const std::vector<InfoDecoded::StringAt>& a, const std::vector<InfoDecoded::StringAt>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const InfoDecoded::StringAt& x, const InfoDecoded::StringAt& y) { return x.offset == y.offset; });
 }
 
 void CompareInfo(const Side& A, const Side& B, Collector& col) {
@@ -325,15 +387,13 @@ void CompareInfo(const Side& A, const Side& B, Collector& col) {
         const auto& atB = area == 1 ? ib.at1 : ib.at2;
         // Area 1 is always shown; area 2 where the decode found lines for it.
         const bool heldA = area == 1 || ia.produced2, heldB = area == 1 || ib.produced2;
-        const std::string key = "info.area" + std::to_string(area) + ".";
-        const std::string label = "info area " + std::to_string(area);
         const size_t n = std::max(heldA ? la.size() : 0, heldB ? lb.size() : 0);
         for (size_t k = 0; k < n; ++k) {
             const bool inA = heldA && k < la.size(), inB = heldB && k < lb.size();
-            col.field(key + "lines[" + std::to_string(k) + "]", label + ", line " + std::to_string(k + 1), inA,
-                      inA ? Quoted(la[k]) : "", inB, inB ? Quoted(lb[k]) : "",
-                      inA ? Spans{{atA[k].offset, atA[k].length}} : Spans{},
-                      inB ? Spans{{atB[k].offset, atB[k].length}} : Spans{});
+            col.record(InfoName{area, static_cast<int>(k)}, inA, inB, inA && inB && la[k] == lb[k],
+                       [&] { return Quoted(la[k]); }, [&] { return Quoted(lb[k]); },
+                       [&] { return Spans{{atA[k].offset, atA[k].length}}; },
+                       [&] { return Spans{{atB[k].offset, atB[k].length}}; });
         }
         // The area as a whole: where its strings lie, its zero fill. Area 1 ends with the
         // 0 byte before area 2; area 2 runs to where its search stopped.
@@ -342,32 +402,24 @@ void CompareInfo(const Side& A, const Side& B, Collector& col) {
             const int from = i.first_offset + i.first_size + 1;
             return Span{from, i.end2 - from};
         };
-        const Span sa = span(ia), sb = span(ib);
-        col.field(key + "layout", label + " layout", heldA, LayoutText(atA), heldB, LayoutText(atB),
-                  {sa}, {sb});
+        col.record(InfoName{area, -1}, heldA, heldB, SameOffsets(atA, atB), [&] { return LayoutText(atA); },
+                   [&] { return LayoutText(atB); }, At(span(ia)), At(span(ib)));
         if (area == 2) {
             const Span ma{ia.end2, 4}, mb{ib.end2, 4};
-            col.raw(A, B, "info.end_marker", "info end marker", ma, mb, RunText, ia.marker, ib.marker);
+            col.raw(A, B, {"info.end_marker", "info end marker"}, ma, mb, RunText, ia.marker, ib.marker);
         }
     }
 }
 
-// One alternate 9-pixel table: entries of a code byte and the glyph's rows, ended by a 0
-// code byte, read as the font command reads it.
-struct AltTable {
-    bool ended = false;
-    Span span;               // the entries and the 0 code
-    std::vector<int> codes;
-};
 // An entry: a code byte and the glyph's rows.
 int AltEntryBytes(int rows) { return rows == 14 ? kAltEntry14 : kAltEntry16; }
 
 // The bytes of a side's image its file holds: the table and glyph reads stop there, not in the fill.
-int HeldExtent(const Side& s) { return std::min(ImageExtent(s.raw), s.length); }
+int HeldExtent(const Side& s) { return std::min(ImageExtent(s.raw()), s.length); }
 
-AltTable ReadAltTable(const Side& s, int at, int rows) {
-    AltTable t;
-    const ConstByteView b = s.raw.bytes();
+CompareAltTable ReadAltTable(const Side& s, int at, int rows) {
+    CompareAltTable t;
+    const ConstByteView b = s.bytes();
     const int extent = HeldExtent(s);
     int q = at;
     for (int k = 0; k <= font::kAltTableMaxEntries && q >= 0 && q < extent; ++k, q += AltEntryBytes(rows)) {
@@ -381,48 +433,45 @@ AltTable ReadAltTable(const Side& s, int at, int rows) {
     return t;
 }
 
-std::string AltTableText(const AltTable& t) { return t.codes.empty() ? "no entries" : "codes " + CodesText(t.codes); }
+std::string AltTableText(const CompareAltTable& t) { return t.codes.empty() ? "no entries" : "codes " + CodesText(t.codes); }
 
 // A side holds the tables where the font command recognises them, or where it has
 // blanked them (the 14-row table then begins with its 0 code).
 bool HoldsAltTables(const Side& s) {
     const int at = s.font_block + kAltTable14;
-    return font::AltTablesRecognised(s.raw, s.font_block) ||
-           (at < HeldExtent(s) && s.raw.buff[static_cast<size_t>(at)] == 0);
+    return s.alt_recognised || (at < HeldExtent(s) && s.data()[at] == 0);
 }
 
 void CompareAltTables(const Side& A, const Side& B, Collector& col) {
     if (A.font_block < 0 || B.font_block < 0) return;
-    const bool recognisedA = font::AltTablesRecognised(A.raw, A.font_block);
-    const bool recognisedB = font::AltTablesRecognised(B.raw, B.font_block);
-    if (!recognisedA && !recognisedB) return;
+    if (!A.alt_recognised && !B.alt_recognised) return;
     const bool holdsA = HoldsAltTables(A), holdsB = HoldsAltTables(B);
-    int qa = A.font_block + kAltTable14, qb = B.font_block + kAltTable14;
-    for (int rows : {14, 16}) {
-        const AltTable ta = ReadAltTable(A, qa, rows), tb = ReadAltTable(B, qb, rows);
-        std::string a = AltTableText(ta), b = AltTableText(tb);
-        if (a == b && ta.ended && tb.ended) {
+    static constexpr Name kNames[2] = {{"alt_table_14", "alternate 9-pixel table of the 14-row font"},
+                                       {"alt_table_16", "alternate 9-pixel table of the 16-row font"}};
+    for (int k = 0; k < 2; ++k) {
+        const int rows = k == 0 ? 14 : 16;
+        const CompareAltTable& ta = A.alt[k];
+        const CompareAltTable& tb = B.alt[k];
+        std::vector<int> differ;
+        if (ta.codes == tb.codes && ta.ended && tb.ended) {
             // The same codes: say whose rows differ.
-            std::vector<int> differ;
-            for (size_t k = 0; k < ta.codes.size(); ++k) {
-                const int ea = ta.span.offset + static_cast<int>(k) * AltEntryBytes(rows);
-                const int eb = tb.span.offset + static_cast<int>(k) * AltEntryBytes(rows);
-                for (int r = 1; r <= rows; ++r)
-                    if (A.raw.buff[static_cast<size_t>(ea + r)] != B.raw.buff[static_cast<size_t>(eb + r)]) {
-                        differ.push_back(ta.codes[k]);
-                        break;
-                    }
+            for (size_t e = 0; e < ta.codes.size(); ++e) {
+                const int ea = ta.span.offset + static_cast<int>(e) * AltEntryBytes(rows);
+                const int eb = tb.span.offset + static_cast<int>(e) * AltEntryBytes(rows);
+                if (std::memcmp(A.data() + ea + 1, B.data() + eb + 1, static_cast<size_t>(rows)) != 0)
+                    differ.push_back(ta.codes[e]);
             }
-            if (!differ.empty()) b += "; the rows of " + CodesText(differ) + " differ";
         }
-        const std::string n = std::to_string(rows);
         const bool inA = holdsA && ta.ended, inB = holdsB && tb.ended;
-        col.field("alt_table_" + n, "alternate 9-pixel table of the " + n + "-row font", inA, a, inB, b, {ta.span},
-                  {tb.span});
+        col.record(kNames[k], inA, inB, ta.codes == tb.codes && differ.empty(), [&] { return AltTableText(ta); },
+                   [&] {
+                       std::string b = AltTableText(tb);
+                       if (!differ.empty()) b += "; the rows of " + CodesText(differ) + " differ";
+                       return b;
+                   },
+                   At(ta.span), At(tb.span));
         // The 16-row table follows the 14-row table's 0 code.
         if (!inA || !inB) break;
-        qa = ta.span.offset + ta.span.length;
-        qb = tb.span.offset + tb.span.length;
     }
 }
 
@@ -440,10 +489,15 @@ void CompareFonts(const Side& A, const Side& B, Comparison& c) {
     c.font_block_a = A.font_block;
     c.font_block_b = B.font_block;
     if (c.font_block_a < 0 || c.font_block_b < 0) return;
-    const uint8_t* a = A.raw.buff.data();
-    const uint8_t* b = B.raw.buff.data();
+    const uint8_t* a = A.data();
+    const uint8_t* b = B.data();
     for (const FontArea& f : kFontAreas) {
         FontDifference d{f.height, {}, c.font_block_a + f.offset, c.font_block_b + f.offset};
+        // A font both files hold whole and the same in both: no code to look at one by one.
+        const int bytes = f.size;
+        if (A.holds({d.at_a, bytes}) && B.holds({d.at_b, bytes}) &&
+            std::memcmp(a + d.at_a, b + d.at_b, static_cast<size_t>(bytes)) == 0)
+            continue;
         std::vector<int> cut;
         bool cutA = false, cutB = false;
         for (int code = 0; code < kFontGlyphs; ++code) {
@@ -472,7 +526,7 @@ ChecksumByte ChecksumByteOf(const Side& side) {
         s.in_file = false;
         return s;
     }
-    const ops::ChecksumState c = ops::ChecksumOf(side.raw);
+    const ops::ChecksumState c = ops::ChecksumOf(side.raw());
     s.offset = c.offset;
     s.in_file = c.offset < side.length;
     if (!s.in_file) return s;
@@ -484,8 +538,8 @@ ChecksumByte ChecksumByteOf(const Side& side) {
 // The checksum bytes, where both files hold theirs; a file that ends before its checksum byte
 // leaves the two uncompared, and a note says so.
 void CompareChecksums(const Side& A, const Side& B, Comparison& c) {
-    c.checksum_a = ChecksumByteOf(A);
-    c.checksum_b = ChecksumByteOf(B);
+    c.checksum_a = A.checksum;
+    c.checksum_b = B.checksum;
     const ChecksumByte &a = c.checksum_a, &b = c.checksum_b;
     if (!a.in_file || !b.in_file) {
         // "checksum byte (A's at 0x7FFF) not compared: it lies past the end of A's file (12,288 bytes)"
@@ -500,89 +554,130 @@ void CompareChecksums(const Side& A, const Side& B, Comparison& c) {
     c.checksum_differs = (a.offset >= 0 || b.offset >= 0) && (a.offset != b.offset || a.value != b.value);
 }
 
-// Gives every differing byte to the first thing that holds it, in the order listed:
-// fields, fonts, checksum byte; what is left becomes ranges of other bytes.
-void Account(const CompareSource& sa, const CompareSource& sb, Comparison& c) {
-    const int common = std::min(c.a.length, c.b.length);
-    std::vector<char> open(static_cast<size_t>(common), 0);  // differs and not yet told
-    // Runs of equal bytes (most of two images) are passed over a block at a time.
-    constexpr int kRun = 64;
-    const uint8_t* pa = sa.bytes.data();
-    const uint8_t* pb = sb.bytes.data();
-    long long differ = 0;
-    for (int i = 0; i < common;) {
-        if (common - i >= kRun && std::memcmp(pa + i, pb + i, kRun) == 0) {
-            i += kRun;
-            continue;
-        }
-        for (const int end = std::min(common, i + kRun); i < end; ++i) {
-            const bool d = pa[i] != pb[i];
-            open[static_cast<size_t>(i)] = d;
-            differ += d;
+// One bit a byte over the length both images have: set where the images differ and nothing
+// has told the byte yet. Equal runs (most of two images) are passed over a block at a time,
+// and differing blocks are read a word at a time.
+class OpenBytes {
+public:
+    OpenBytes(const uint8_t* a, const uint8_t* b, int n) : n_(n), w_(static_cast<size_t>(n + 63) / 64, 0) {
+        for (int i = 0; i < n; i += 64) {
+            const int len = std::min(64, n - i);
+            if (std::memcmp(a + i, b + i, static_cast<size_t>(len)) == 0) continue;
+            uint64_t bits = 0;
+            for (int k = 0; k < len; k += 8) {
+                uint64_t x = 0, y = 0;
+                const int m = std::min(8, len - k);
+                std::memcpy(&x, a + i + k, static_cast<size_t>(m));
+                std::memcpy(&y, b + i + k, static_cast<size_t>(m));
+                bits |= NonZeroBytes(x ^ y) << k;
+            }
+            w_[static_cast<size_t>(i / 64)] = bits;
         }
     }
-    c.totals.bytes_differ = differ + c.beyond_bytes;
+    long long count() const {
+        long long n = 0;
+        for (uint64_t w : w_) n += std::popcount(w);
+        return n;
+    }
+    bool test(int i) const { return i >= 0 && i < n_ && (w_[static_cast<size_t>(i / 64)] >> (i % 64) & 1) != 0; }
+    // The set bits of the span (cut to the length), counted; cleared when take is set.
+    int count(Span s, bool take = false) {
+        const int from = std::max(s.offset, 0), to = std::min(s.offset + std::max(s.length, 0), n_);
+        int n = 0;
+        for (int i = from; i < to;) {
+            const int bit = i % 64, len = std::min(64 - bit, to - i);
+            const uint64_t mask = (len == 64 ? ~uint64_t{0} : ((uint64_t{1} << len) - 1)) << bit;
+            uint64_t& w = w_[static_cast<size_t>(i / 64)];
+            n += std::popcount(w & mask);
+            if (take) w &= ~mask;
+            i += len;
+        }
+        return n;
+    }
+    int take(Span s) { return count(s, true); }
+    void clear(int i) {
+        if (i >= 0 && i < n_) w_[static_cast<size_t>(i / 64)] &= ~(uint64_t{1} << (i % 64));
+    }
+    void set(int i) {
+        if (i >= 0 && i < n_) w_[static_cast<size_t>(i / 64)] |= uint64_t{1} << (i % 64);
+    }
+    // The first place from i on whose bit is set (clear), or the length.
+    int next(int i, bool set) const {
+        while (i < n_) {
+            const uint64_t w = (set ? w_[static_cast<size_t>(i / 64)] : ~w_[static_cast<size_t>(i / 64)]) >> (i % 64);
+            if (w != 0) return std::min(n_, i + std::countr_zero(w));
+            i = (i / 64 + 1) * 64;
+        }
+        return n_;
+    }
+
+private:
+    // Bit j set where byte j of x is not 0.
+    static uint64_t NonZeroBytes(uint64_t x) {
+        x |= x >> 4;
+        x |= x >> 2;
+        x |= x >> 1;
+        return ((x & 0x0101010101010101) * 0x0102040810204080) >> 56;
+    }
+
+    int n_;
+    std::vector<uint64_t> w_;
+};
+
+// Gives every differing byte to the first thing that holds it: the checksum byte its own,
+// then the fields, then the fonts, in the order listed; what is left becomes ranges of other bytes.
+void Account(const Side& A, const Side& B, Comparison& c) {
+    const int common = std::min(c.a.length, c.b.length);
+    const uint8_t* pa = A.data();
+    const uint8_t* pb = B.data();
+    OpenBytes open(pa, pb, common);
+    c.totals.bytes_differ = open.count() + c.beyond_bytes;
     // The checksum bytes that differ; the checksum byte tells them, and a field or font code
     // that differs in nothing else is not listed (it would tell the same byte a second time).
-    int sums[2] = {-1, -1};
-    if (c.checksum_differs) {
-        int k = 0;
+    std::vector<int> sums;
+    if (c.checksum_differs)
         for (int at : {c.checksum_a.offset, c.checksum_b.offset})
-            if (at >= 0 && at < common && open[static_cast<size_t>(at)]) sums[k++] = at;
-    }
-    // For spans: 1 when the only differing bytes in them are checksum bytes, 0 when others differ
-    // too, -1 when none differs.
-    auto onlySums = [&](const Spans& spans) {
-        int found = -1;
-        for (const Span& s : spans)
-            for (int i = std::max(s.offset, 0); i < s.offset + s.length && i < common; ++i) {
-                if (!open[static_cast<size_t>(i)]) continue;
-                if (i != sums[0] && i != sums[1]) return 0;
-                found = 1;
-            }
-        return found;
+            if (open.test(at)) sums.push_back(at);
+    // True when the only differing bytes in the spans are checksum bytes (and there is one).
+    auto onlySums = [&](std::initializer_list<const Spans*> lists) {
+        for (int at : sums) open.clear(at);
+        bool others = false;
+        for (const Spans* spans : lists)
+            for (const Span& s : *spans) others = others || open.count(s) > 0;
+        for (int at : sums) open.set(at);
+        if (others) return false;
+        for (int at : sums)
+            for (const Spans* spans : lists)
+                for (const Span& s : *spans)
+                    if (at >= s.offset && at < s.offset + s.length) return true;
+        return false;
     };
-    if (sums[0] >= 0) {
-        std::erase_if(c.fields, [&](const FieldDifference& f) {
-            if (!f.in_a || !f.in_b) return false;
-            Spans all = f.at_a;
-            all.insert(all.end(), f.at_b.begin(), f.at_b.end());
-            return onlySums(all) == 1;
-        });
+    if (!sums.empty()) {
+        std::erase_if(c.fields, [&](const FieldDifference& f) { return f.in_a && f.in_b && onlySums({&f.at_a, &f.at_b}); });
         for (FontDifference& f : c.fonts)
             std::erase_if(f.codes, [&](int code) {
-                return onlySums({{f.at_a + code * f.height, f.height}, {f.at_b + code * f.height, f.height}}) == 1;
+                const Spans a{{f.at_a + code * f.height, f.height}}, b{{f.at_b + code * f.height, f.height}};
+                return onlySums({&a, &b});
             });
         std::erase_if(c.fonts, [](const FontDifference& f) { return f.codes.empty(); });
     }
-    auto take = [&](Span s) {
-        int n = 0;
-        for (int i = std::max(s.offset, 0); i < s.offset + s.length && i < common; ++i)
-            if (open[static_cast<size_t>(i)]) {
-                open[static_cast<size_t>(i)] = 0;
-                ++n;
-            }
-        return n;
-    };
-    if (c.checksum_differs) c.checksum_bytes = take({c.checksum_a.offset, 1}) + take({c.checksum_b.offset, 1});
+    if (c.checksum_differs) c.checksum_bytes = open.take({c.checksum_a.offset, 1}) + open.take({c.checksum_b.offset, 1});
     for (FieldDifference& f : c.fields) {
-        for (const Span& s : f.at_a) f.bytes += take(s);
-        for (const Span& s : f.at_b) f.bytes += take(s);
+        for (const Span& s : f.at_a) f.bytes += open.take(s);
+        for (const Span& s : f.at_b) f.bytes += open.take(s);
     }
     for (FontDifference& f : c.fonts)
-        for (int code : f.codes) f.bytes += take({f.at_a + code * f.height, f.height}) + take({f.at_b + code * f.height, f.height});
-    for (int i = 0; i < common; ++i) {
-        // The next byte still open, straight away.
-        const void* next = std::memchr(open.data() + i, 1, static_cast<size_t>(common - i));
-        if (!next) break;
-        i = static_cast<int>(static_cast<const char*>(next) - open.data());
-        if (!c.other.empty() && c.other.back().last == i - 1) c.other.back().last = i;
-        else c.other.push_back({{i, i}, {}, {}});
-        OtherRange& r = c.other.back();
-        if (r.a.size() < static_cast<size_t>(OtherRange::kShown)) {
-            r.a.push_back(sa.bytes[static_cast<size_t>(i)]);
-            r.b.push_back(sb.bytes[static_cast<size_t>(i)]);
-        }
+        for (int code : f.codes)
+            f.bytes += open.take({f.at_a + code * f.height, f.height}) + open.take({f.at_b + code * f.height, f.height});
+    // What is left, range by range.
+    for (int i = open.next(0, true); i < common; i = open.next(i, true)) {
+        const int end = open.next(i, false);
+        OtherRange r{{i, end - 1}, {}, {}};
+        const int shown = std::min(end - i, OtherRange::kShown);
+        r.a.assign(pa + i, pa + i + shown);
+        r.b.assign(pb + i, pb + i + shown);
+        c.other.push_back(std::move(r));
+        i = end;
     }
     c.totals.fields = static_cast<int>(c.fields.size()) + (c.checksum_differs ? 1 : 0);
     for (const FontDifference& f : c.fonts) c.totals.font_codes += static_cast<int>(f.codes.size());
@@ -670,15 +765,89 @@ std::string WhereText(const Spans& a, const Spans& b) {
     return "A at " + SpansText(a) + "; B at " + SpansText(b);
 }
 
-std::string FieldLine(const ShownField& f) {
-    if (f.in_a && f.in_b) {
-        const std::string where = WhereText(f.at_a, f.at_b);
-        return f.label + ": A " + f.a + ", B " + f.b + (where.empty() ? "" : " (" + where + ")");
+// A field's line, with its end, appended to t.
+void AddFieldLine(std::string& t, const std::string& label, bool inA, bool inB, const std::string& a,
+                  const std::string& b, const Spans& atA, const Spans& atB) {
+    t += label;
+    if (inA && inB) {
+        const std::string where = WhereText(atA, atB);
+        t.append(": A ").append(a).append(", B ").append(b);
+        if (!where.empty()) t.append(" (").append(where).append(")");
+        t += '\n';
+        return;
     }
-    const bool a = f.in_a;
-    const std::string where = WhereText(a ? f.at_a : Spans{}, a ? Spans{} : f.at_b);
-    return f.label + ": only in " + (a ? "A" : "B") + " (" + (a ? f.a : f.b) + (where.empty() ? "" : ", " + where) +
-           "); " + (a ? "B" : "A") + " does not hold it";
+    const std::string where = inA ? WhereText(atA, {}) : WhereText({}, atB);
+    t.append(": only in ").append(inA ? "A" : "B").append(" (").append(inA ? a : b);
+    if (!where.empty()) t.append(", ").append(where);
+    t.append("); ").append(inA ? "B" : "A").append(" does not hold it\n");
+}
+
+// A line of the field list: a field, or the same field of several groups folded (members, in
+// order, the first being field).
+struct FieldLineOf {
+    size_t field;
+    std::vector<size_t> members;  // empty for a field on its own
+};
+
+// The lines of the field list; all lists each field on its own line.
+std::vector<FieldLineOf> FieldLines(const Comparison& c, bool all) {
+    std::vector<FieldLineOf> lines;
+    lines.reserve(c.fields.size());
+    // A group's field by what it is and which images hold it.
+    struct Fold {
+        std::string_view what;
+        bool in_a, in_b;
+        int count = 0;
+        size_t line = SIZE_MAX;
+    };
+    std::vector<Fold> folds;
+    auto what = [](const FieldDifference& f) { return std::string_view(f.key).substr(f.key.find('.') + 1); };
+    auto fold = [&](const FieldDifference& f) -> Fold& {
+        const std::string_view w = what(f);
+        for (Fold& x : folds)
+            if (x.what == w && x.in_a == f.in_a && x.in_b == f.in_b) return x;
+        return folds.emplace_back(Fold{w, f.in_a, f.in_b});
+    };
+    if (!all)
+        for (const FieldDifference& f : c.fields)
+            if (f.group >= 0) ++fold(f).count;
+    for (size_t i = 0; i < c.fields.size(); ++i) {
+        const FieldDifference& f = c.fields[i];
+        if (all || f.group < 0 || fold(f).count < 2) {
+            lines.push_back({i, {}});
+            continue;
+        }
+        Fold& x = fold(f);
+        if (x.line == SIZE_MAX) {
+            x.line = lines.size();
+            lines.push_back({i, {}});
+        }
+        lines[x.line].members.push_back(i);
+    }
+    return lines;
+}
+
+// A folded line: the groups' label ("groups 0–15 core clock"), each image's values as their
+// least and greatest, and where they lie.
+ShownField Folded(const Comparison& c, const std::vector<size_t>& members) {
+    const FieldDifference& first = c.fields[members[0]];
+    ShownField s{"groups[*]." + first.key.substr(first.key.find('.') + 1), "", first.in_a, first.in_b, "", "", {}, {}, 0,
+                 {}, members};
+    std::vector<std::string> a, b;
+    for (size_t m : members) {
+        const FieldDifference& f = c.fields[m];
+        s.groups.push_back(f.group);
+        s.at_a.insert(s.at_a.end(), f.at_a.begin(), f.at_a.end());
+        s.at_b.insert(s.at_b.end(), f.at_b.begin(), f.at_b.end());
+        s.bytes += f.bytes;
+        a.push_back(f.a);
+        b.push_back(f.b);
+    }
+    const std::string own = "group " + std::to_string(first.group) + " ";
+    s.label = "groups " + RunsText(s.groups, [](int g) { return std::to_string(g); }) + " " + first.label.substr(own.size());
+    if (s.in_a) s.a = ValueRange(a);
+    if (s.in_b) s.b = ValueRange(b);
+    return s;
 }
 
 }  // namespace
@@ -701,6 +870,7 @@ std::string RangeText(const ByteRange& r) {
 }
 
 std::string SpansText(const std::vector<Span>& spans) {
+    if (spans.size() == 1 && spans[0].length > 0) return Offset(spans[0].offset) + ", " + Count(spans[0].length, "byte", "bytes");
     Spans s;
     for (const Span& x : spans)
         if (x.length > 0) s.push_back(x);
@@ -762,18 +932,21 @@ namespace {
 // Compares the two files past the image's bytes, as far as both go, a block at a time; each
 // differing range is counted, the first kBeyondShown kept. A read that fails or stops short
 // is told in a note.
-void CompareBeyond(const CompareSource& sa, const CompareSource& sb, Comparison& c) {
+void CompareBeyond(const Side& sa, const Side& sb, Comparison& c) {
     const long long end = std::min(sa.file_size, sb.file_size);
     if (end <= kImageBufSize) return;
-    if (sa.path.empty() || sb.path.empty()) {
-        c.beyond_in_part = true;
-        c.notes.push_back("past the first 65,536 bytes the files are not compared: " +
-                          std::string(sa.path.empty() ? "A" : "B") + " gives only its image's bytes");
-        return;
-    }
     std::string why;
-    const int fa = OpenRegularForRead(sa.path, &why);
-    const int fb = fa < 0 ? -1 : OpenRegularForRead(sb.path, &why);
+    // A side is read from its file, or from the bytes it was given past the image.
+    const int fa = sa.path.empty() ? -2 : OpenRegularForRead(sa.path, &why);
+    const int fb = fa == -1 || sb.path.empty() ? -2 : OpenRegularForRead(sb.path, &why);
+    auto read = [](const Side& s, int fd, uint8_t* to, size_t want, long long at) -> size_t {
+        int error = 0;
+        if (fd >= 0) return ReadFully(fd, to, want, &error, at);
+        const long long from = at - kImageBufSize, held = static_cast<long long>(s.rest.size());
+        const size_t n = from >= held ? 0 : static_cast<size_t>(std::min<long long>(held - from, static_cast<long long>(want)));
+        if (n > 0) std::memcpy(to, s.rest.data() + from, n);
+        return n;
+    };
     constexpr size_t kBlock = 1 << 20;
     std::vector<uint8_t> ba(kBlock), bb(kBlock);
     long long runFirst = -1, runLast = -2;
@@ -785,10 +958,9 @@ void CompareBeyond(const CompareSource& sa, const CompareSource& sb, Comparison&
         runFirst = -1;
     };
     long long at = kImageBufSize;
-    while (fa >= 0 && fb >= 0 && at < end) {
+    while (fa != -1 && fb != -1 && at < end) {
         const size_t want = static_cast<size_t>(std::min<long long>(kBlock, end - at));
-        int ea = 0, eb = 0;
-        const size_t ga = ReadFully(fa, ba.data(), want, &ea, at), gb = ReadFully(fb, bb.data(), want, &eb, at);
+        const size_t ga = read(sa, fa, ba.data(), want, at), gb = read(sb, fb, bb.data(), want, at);
         const size_t got = std::min(ga, gb);
         if (got == 0 || std::memcmp(ba.data(), bb.data(), got) != 0)
             for (size_t i = 0; i < got; ++i) {
@@ -799,7 +971,9 @@ void CompareBeyond(const CompareSource& sa, const CompareSource& sb, Comparison&
                 runLast = o;
             }
         if (got < want) {
-            why = std::string(got == ga ? sa.name : sb.name) + " ended or could not be read at byte " + GroupedNumber(at + static_cast<long long>(got));
+            const Side& shorter = got == ga ? sa : sb;
+            why = shorter.name + (shorter.path.empty() ? " gives no bytes past" : " ended or could not be read at");
+            why += " byte " + GroupedNumber(at + static_cast<long long>(got));
             break;
         }
         at += static_cast<long long>(got);
@@ -822,69 +996,107 @@ void CompareBeyond(const CompareSource& sa, const CompareSource& sb, Comparison&
 
 }  // namespace
 
-Comparison CompareImages(const CompareSource& sa, const CompareSource& sb) {
+CompareInput::CompareInput() : side_(std::make_unique<Side>()) {}
+CompareInput::CompareInput(Image& buffer) : CompareInput() { side_->image = &buffer; }
+CompareInput::CompareInput(const CompareSource& s) : CompareInput() { prepare(s); }
+CompareInput::CompareInput(CompareInput&&) noexcept = default;
+CompareInput& CompareInput::operator=(CompareInput&&) noexcept = default;
+CompareInput::~CompareInput() = default;
+
+const CompareSide& CompareInput::side() const { return side_->out; }
+
+void CompareInput::prepare(const CompareSource& s) {
+    prepare(s.name, s.bytes.data(), s.bytes.size(), s.file_size, s.path);
+}
+
+void CompareInput::prepare(const std::string& name, const uint8_t* bytes, size_t size, long long fileSize,
+                           const std::string& path) {
+    if (!side_) side_ = std::make_unique<Side>();
+    Side& side = *side_;
+    side.name = name;
+    side.path = path;
+    side.file_size = fileSize;
+    if (path.empty() && size > kImageBufSize) side.rest.assign(bytes + kImageBufSize, bytes + size);
+    else side.rest.clear();
+    if (!side.image) {
+        side.own = std::make_unique<Image>();
+        side.image = side.own.get();
+    }
+    // A fresh image (no members of the last decode), loaded as the open command loads a file.
+    Image& img = *std::construct_at(side.image);
+    ops::ImageLoad load = ops::LoadImageBytes(bytes, size, ops::ImageSource::File, img);
+    side.supported = load.supported();
+    side.signature = load.signature;
+    side.out.reason = load.reason();
+    side.d = std::move(load.decoded);
+    side.ident = IdentSpans(img);  // as the decode read the strings
+    // The comparison reads the bytes as the file has them; the decode's one write to the buffer
+    // is area 1's size word, which it may enlarge.
+    const size_t kept = std::min<size_t>(size, kImageBufSize);
+    if (kept < static_cast<size_t>(kFirstTextSizeWord) + 2 || std::memcmp(img.buff.data(), bytes, kept) != 0)
+        ops::PlaceImageBytes(img, bytes, size);
+    img.bufsize = ImageLength(img);
+    side.length = static_cast<int>(std::min<size_t>(size, kImageBufSize));
+    side.font_block = font::FindFontBlock(img);
+    side.alt_recognised = side.font_block >= 0 && font::AltTablesRecognised(img, side.font_block);
+    side.alt[0] = side.alt[1] = CompareAltTable{};
+    if (side.font_block >= 0) {
+        side.alt[0] = ReadAltTable(side, side.font_block + kAltTable14, 14);
+        if (side.alt[0].ended) side.alt[1] = ReadAltTable(side, side.alt[0].span.offset + side.alt[0].span.length, 16);
+    }
+    side.checksum = ChecksumByteOf(side);
+    CompareSide& out = side.out;
+    out.name = name;
+    out.file_size = fileSize;
+    out.length = side.length;
+    out.image_length = side.length > kLengthByte ? img.bufsize : 0;  // 0: the file holds no length byte
+    out.supported = side.supported;
+    out.device_id = side.d.ident.fields.device_id;
+    out.generation = side.supported ? side.d.ident.generation : 0;
+    out.newer_layout = side.supported && side.d.ident.new_version == 1;
+}
+
+Comparison CompareImages(const CompareInput& a, const CompareInput& b) {
+    const Side& A = *a.side_;
+    const Side& B = *b.side_;
     Comparison c;
-    // Two sides of two 64 KiB images each: kept off the stack.
-    auto A = std::make_unique<Side>(), B = std::make_unique<Side>();
-    Prepare(sa, *A, c.a);
-    Prepare(sb, *B, c.b);
+    c.a = A.out;
+    c.b = B.out;
     AddNotes(c);
 
     Collector col(c);
-    CompareHeader(*A, *B, c, col);
-    CompareIdentification(*A, *B, col);
-    ComparePci(*A, *B, col);
-    if (A->supported && B->supported) {
-        CompareBlock(*A, *B, col);
-        CompareTables(*A, *B, col);
-        CompareInfo(*A, *B, col);
+    CompareHeader(A, B, c, col);
+    CompareIdentification(A, B, col);
+    ComparePci(A, B, col);
+    if (A.supported && B.supported) {
+        CompareBlock(A, B, col);
+        CompareTables(A, B, col);
+        CompareInfo(A, B, col);
     }
-    CompareAltTables(*A, *B, col);
-    CompareFonts(*A, *B, c);
-    CompareChecksums(*A, *B, c);
-    CompareBeyond(sa, sb, c);
-    c.same_bytes = sa.file_size == sb.file_size && sa.bytes == sb.bytes && c.beyond_ranges == 0 && !c.beyond_in_part;
-    Account(sa, sb, c);
+    CompareAltTables(A, B, col);
+    CompareFonts(A, B, c);
+    CompareChecksums(A, B, c);
+    CompareBeyond(A, B, c);
+    c.same_bytes = A.file_size == B.file_size && A.length == B.length &&
+                   std::memcmp(A.data(), B.data(), static_cast<size_t>(A.length)) == 0 && c.beyond_ranges == 0 &&
+                   !c.beyond_in_part;
+    Account(A, B, c);
     return c;
+}
+
+Comparison CompareImages(const CompareSource& sa, const CompareSource& sb) {
+    return CompareImages(CompareInput(sa), CompareInput(sb));
 }
 
 std::vector<ShownField> ShownFields(const Comparison& c, bool all) {
     std::vector<ShownField> out;
-    // The same field of several groups, held the same way, folds into the line of the first.
-    std::map<std::tuple<std::string, bool, bool>, size_t> folded;  // (field, in A, in B) -> line
-    std::map<std::tuple<std::string, bool, bool>, int> count;
-    auto what = [](const FieldDifference& f) { return f.key.substr(f.key.find('.') + 1); };
-    if (!all)
-        for (const FieldDifference& f : c.fields)
-            if (f.group >= 0) ++count[{what(f), f.in_a, f.in_b}];
-    for (size_t i = 0; i < c.fields.size(); ++i) {
-        const FieldDifference& f = c.fields[i];
-        const auto k = std::make_tuple(f.group >= 0 ? what(f) : "", f.in_a, f.in_b);
-        if (all || f.group < 0 || count[k] < 2) {
-            out.push_back({f.key, f.label, f.in_a, f.in_b, f.a, f.b, f.at_a, f.at_b, f.bytes, {}, {i}});
+    for (const FieldLineOf& line : FieldLines(c, all)) {
+        if (!line.members.empty()) {
+            out.push_back(Folded(c, line.members));
             continue;
         }
-        auto [it, fresh] = folded.emplace(k, out.size());
-        if (fresh) out.push_back({"groups[*]." + what(f), "", f.in_a, f.in_b, "", "", {}, {}, 0, {}, {}});
-        ShownField& s = out[it->second];
-        s.groups.push_back(f.group);
-        s.members.push_back(i);
-        s.at_a.insert(s.at_a.end(), f.at_a.begin(), f.at_a.end());
-        s.at_b.insert(s.at_b.end(), f.at_b.begin(), f.at_b.end());
-        s.bytes += f.bytes;
-    }
-    for (ShownField& s : out) {
-        if (s.groups.empty()) continue;
-        const FieldDifference& first = c.fields[s.members[0]];
-        const std::string own = "group " + std::to_string(first.group) + " ";
-        s.label = "groups " + RunsText(s.groups, [](int g) { return std::to_string(g); }) + " " + first.label.substr(own.size());
-        std::vector<std::string> a, b;
-        for (size_t m : s.members) {
-            a.push_back(c.fields[m].a);
-            b.push_back(c.fields[m].b);
-        }
-        if (s.in_a) s.a = ValueRange(a);
-        if (s.in_b) s.b = ValueRange(b);
+        const FieldDifference& f = c.fields[line.field];
+        out.push_back({f.key, f.label, f.in_a, f.in_b, f.a, f.b, f.at_a, f.at_b, f.bytes, {}, {line.field}});
     }
     return out;
 }
@@ -909,7 +1121,10 @@ std::string TotalsText(const Comparison& c) {
 
 std::string ComparisonText(const Comparison& c, bool all) {
     std::string t;
-    auto line = [&t](const std::string& s) { t += s + "\n"; };
+    auto line = [&t](const std::string& s) {
+        t += s;
+        t += '\n';
+    };
     for (const CompareSide* s : {&c.a, &c.b}) {
         std::string d = std::string(s == &c.a ? "A: " : "B: ") + s->name + " (";
         if (s->supported)
@@ -924,7 +1139,15 @@ std::string ComparisonText(const Comparison& c, bool all) {
         return t;
     }
     for (const std::string& n : c.notes) line(n);
-    for (const ShownField& f : ShownFields(c, all)) line(FieldLine(f));
+    for (const FieldLineOf& line : FieldLines(c, all)) {
+        if (!line.members.empty()) {
+            const ShownField f = Folded(c, line.members);
+            AddFieldLine(t, f.label, f.in_a, f.in_b, f.a, f.b, f.at_a, f.at_b);
+            continue;
+        }
+        const FieldDifference& f = c.fields[line.field];
+        AddFieldLine(t, f.label, f.in_a, f.in_b, f.a, f.b, f.at_a, f.at_b);
+    }
     if (c.font_block_a >= 0 && c.font_block_b < 0)
         line("text-mode fonts: only in A (at " + Offset(c.font_block_a) + "); none found in B");
     else if (c.font_block_b >= 0 && c.font_block_a < 0)

@@ -20,11 +20,15 @@
 // (never against the fill the buffer holds there), and a note says so.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace tarnell {
+
+struct Image;
 
 // One side of a comparison: the bytes of a file (or of the image being edited,
 // as a save would write it) and the file's full length.
@@ -127,6 +131,36 @@ struct Comparison {
 // other file's, streamed, when both are files. False with why set when it cannot be read.
 bool ReadCompareSource(const std::string& path, CompareSource* out, std::string* why);
 
+// A side made ready to compare: its bytes placed in an image buffer and decoded once, as the
+// open command decodes a file, with what the comparison looks up in it (the font block, the
+// checksum byte). One side may be compared with several others without being decoded again;
+// prepare() again reuses the buffer.
+class CompareInput {
+public:
+    CompareInput();
+    explicit CompareInput(const CompareSource& s);
+    // Uses the given image buffer (which must outlive the input) instead of one of its own: a
+    // caller that compares many images keeps one buffer for them all.
+    explicit CompareInput(Image& buffer);
+    CompareInput(CompareInput&&) noexcept;
+    CompareInput& operator=(CompareInput&&) noexcept;
+    ~CompareInput();
+
+    void prepare(const CompareSource& s);
+    // The same from bytes held elsewhere: the first 65,536 of size are the image (no other copy
+    // is kept); fileSize is the whole file's length; path, when set, is read on past the image.
+    void prepare(const std::string& name, const uint8_t* bytes, size_t size, long long fileSize,
+                 const std::string& path = {});
+    const CompareSide& side() const;
+
+    struct Side;
+
+private:
+    std::unique_ptr<Side> side_;
+    friend Comparison CompareImages(const CompareInput& a, const CompareInput& b);
+};
+
+Comparison CompareImages(const CompareInput& a, const CompareInput& b);
 Comparison CompareImages(const CompareSource& a, const CompareSource& b);
 
 // One line of the field list as shown: a field, or the same field of several groups

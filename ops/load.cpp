@@ -78,12 +78,16 @@ ImageLoad LoadImageFile(const std::string& path, Image& img) {
 }
 
 ImageLoad LoadImageBytes(const std::vector<uint8_t>& bytes, ImageSource source, Image& img) {
+    return LoadImageBytes(bytes.data(), bytes.size(), source, img);
+}
+
+ImageLoad LoadImageBytes(const uint8_t* bytes, size_t count, ImageSource source, Image& img) {
     ImageLoad r;
     r.source = source;
     r.opened = r.read = true;
-    r.file_size = static_cast<long long>(bytes.size());
-    r.bytes_read = std::min(bytes.size(), img.buff.size());
-    PlaceImageBytes(img, bytes.data(), bytes.size());
+    r.file_size = static_cast<long long>(count);
+    r.bytes_read = std::min(count, img.buff.size());
+    PlaceImageBytes(img, bytes, count);
     CheckAndDecode(r, img);
     return r;
 }

@@ -65,6 +65,7 @@ ImageLoad ReadImageFile(const std::string& path, Image& img);
 ImageLoad LoadImageFile(const std::string& path, Image& img);
 // Places bytes that came from somewhere else (a PCI ROM file), checks and decodes them.
 ImageLoad LoadImageBytes(const std::vector<uint8_t>& bytes, ImageSource source, Image& img);
+ImageLoad LoadImageBytes(const uint8_t* bytes, size_t count, ImageSource source, Image& img);
 
 // The card's video BIOS area at 0xC0000 through the installed physical-memory backend.
 enum class OnReadFailure {

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <initializer_list>
 #include <string>
 
 #include "image/decode.h"
@@ -74,6 +75,11 @@ std::string JsonText(const nlohmann::ordered_json& j);
 bool OutputTarget(const std::string& out, ops::SaveTarget* target);
 // Writes bytes to -o's file (replaced safely) or to standard output ("-"). False with the failure told.
 bool WriteOutput(const std::string& out, const uint8_t* data, size_t count);
+
+// False, with a usage error told, when one of the named options of verb was given an empty value
+// ("--info1 ''", as an unset shell variable gives): such a value names nothing, and taking it as
+// not given would save an image without the edit asked for.
+bool NoEmptyValues(const CLI::App& verb, std::initializer_list<const char*> options);
 
 // The exit status the verb that ran has set.
 int ExitStatus();

@@ -118,7 +118,7 @@ void RegisterPsf(CLI::App& app) {
         for (const std::string& path : files) {
             const font::PsfRead r = font::ReadPsfFile(path);
             if (!r.ok) {
-                Fail(ops::OutcomeOf(r), path + ": " + r.error);
+                Fail(ops::OutcomeOf(r), font::PsfReadFailure(path, r));
                 status = std::max(status, ExitStatus());
                 continue;
             }
@@ -214,7 +214,7 @@ void PreviewConsoleFont(const std::string& fontPath, int codePage, const std::st
     const font::CodePageChars* cp = CodePageOrFail(codePage);
     if (!cp) return;
     const font::PsfRead r = font::ReadPsfFile(fontPath);
-    if (!r.ok) return Fail(ops::OutcomeOf(r), fontPath + ": " + r.error);
+    if (!r.ok) return Fail(ops::OutcomeOf(r), font::PsfReadFailure(fontPath, r));
     const std::string problem = font::FamilyFontProblem(r.font);
     if (!problem.empty()) return Fail(kNotSupported, fontPath + ": " + problem);
     const std::vector<uint8_t> glyphs = font::ArrangedFont(r.font, *cp);

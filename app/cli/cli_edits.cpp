@@ -1,9 +1,12 @@
 // tarnell-cli set --edits: values in the shape of info --json, taken as the
 // main window's fields would take them.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <set>
@@ -283,12 +286,16 @@ ops::Outcome ReadEditsText(const std::string& path, std::string* text, std::stri
         if (!ReadFileBytes(path, kEditsMax + 1, &bytes, why)) return ops::Outcome::CannotRead;
         text->assign(bytes.begin(), bytes.end());
     } else {
-        text->clear();
-        char chunk[65536];
-        while (text->size() <= kEditsMax && std::cin.read(chunk, sizeof chunk).gcount() > 0)
-            text->append(chunk, static_cast<size_t>(std::cin.gcount()));
-        if (std::cin.bad()) {
-            *why = "standard input could not be read";
+        // Read from the descriptor itself: a read that fails (standard input closed, a folder, an
+        // I/O error) is told as such, not taken for the end of an empty file.
+        text->assign(kEditsMax + 1, '\0');
+        int error = 0;
+        text->resize(ReadFully(STDIN_FILENO, text->data(), text->size(), &error));
+        if (error) {
+            *why = name + ": " + (error == EBADF    ? std::string("it is closed")
+                               : error == EISDIR ? std::string("is a folder")
+                                                 : std::string(std::strerror(error)));
+            text->clear();
             return ops::Outcome::CannotRead;
         }
     }

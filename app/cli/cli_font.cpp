@@ -211,7 +211,8 @@ void RegisterPreview(CLI::App& app) {
                   "text screen, light grey on black, in the image's 16-row font (or 14 with --height 14)");
     cmd->add_option("-o,--output", out, "PNG file to write")->required();
     cmd->add_option("--scale", scale, "Whole factor to enlarge the grid by")->check(CLI::Range(1, 8));
-    cmd->callback([] {
+    cmd->callback([cmd] {
+        if (!NoEmptyValues(*cmd, {"--image"})) return;
         if (!imagePath.empty()) {
             if (!sources.empty()) return Fail(kUsage, "--image takes no other font");
             if (bootScreen) return PreviewBootScreen(imagePath, height, out, scale);

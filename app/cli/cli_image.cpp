@@ -119,7 +119,7 @@ void RunSet(const SetOptions& o) {
     Image img;
     std::string why;
     const ops::ImageLoad load = ops::LoadImageFile(o.file, img);
-    if (!load.read) return Fail(load.outcome(), o.file + ": " + load.read_error);
+    if (!load.read) return Fail(load.outcome(), load.read_error);
     if (!load.supported()) return Fail(load.outcome(), o.file + ": I think, this isn't GeForce BIOS");
     const Decoded& d = load.decoded;
     Edits e = EditsFromDecoded(d);
@@ -181,7 +181,7 @@ void RunSet(const SetOptions& o) {
             if (!b.edits.editable) throw Refused{name + " is read only for this image; refused"};
             std::string text;
             if (!ReadText(b.path, &text, &why)) {
-                Fail(kUsage, b.path + ": " + why);
+                Fail(kUsage, why);
                 return;
             }
             b.edits.lines = TextToBoxLines(text, o.code_page);
@@ -208,7 +208,7 @@ struct ChecksumOptions {
 void RunChecksum(const ChecksumOptions& o) {
     Image img;
     const ops::ImageLoad load = ops::ReadImageFile(o.file, img);
-    if (!load.read) return Fail(load.outcome(), o.file + ": " + load.read_error);
+    if (!load.read) return Fail(load.outcome(), load.read_error);
     ops::SaveTarget target(o.out);
     if (o.fix && !OutputTarget(o.out, &target)) return;
     const ops::ChecksumState sum = ops::ChecksumOf(img);
@@ -261,9 +261,14 @@ void RegisterImageVerbs(CLI::App& app) {
                     "device_id, image_flag, memory_type_selector, groups[G].core_mhz|mem_mhz|mem_type, "
                     "info.area1.lines, info.area2.lines; null leaves a field as it is, and the other keys info --json "
                     "gives are read and left alone. The other options apply after the file.");
-    set->footer("A field the main window would dim, a hidden selector or a read-only info box is refused; "
-                "so is everything the save command refuses. OUT is then not written (exit status 1).");
-    set->callback([] { RunSet(so); });
+    set->footer("A field the main window would dim, a hidden selector or a read-only info box given as an option is "
+                "refused (in the edits file it is skipped and listed); so is everything the save command refuses. "
+                "OUT is then not written (exit status 1).");
+    set->callback([set] {
+        if (NoEmptyValues(*set, {"--device-id", "--id1", "--id2", "--image-flag", "--selector", "--info1", "--info2",
+                                 "--edits"}))
+            RunSet(so);
+    });
 
     static ChecksumOptions co;
     auto* sum = app.add_subcommand("checksum", "Report the stored and the needed last byte of an image");

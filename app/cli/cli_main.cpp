@@ -1,6 +1,7 @@
 // tarnell-cli: the image editor's decode, write-back, fonts and clocks without a window.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -73,6 +74,19 @@ bool WriteOutput(const std::string& out, const uint8_t* data, size_t count) {
     return written;
 }
 
+bool NoEmptyValues(const CLI::App& verb, std::initializer_list<const char*> options) {
+    for (const char* name : options) {
+        const CLI::Option* o = verb.get_option_no_throw(name);
+        if (!o || o->count() == 0) continue;
+        for (const std::string& v : o->results())
+            if (v.empty()) {
+                Fail(kUsage, std::string(name) + ": the value given is empty");
+                return false;
+            }
+    }
+    return true;
+}
+
 std::string JsonText(const nlohmann::ordered_json& j) {
     return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
@@ -96,6 +110,20 @@ const VerbGroup kVerbGroups[] = {
     {{"diff"}, RegisterDiffVerb},
 };
 
+// What the run printed on standard output must have reached it: a full disk, a closed descriptor
+// or a device that takes nothing (/dev/full) would otherwise leave a cut report behind a status
+// that says all went well. The exit status when it did not (2, a file that cannot be written),
+// else status.
+int CheckStandardOutput(int status) {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (flushed && !std::ferror(stdout)) return status;
+    const int e = errno;
+    std::string why = e == EBADF ? "it is closed" : e ? std::strerror(e) : "a write failed";
+    std::fprintf(stderr, "tarnell-cli: standard output: %s; what was printed there is not whole\n", why.c_str());
+    return kUsage;
+}
+
 void AddVerbs(CLI::App& app, const char* first) {
     if (first)
         for (const VerbGroup& g : kVerbGroups)
@@ -118,20 +146,21 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.footer("Run 'tarnell-cli VERB --help' for the options of each verb.\n"
                "Exit status: 0 success, 1 an image not supported or a request refused, 2 usage error "
-               "or a file that cannot be read.");
+               "or a file that cannot be read or written.");
     tarnell::cli::AddVerbs(app, argc > 1 ? argv[1] : nullptr);
+    int status = tarnell::cli::kUsage;
     try {
         app.parse(argc, argv);
+        status = tarnell::cli::ExitStatus();  // each verb's callback stored its exit status
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        status = app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        status = app.exit(e);
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        status = app.exit(e);
     } catch (const CLI::ParseError& e) {
         app.exit(e);
-        return tarnell::cli::kUsage;
+        status = tarnell::cli::kUsage;
     }
-    // Each verb's callback stored its exit status.
-    return tarnell::cli::ExitStatus();
+    return tarnell::cli::CheckStandardOutput(status);
 }

@@ -15,14 +15,43 @@ void CanvasWidget::resizeImage(int w, int h) {
     size_ = QSize(qBound(1, w, 4096), qBound(1, h, 4096));
     fill_ = bg_;
     image_ = QImage();
+    pending_.clear();
     updateGeometry();
     update();
 }
+
+namespace {
+
+// One row of up to 8 points at (r.x, r.y) in pen, into the w points of line r.y.
+inline void DrawRow(QRgb* line, int w, const BitRow& r, QRgb pen) {
+    if (r.x >= 0 && r.x <= w - 8) {
+        // The whole row inside: each of its 8 points is the pen where its bit is set, else as
+        // it was (a select, not a branch on the bit).
+        QRgb* p = line + r.x;
+        for (int n = 0; n < 8; ++n) p[n] = (r.bits & (0x80u >> n)) ? pen : p[n];
+        return;
+    }
+    for (int n = 0; n < 8; ++n) {
+        if (r.bits & (0x80u >> n)) {
+            const int px = r.x + n;
+            if (px >= 0 && px < w) line[px] = pen;
+        }
+    }
+}
+
+}  // namespace
 
 QImage& CanvasWidget::pixels() const {
     if (image_.isNull()) {
         image_ = QImage(size_, QImage::Format_RGB32);
         image_.fill(fill_);
+        // The rows drawn meanwhile, in their order and pens.
+        uchar* base = image_.bits();
+        const qsizetype stride = image_.bytesPerLine();
+        for (const PendingRow& p : pending_)
+            DrawRow(reinterpret_cast<QRgb*>(base + p.row.y * stride), size_.width(), p.row, p.pen);
+        pending_.clear();
+        pending_.shrink_to_fit();
     }
     return image_;
 }
@@ -40,15 +69,22 @@ void CanvasWidget::endBatch() {
 }
 
 void CanvasWidget::clear(int top, int left, int height, int width) {
-    QImage& image = pixels();
-    if (height < 0) height = image.height() - top;
-    if (width < 0) width = image.width() - left;
-    const QRect r = QRect(left, top, width, height).intersected(image.rect());
-    if (r == image.rect()) {
-        image.fill(bg_);  // the whole image: one fill
+    if (height < 0) height = size_.height() - top;
+    if (width < 0) width = size_.width() - left;
+    const QRect whole(QPoint(0, 0), size_);
+    const QRect r = QRect(left, top, width, height).intersected(whole);
+    if (r == whole) {
+        // The whole image: one fill, or, while no image is made, the fill it will be made with.
+        if (image_.isNull()) {
+            fill_ = bg_;
+            pending_.clear();
+        } else {
+            image_.fill(bg_);
+        }
         changed();
         return;
     }
+    QImage& image = pixels();
     for (int y = r.top(); y <= r.bottom(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = r.left(); x <= r.right(); ++x) line[x] = bg_;
@@ -64,19 +100,16 @@ void CanvasWidget::drawBitRows(const BitRow* rows, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const BitRow& r = rows[i];
         if (r.y < 0 || r.y >= h || r.bits == 0) continue;
-        if (!base) {
-            QImage& image = pixels();
-            base = image.bits();  // detaches once, as the first scanLine would
-            stride = image.bytesPerLine();
-        }
-        QRgb* line = reinterpret_cast<QRgb*>(base + r.y * stride);
-        for (int n = 0; n < 8; ++n) {
-            if (r.bits & (0x80u >> n)) {
-                const int px = r.x + n;
-                if (px >= 0 && px < w) line[px] = pen_;
-            }
-        }
         drawn = true;
+        if (image_.isNull()) {
+            pending_.push_back({r, pen_});  // drawn when the image is made
+            continue;
+        }
+        if (!base) {
+            base = image_.bits();  // detaches once, as the first scanLine would
+            stride = image_.bytesPerLine();
+        }
+        DrawRow(reinterpret_cast<QRgb*>(base + r.y * stride), w, r, pen_);
     }
     if (drawn) changed();  // one repaint request stands for each row's
 }

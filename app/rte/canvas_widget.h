@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <vector>
 
 #include "app/rte/rte.h"
 
@@ -54,10 +55,16 @@ private:
     }
     // The image is made when first drawn, shown or asked for (a canvas of a window not yet
     // shown costs nothing at start-up), filled with the background it had when last sized.
+    // The rows drawn before then wait in pending_ with their pens.
     QImage& pixels() const;
+    struct PendingRow {
+        BitRow row;
+        QRgb pen;
+    };
     QSize size_;
     QRgb fill_ = qRgb(255, 255, 255);
     mutable QImage image_;
+    mutable std::vector<PendingRow> pending_;
     int scale_ = 1;
     QRgb pen_ = qRgb(0, 0, 0);
     QRgb bg_ = qRgb(255, 255, 255);

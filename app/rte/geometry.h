@@ -39,4 +39,10 @@ ScreenArea PanelScreenArea(int panel);
 // Calls f each time the panel's window is about to be shown.
 void WhenPanelShown(int panel, void (*f)());
 
+// Calls f with what the panel's contents ask for (as PanelSizeNeeded) when, while its window is
+// shown, they come to ask for more than the window was shown at and than they ever asked for
+// since (a note taking a line more, a longer text): once the layout has taken the change, and
+// at most once per change.
+void WhenPanelNeedGrows(int panel, void (*f)(QSize need));
+
 }  // namespace tarnell::rte

@@ -7,6 +7,7 @@
 #include <QSpinBox>
 #include <QUiLoader>
 
+#include <algorithm>
 #include <future>
 #include <map>
 #include <memory>
@@ -91,10 +92,19 @@ public:
         if (o == widget() && e->type() == QEvent::LayoutRequest) updateGeometry();
         return QScrollArea::eventFilter(o, e);
     }
+    // Contents whose height depends on their width (a label that wraps its text) ask for the
+    // height they take at the width they have once shown, at the width they ask for before.
     QSize sizeHint() const override {
         const int f = 2 * frameWidth();
         QSize s(f, f);
-        if (QWidget* c = widget()) s += c->sizeHint().expandedTo(c->minimumSizeHint());
+        if (QWidget* c = widget()) {
+            QSize need = c->sizeHint().expandedTo(c->minimumSizeHint());
+            if (c->hasHeightForWidth()) {
+                const int width = c->isVisible() ? c->width() : need.width();
+                need.setHeight(std::max(need.height(), c->heightForWidth(width)));
+            }
+            s += need;
+        }
         return s;
     }
 };
@@ -232,6 +242,15 @@ void SetRequiredControls(int resourceId, const std::vector<RequiredControl>& con
 }
 
 const std::string& LastPanelError() { return g_lastError; }
+
+void DropPreparedPanels() {
+    std::future<CheckedPanelFile> prepared;
+    {
+        std::lock_guard<std::mutex> hold(g_preparedLock);
+        prepared = std::move(g_prepared);
+    }
+    if (prepared.valid()) prepared.wait();
+}
 
 void PrepareLoadPanels(const char* file) {
     std::lock_guard<std::mutex> hold(g_preparedLock);

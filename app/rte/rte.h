@@ -104,6 +104,8 @@ int LoadPanels(int parent, const char* file, const std::vector<int>& resourceIds
 // the file itself: for a start-up, which makes the application object meanwhile. Needs no
 // application object.
 void PrepareLoadPanels(const char* file);
+// Waits for what PrepareLoadPanels started and forgets it (no window is to be loaded).
+void DropPreparedPanels();
 // Shows the panel's window and makes it active, with a control focused (the one focused
 // last, else the first usable one in the tab order).
 int DisplayPanel(int panel);

@@ -93,11 +93,20 @@ int HexSpinBox::typedValue() const {
     return valueFromText(t);
 }
 
+// Whether the field is out of range, and what its tooltip says of that: set, and the tooltip
+// composed anew, only where either changed (the tooltip's other parts compose it anew as they
+// change).
+static void ShowRangeNote(QWidget* w, bool invalid, const QString& note, RangeNoteShown* shown) {
+    if (shown->composed && shown->invalid == invalid && shown->note == note) return;
+    w->setProperty("outOfRange", invalid);
+    w->setProperty("tarnellTipRange", note);
+    ComposeToolTip(w);
+    *shown = {true, invalid, note};
+}
+
 void HexSpinBox::showValidity() {
     const bool invalid = outside(judgedValue());
-    setProperty("outOfRange", invalid);
-    setProperty("tarnellTipRange", rangeNote());
-    ComposeToolTip(this);
+    ShowRangeNote(this, invalid, rangeNote(), &note_);
     if (invalid == shownInvalid_) return;
     shownInvalid_ = invalid;
     ShowInvalid(this, invalid);
@@ -221,9 +230,7 @@ QString StepSpinBox::rangeNote() const {
 
 void StepSpinBox::showValidity() {
     const bool invalid = outside(judgedValue());
-    setProperty("outOfRange", invalid);
-    setProperty("tarnellTipRange", rangeNote());
-    ComposeToolTip(this);
+    ShowRangeNote(this, invalid, rangeNote(), &note_);
     if (invalid == shownInvalid_) return;
     shownInvalid_ = invalid;
     ShowInvalid(this, invalid);

@@ -12,6 +12,13 @@ namespace tarnell::rte {
 // box would drop the digit that passes its maximum): the box itself takes any value up to
 // 0x7FFFFFFF, the range the program sets is the field's valid range, and a value outside it
 // is shown as invalid, with the range in the tooltip, until it is mended.
+// What a numeric field's tooltip shows of its range (see ShowRangeNote in spin_boxes.cpp).
+struct RangeNoteShown {
+    bool composed = false;
+    bool invalid = false;
+    QString note;
+};
+
 class HexSpinBox : public QSpinBox {
 public:
     explicit HexSpinBox(QWidget* parent = nullptr);
@@ -49,6 +56,7 @@ private:
     QString prefix_;
     int lo_ = 0, hi_ = 99;
     bool shownInvalid_ = false;
+    RangeNoteShown note_;
 };
 
 // Numeric fields may hold whole steps only (ATTR_STEPS_ONLY): typed text is then taken as
@@ -100,6 +108,7 @@ private:
     QString unit_;
     bool shownInvalid_ = false;
     bool none_ = false;
+    RangeNoteShown note_;
 };
 
 // How a field out of range looks: in the error colours, with a frame.

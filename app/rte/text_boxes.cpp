@@ -1,4 +1,5 @@
 // Text boxes: lines as bytes in the box's code page.
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QSyntaxHighlighter>
 #include <QTextCursor>
@@ -7,6 +8,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -215,6 +217,38 @@ QString BoxText(const QPlainTextEdit* t) {
 void SetBoxText(QPlainTextEdit* t, const QString& text) {
     t->setPlainText(text);
     t->setProperty(kLines, QVariant());
+}
+
+namespace {
+
+int VisibleLines(const QPlainTextEdit* t) {
+    bool ok = false;
+    const int n = t->property(kVisibleLines).toInt(&ok);
+    return ok && n > 0 ? std::min(n, 100) : 0;
+}
+
+}  // namespace
+
+// The lines (each a whole number of pixels tall, as the box lays them out), the document's
+// margin above and below them and the pixel the box keeps below the last line before it
+// scrolls, the frame and any margins of the box around its viewport.
+int CodePageTextEdit::heightForLines(int lines) const {
+    const QMargins outer = contentsMargins(), view = viewportMargins();
+    const int margin = static_cast<int>(std::ceil(document()->documentMargin()));
+    const int text = lines * static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing()));
+    return text + 2 * margin + 1 + outer.top() + outer.bottom() + view.top() + view.bottom();
+}
+
+QSize CodePageTextEdit::sizeHint() const {
+    QSize s = QPlainTextEdit::sizeHint();
+    if (const int lines = VisibleLines(this)) s.setHeight(heightForLines(lines));
+    return s;
+}
+
+QSize CodePageTextEdit::minimumSizeHint() const {
+    QSize s = QPlainTextEdit::minimumSizeHint();
+    if (const int lines = VisibleLines(this)) s.setHeight(heightForLines(lines));
+    return s;
 }
 
 QMimeData* CodePageTextEdit::createMimeDataFromSelection() const {

@@ -12,15 +12,26 @@ namespace tarnell::rte {
 // characters the selection shows on the clipboard as they are (a no-break space stays one),
 // and its bytes in the box's code page under kBoxBytesMime; a paste of that type gives the
 // same bytes in any box, whatever its code page shows them as.
+//
+// A box whose panel gives it the property kVisibleLines (a number of lines) is as tall as that
+// many lines of its own font, at the size the desktop gives the font, and no shorter.
 class CodePageTextEdit : public QPlainTextEdit {
 public:
     using QPlainTextEdit::QPlainTextEdit;
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
+    // The height that shows `lines` whole lines of the box's font.
+    int heightForLines(int lines) const;
+
     QMimeData* createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
 };
+
+inline constexpr const char* kVisibleLines = "visibleLines";
 
 // The bytes of a box's selection: each character as a 32-bit little-endian number, its code
 // 1..255 in the box's code page, 0 for a line break, minus the code point for a character no

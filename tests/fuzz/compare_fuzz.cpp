@@ -1,7 +1,9 @@
 // Small patches over a valid image (or any bytes as an image; see fuzz_common.h), compared
 // with itself, with one byte changed, and with a fixture image: every read stays inside the
 // buffers, an image is the same as itself, a changed byte within both lengths is always told,
-// and the bytes each part of a comparison tells add up to the bytes that differ.
+// once, and the bytes each part of a comparison tells add up to the bytes that differ. Each
+// side is decoded once (CompareInput) and compared with the others; the text of each
+// comparison is made in one of its two forms (folded or all), as the input's flags choose.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -15,14 +17,13 @@ using tarnell::fuzz::Check;
 
 namespace {
 
-void CheckTold(const Comparison& c) {
+void CheckTold(const Comparison& c, bool all) {
     long long told = c.checksum_bytes;
     for (const FieldDifference& f : c.fields) told += f.bytes;
     for (const FontDifference& f : c.fonts) told += f.bytes;
     for (const OtherRange& r : c.other) told += r.bytes();
     Check(told == c.totals.bytes_differ);
-    (void)ComparisonText(c);
-    (void)ComparisonText(c, true);
+    (void)ComparisonText(c, all);
 }
 
 }  // namespace
@@ -31,27 +32,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz::LaidImage laid;  // 64 KiB: kept off the stack
     fuzz::LayImage(data, size, laid);
     const size_t n = laid.file_size;
-    const uint8_t* bytes = laid.image.buff.data();
-    CompareSource a{"a", std::vector<uint8_t>(bytes, bytes + n), static_cast<long long>(n)};
+    uint8_t* bytes = laid.image.buff.data();
+    const bool all = (laid.in.flags & 0x40) != 0;  // the text's form
+    // The sides' image buffers serve from run to run (a block of 64 KiB allocated anew for each
+    // run would come from fresh pages under the address sanitizer); the rest of each side is
+    // made anew, so that a run frees what it allocates and libFuzzer's leak check stays idle.
+    static Image bufferA, bufferB;
+    CompareInput a(bufferA), b(bufferB);
+    const long long length = static_cast<long long>(n);
+    a.prepare("a", bytes, n, length);
     const Comparison self = CompareImages(a, a);
-    Check(self.same_bytes && self.fields.empty() && self.other.empty() && self.fonts.empty() && !self.checksum_differs);
-    (void)ComparisonText(self);
+    Check(self.same_bytes && self.fields.empty() && self.other.empty() && self.fonts.empty() && !self.checksum_differs &&
+          self.totals.bytes_differ == 0);
+    (void)ComparisonText(self, all);
     if (n == 0) return 0;
 
-    // The byte to change: from the first two bytes of the rest of the input.
+    // The byte to change: from the first two bytes of the rest of the input. B is the laid
+    // image with that byte changed, made ready before the byte is put back.
     const uint8_t* rest = laid.in.rest;
     const size_t pick = laid.in.rest_size >= 2 ? rest[0] | (rest[1] << 8) : laid.in.rest_size == 1 ? rest[0] : 0;
-    CompareSource b = a;
     const size_t at = pick % n;
-    b.bytes[at] ^= 0x5A;
+    bytes[at] ^= 0x5A;
+    b.prepare("b", bytes, n, length);
+    bytes[at] ^= 0x5A;
     const Comparison one = CompareImages(a, b);
-    Check(!one.same_bytes);
-    Check(at >= 65536 || !one.fields.empty() || !one.other.empty() || !one.fonts.empty() || one.checksum_differs);
-    CheckTold(one);
+    Check(!one.same_bytes && one.totals.bytes_differ == 1);
+    Check(!one.fields.empty() || !one.other.empty() || !one.fonts.empty() || one.checksum_differs);
+    CheckTold(one, all);
 
-    static const std::vector<uint8_t> fixture = fixtures::ImageBuilder::GeForce2().bytes();
-    const CompareSource f{"f", fixture, static_cast<long long>(fixture.size())};
-    // The fixture on one side or the other (the high bit of the input's second byte).
-    CheckTold((laid.in.flags & 0x80) ? CompareImages(f, a) : CompareImages(a, f));
+    // Built once: the fixture is the same for every run.
+    static const CompareInput f = [] {
+        const std::vector<uint8_t> fixture = fixtures::ImageBuilder::GeForce2().bytes();
+        return CompareInput(CompareSource{"f", fixture, static_cast<long long>(fixture.size()), {}});
+    }();
+    // The fixture on one side or the other (the high bit of the input's second byte). The
+    // text in its folded form: listed one by one, the many lines of two unlike images are
+    // the same lines as those of the comparisons above, only more of them.
+    CheckTold((laid.in.flags & 0x80) ? CompareImages(f, a) : CompareImages(a, f), false);
     return 0;
 }

@@ -1,16 +1,20 @@
 // Where the user is: every field and command has a name a screen reader speaks, the control
 // with the keyboard focus is ringed so that it shows at a glance, and a window opens with a
 // control focused.
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QSet>
+#include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 #include "app/main_window_fit.h"
 #include "app/rte/dialogs.h"
@@ -47,6 +51,62 @@ int ChangedAround(QWidget* w, const QImage& a, const QImage& b) {
         for (int x = outer.left(); x <= outer.right(); ++x)
             if (!inner.contains(x, y) && a.pixel(x, y) != b.pixel(x, y)) ++n;
     return n;
+}
+
+// Pixels that differ between two grabs of a window in each band of the ring's width along one
+// side of w (outside its edge): top, bottom, left, right.
+QList<int> ChangedBySide(QWidget* w, const QImage& a, const QImage& b) {
+    const int out = rte::kFocusRingOutside + rte::kFocusRingWidth;
+    const QRect r(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+    const QRect sides[] = {QRect(r.left(), r.top() - out, r.width(), out), QRect(r.left(), r.bottom() + 1, r.width(), out),
+                           QRect(r.left() - out, r.top(), out, r.height()), QRect(r.right() + 1, r.top(), out, r.height())};
+    QList<int> n;
+    for (const QRect& side : sides) {
+        int changed = 0;
+        const QRect in = side.intersected(a.rect());
+        for (int y = in.top(); y <= in.bottom(); ++y)
+            for (int x = in.left(); x <= in.right(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y)) ++changed;
+        n << changed;
+    }
+    return n;
+}
+
+// Why the ring around each button of the dialog is not wholly seen, or empty: for each button
+// focused in turn, the ring lies around it, inside every widget it is drawn in up to the dialog,
+// and changes pixels along all four of the button's sides.
+QString RingsOfButtons(QWidget* dialog) {
+    const QList<QAbstractButton*> buttons = dialog->findChildren<QAbstractButton*>();
+    int checked = 0;
+    for (QAbstractButton* b : buttons) {
+        if (!b->isVisible() || !(b->focusPolicy() & Qt::TabFocus)) continue;
+        if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+        QApplication::processEvents();
+        const QImage before = dialog->grab().toImage();
+        b->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        const QString name = "'" + b->text() + "'";
+        if (!b->hasFocus()) return name + " takes no focus";
+        QWidget* ring = rte::FocusRingWidget();
+        if (!ring || !ring->isVisible()) return "no ring around " + name;
+        const int out = rte::kFocusRingOutside + rte::kFocusRingWidth;
+        const QRect ringAt(ring->mapTo(dialog, QPoint(0, 0)), ring->size());
+        const QRect around = QRect(b->mapTo(dialog, QPoint(0, 0)), b->size()).adjusted(-out, -out, out, out);
+        if (ringAt != around) return "the ring of " + name + " is not around it";
+        for (QWidget* p = ring->parentWidget(); p; p = p == dialog ? nullptr : p->parentWidget()) {
+            const QRect shown(p->mapTo(dialog, QPoint(0, 0)), p->size());
+            if (!shown.contains(ringAt))
+                return "the ring of " + name + " is cut by " + QString(p->metaObject()->className()) + " " + p->objectName();
+        }
+        const QList<int> changed = ChangedBySide(b, before, dialog->grab().toImage());
+        const int lengths[] = {b->width(), b->width(), b->height(), b->height()};
+        for (int i = 0; i < 4; ++i)
+            if (changed[i] < lengths[i])
+                return QString("%1: %2 pixels changed along side %3, at least %4 expected")
+                    .arg(name).arg(changed[i]).arg(i).arg(lengths[i]);
+        ++checked;
+    }
+    return checked >= 1 ? QString() : "no button to focus";
 }
 
 // How many pixels of the band around w (where the ring lies) are in the ring's colour, in a
@@ -121,6 +181,46 @@ private slots:
         QVERIFY(program_.fontWindow()->focusWidget());
         QVERIFY(program_.fontWindow()->isAncestorOf(program_.fontWindow()->focusWidget()));
         QVERIFY(program_.fontWindow()->focusWidget()->property("ctrlId").isValid());
+    }
+
+    // In each popup the program shows (the message, the questions, the countdown before clocks
+    // are kept, the text to copy), the ring around a focused button is seen whole, not cut to
+    // the tight box the buttons sit in.
+    void focusRingWholeInPopups_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("message") << 0;
+        QTest::newRow("question") << 1;
+        QTest::newRow("choice") << 2;
+        QTest::newRow("keep these clocks") << 3;
+        QTest::newRow("text to copy") << 4;
+    }
+    void focusRingWholeInPopups() {
+        QFETCH(int, kind);
+        rte::DialogProvider& real = rte::QtDialogs();
+        const std::function<void()> show[] = {
+            [&] { real.message("Note", "The image was saved."); },
+            [&] { real.confirm("Question", "Save the changes first?"); },
+            [&] { real.choose("Choice", "Which one?", {"&First", "&Second", "&Cancel"}); },
+            [&] {
+                rte::CountdownQuestion q{"Keep these clocks?", "Keep these clocks?", "The previous clocks come back in %d s.",
+                                         "&Keep", "&Revert", 60};
+                real.countdownConfirm(q);
+            },
+            [&] { real.text("Text", "line one\nline two"); },
+        };
+        QString why = "the popup never came up";
+        std::function<void()> look = [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible()) {
+                QTimer::singleShot(10, look);
+                return;
+            }
+            why = RingsOfButtons(d);
+            d->done(0);
+        };
+        QTimer::singleShot(10, look);
+        show[kind]();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
     // Whichever control has the focus, a ring around it shows it: the pixels around the

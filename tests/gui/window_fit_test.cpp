@@ -4,14 +4,17 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLayout>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
 
 #include <cmath>
 
+#include "app/controls.h"
 #include "app/font_window_fit.h"
 #include "app/main_window_fit.h"
+#include "app/rte/geometry.h"
 #include "app/rte/rte_qt.h"
 #include "tests/fixtures/gui/program.h"
 
@@ -88,6 +91,52 @@ bool Reachable(QWidget* c, QScrollArea* scroll) {
     if (used.width() <= view.width() && used.height() <= view.height()) return false;
     return contents->rect().contains(QRect(c->mapTo(contents, QPoint(0, 0)), used));
 }
+
+// Sign-on text as a card's image carries it: four lines in each area.
+std::vector<uint8_t> FourLinesEach(ImageBuilder b) {
+    std::vector<uint8_t> area1, area2;
+    for (const char* line : {"GeForce2 MX VGA BIOS", "Version 3.11.01.24.00", "Copyright (C) 1996-2001 NVIDIA Corp.",
+                             "Chip Rev A3"})
+        for (const char* c = line;; ++c) {
+            if (!*c) {
+                area1.insert(area1.end(), {0x0D, 0x0A, 0x00});
+                break;
+            }
+            area1.push_back(static_cast<uint8_t>(*c));
+        }
+    for (const char* line : {"64.0MB SDRAM", "Tarnell Labs", "Test Board", "Rev A"})
+        for (const char* c = line;; ++c) {
+            if (!*c) {
+                area2.insert(area2.end(), {0x0D, 0x0A, 0x00});
+                break;
+            }
+            area2.push_back(static_cast<uint8_t>(*c));
+        }
+    std::vector<uint8_t> info = area1;
+    info.push_back(0x00);
+    info.insert(info.end(), area2.begin(), area2.end());
+    info.insert(info.end(), {'.', '0', 'M', 'B'});
+    return b.infoArea(info, static_cast<uint16_t>(area1.size())).fixChecksum().bytes();
+}
+
+// Every control of the window shows whole without scrolling, and the window has no scroll bar.
+QString AllAtOnce(QWidget* w) {
+    auto* scroll = w->findChild<QScrollArea*>();
+    if (!scroll) return "no scroll area";
+    if (scroll->verticalScrollBar()->isVisible()) return "a vertical scroll bar in " + Size(w->size());
+    if (scroll->horizontalScrollBar()->isVisible()) return "a horizontal scroll bar in " + Size(w->size());
+    QWidget* contents = scroll->widget();
+    const QSize need = contents->sizeHint();
+    if (contents->width() < need.width() || contents->height() < need.height())
+        return "contents " + Size(contents->size()) + " squeezed below " + Size(need);
+    for (QWidget* c : Controls(w))
+        if (!WhollyShown(c)) return c->objectName() + " not wholly in view in " + Size(w->size());
+    return {};
+}
+
+// What the main window was last told its contents ask for, and how often it was told.
+QSize g_need;
+int g_grown = 0;
 
 }  // namespace
 
@@ -167,6 +216,101 @@ private slots:
             }
             QVERIFY2(Reachable(c, scroll), qPrintable(c->objectName() + " cut off in " + Size(w->size())));
         }
+    }
+
+    // On the most common small laptop screen at 100%, the main window shows all of itself at
+    // once for every generation and layout of image: no scroll bar, every control whole, each
+    // sign-on box showing four lines without scrolling them.
+    void mainWindowShowsAllOnTheSmallestScreen_data() {
+        QTest::addColumn<std::vector<uint8_t>>("bytes");
+        QTest::newRow("GeForce256, older") << ImageBuilder::GeForce256(false).bytes();
+        QTest::newRow("GeForce256, newer") << ImageBuilder::GeForce256(true).bytes();
+        QTest::newRow("GeForce2, older") << ImageBuilder::GeForce2(false).bytes();
+        QTest::newRow("GeForce2, newer") << ImageBuilder::GeForce2(true).bytes();
+        QTest::newRow("GeForce3") << ImageBuilder::GeForce3().bytes();
+        QTest::newRow("four lines of sign-on text each") << FourLinesEach(ImageBuilder::GeForce2(true));
+    }
+    void mainWindowShowsAllOnTheSmallestScreen() {
+        QFETCH(std::vector<uint8_t>, bytes);
+        QVERIFY(program_.openImage(bytes));
+        QWidget* w = program_.mainWindow();
+        const QSize room = FreeRoom(QSize(1366, 768), 1.0);
+        Settle(w, FitMainWindow(room));
+        QVERIFY2(Fits(OnScreen(w), room), qPrintable(Size(OnScreen(w)) + " in " + Size(room)));
+        const QString why = AllAtOnce(w);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        for (int box : {MAIN_INFO1, MAIN_INFO2}) {
+            auto* t = qobject_cast<QPlainTextEdit*>(rte::CtrlWidget(mp, box));
+            QVERIFY(t);
+            QVERIFY(t->blockCount() <= 4);
+            QVERIFY2(t->verticalScrollBar()->maximum() == 0,
+                     qPrintable(QString("%1 scrolls over %2 of %3 lines in %4").arg(t->objectName()).arg(t->verticalScrollBar()->maximum()).arg(t->blockCount()).arg(Size(t->size()))));
+        }
+    }
+
+    // A note that takes more lines after the window was fitted (the code page following a font
+    // replacement) makes the window taller where the screen has the room, not a scroll bar.
+    void mainWindowGrowsWithItsContents() {
+        QVERIFY(program_.openImage(ImageBuilder::GeForce2().bytes()));
+        QWidget* w = program_.mainWindow();
+        const QSize room = FreeRoom(QSize(1366, 768), 1.0);
+        SetCtrlVal(mp, MAIN_TEXT_CP_NOTE, "");
+        Settle(w, FitMainWindow(room));
+        QVERIFY(AllAtOnce(w).isEmpty());
+        const QSize before = w->size();
+        SetCtrlVal(mp, MAIN_TEXT_CP_NOTE,
+                   "Still code page 437: code page 65535 of the fonts put in is not one the program knows.");
+        const QSize need = rte::PanelSizeNeeded(mp);
+        QVERIFY2(need.height() > before.height(), qPrintable(Size(need) + " for " + Size(before)));  // the note's lines
+        Settle(w, GrowMainWindow(need, room));
+        QCOMPARE(w->width(), before.width());
+        QCOMPARE(w->height(), need.height());
+        const QString why = AllAtOnce(w);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        // No room for more: the window keeps its size (and scrolls); it never shrinks.
+        const QSize kept = w->size();
+        QCOMPARE(GrowMainWindow(kept + QSize(0, 500), kept + QSize(kFrameRoom, kTitleBarRoom)), kept);
+        QCOMPARE(GrowMainWindow(kept + QSize(0, 500), QSize(400, 300)), kept);
+        QCOMPARE(GrowMainWindow(QSize(100, 100), room), kept);
+        QCOMPARE(w->size(), kept);
+        SetCtrlVal(mp, MAIN_TEXT_CP_NOTE, "");
+    }
+
+    // The window is told what its contents ask for once its layout took a change that asks
+    // for more than they ever did since it was shown; nothing while they ask for no more (a
+    // note that comes and goes does not make the window taller each time).
+    void growthOfTheContentsIsReported() {
+        QVERIFY(program_.openImage(ImageBuilder::GeForce2().bytes()));
+        SetCtrlVal(mp, MAIN_TEXT_CP_NOTE, "");
+        HidePanel(mp);
+        rte::WhenPanelNeedGrows(mp, [](QSize need) {
+            g_need = need;
+            ++g_grown;
+        });
+        DisplayPanel(mp);
+        QTest::qWait(20);
+        g_grown = 0;
+        // A note of more lines than the window has room for below its contents.
+        const QString line = "Now code page 866, as the fonts put in; no byte changed. ";
+        const int shownAt = program_.mainWindow()->height();
+        const std::string longNote = line.repeated(6).toStdString();
+        SetCtrlVal(mp, MAIN_TEXT_CP_NOTE, longNote);
+        QTRY_COMPARE(g_grown, 1);
+        QVERIFY2(g_need.height() > shownAt, qPrintable(Size(g_need)));
+        QCOMPARE(g_need, rte::PanelSizeNeeded(mp));
+        // Shorter, then as long as before again: no more than the contents asked for already.
+        for (const std::string& note : {std::string(), line.toStdString(), longNote}) {
+            SetCtrlVal(mp, MAIN_TEXT_CP_NOTE, note);
+            QTest::qWait(20);
+        }
+        QCOMPARE(g_grown, 1);
+        // Longer than ever: told again.
+        const int before = g_need.height();
+        SetCtrlVal(mp, MAIN_TEXT_CP_NOTE, line.repeated(10).toStdString());
+        QTRY_COMPARE(g_grown, 2);
+        QVERIFY(g_need.height() > before);
+        QCOMPARE(g_need, rte::PanelSizeNeeded(mp));
+        SetCtrlVal(mp, MAIN_TEXT_CP_NOTE, "");
     }
 
     // The help window too: its size where the screen has the room (every line of the manual

@@ -1,6 +1,7 @@
 // base/: number text, UTF-8, paths, whole reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -151,4 +152,38 @@ TEST(BaseFiles, ReadFullyCollectsShortReadsAndReadsAtOffsets) {
     EXPECT_EQ(ReadFully(dir, two, 2, &error), 0u);
     EXPECT_EQ(error, EISDIR);
     ::close(dir);
+}
+
+// Up to max bytes of the file, whatever its size against max and against the room first made
+// for it; a file whose size says 0 (as those of /proc do) is read to its end all the same.
+TEST(BaseFiles, ReadFileBytesGivesTheFileUpToTheLimit) {
+    fixtures::TempDir t;
+    for (size_t size : {size_t{0}, size_t{1}, size_t{4095}, size_t{4096}, size_t{4097}, size_t{10000}}) {
+        std::vector<uint8_t> bytes(size);
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 1);
+        const std::string f = t.file("f" + std::to_string(size));
+        ASSERT_TRUE(fixtures::WriteBytes(f, bytes));
+        for (size_t max : {size_t{0}, size_t{1}, size_t{100}, size_t{4096}, size_t{9999}, size_t{1} << 20}) {
+            std::vector<uint8_t> out = {7, 7, 7};
+            std::string why;
+            long long told = -1;
+            ASSERT_TRUE(ReadFileBytes(f, max, &out, &why, &told)) << why;
+            EXPECT_EQ(told, static_cast<long long>(size));
+            const std::vector<uint8_t> want(bytes.begin(), bytes.begin() + static_cast<long>(std::min(size, max)));
+            EXPECT_EQ(out, want) << "size " << size << " max " << max;
+        }
+    }
+    std::vector<uint8_t> cmdline;
+    std::string why;
+    ASSERT_TRUE(ReadFileBytes("/proc/self/cmdline", 1 << 20, &cmdline, &why)) << why;
+    FILE* in = std::fopen("/proc/self/cmdline", "rb");
+    ASSERT_NE(in, nullptr);
+    std::vector<uint8_t> want;
+    for (int c; (c = std::fgetc(in)) != EOF;) want.push_back(static_cast<uint8_t>(c));
+    std::fclose(in);
+    EXPECT_FALSE(want.empty());
+    EXPECT_EQ(cmdline, want);
+    std::vector<uint8_t> kept = {1, 2};
+    EXPECT_FALSE(ReadFileBytes(t.file("missing"), 100, &kept, &why));
+    EXPECT_TRUE(kept.empty());
 }

@@ -215,7 +215,7 @@ TEST_F(CliBadInput, AnUnreadableInputEndsEveryVerbWithStatus2) {
             const auto run = Cli(as, args);
             if (!run) GTEST_SKIP() << "setpriv is needed to run tarnell-cli as an unprivileged user";
             EXPECT_EQ(run->status, 2) << run->err;
-            EXPECT_TRUE(Contains(run->err, x)) << run->err;
+            EXPECT_EQ(Count(run->err, x), 1u) << run->err;  // named, once
             for (const std::string& o : {out, png, exported}) EXPECT_FALSE(fs::exists(o)) << o;
         }
     }
@@ -247,6 +247,7 @@ TEST_F(CliBadInput, SavingAnImage) {
         {"link another user planted in a sticky folder, a user saves", 2, "not followed"},
         {"another user's writable file, saved by root", 0, ""},
         {"file with an access control list and an extended attribute", 0, ""},
+        {"a file of the kernel", 2, "/proc/self/mem: a file of the kernel's proc file system, not one a save can replace"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.row);
@@ -313,6 +314,8 @@ TEST_F(CliBadInput, SavingAnImage) {
                 if (geteuid() != 0) continue;
                 ASSERT_EQ(chown(old.c_str(), 65534, 65534), 0);
                 chmod(old.c_str(), 0644);
+            } else if (row == "a file of the kernel") {
+                chosen = "/proc/self/mem";  // the process's own memory: no bytes a save could put back
             } else if (row == "file with an access control list and an extended attribute") {
                 chmod(old.c_str(), 0640);
                 if (!Setfacl({"-m", "u:nobody:rw-", old}) || setxattr(old.c_str(), "user.tarnell", "x", 1, 0) != 0)
@@ -500,5 +503,91 @@ TEST_F(CliBadInput, OutputToStandardOutput) {
         const Bytes report = ReadBytes(work + "/file.out");
         if (!report.empty()) EXPECT_FALSE(err.empty());
         fs::remove(work + "/" + r.file);
+    }
+}
+
+// An option given an empty value (an unset shell variable: --info1 "$TEXT") is a usage error. It
+// was taken as not given: the image was saved without the edit asked for, with status 0.
+TEST_F(CliBadInput, AnEmptyValueIsRefusedNotTakenAsLeftOut) {
+    const std::string img = d.file("in.rom"), out = d.file("out.rom"), png = d.file("out.png");
+    ASSERT_TRUE(ImageBuilder::GeForce2().fixChecksum().writeFile(img));
+    for (const char* option :
+         {"--device-id", "--id1", "--id2", "--image-flag", "--selector", "--info1", "--info2", "--edits"}) {
+        SCOPED_TRACE(option);
+        const auto run = Cli(As::Caller, {"set", img, option, "", "-o", out});
+        EXPECT_EQ(run->status, 2) << run->err;
+        EXPECT_EQ(run->err, std::string("tarnell-cli: ") + option + ": the value given is empty\n");
+        EXPECT_FALSE(fs::exists(out));
+    }
+    const auto preview = Cli(As::Caller, {"preview", "--image", "", "-o", png});
+    EXPECT_EQ(preview->status, 2);
+    EXPECT_EQ(preview->err, "tarnell-cli: --image: the value given is empty\n");
+    EXPECT_FALSE(fs::exists(png));
+    // An empty file name says so, rather than ": No such file or directory".
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"info", ""}, {"cpi", ""}, {"psf", ""}, {"diff", "", img}, {"set", "", "-o", out}}) {
+        SCOPED_TRACE(args[0]);
+        const auto run = Cli(As::Caller, args);
+        EXPECT_EQ(run->status, 2);
+        EXPECT_EQ(run->err, "tarnell-cli: no file name given (the name is empty)\n");
+    }
+}
+
+// What a verb prints must reach standard output: on a device that takes nothing (/dev/full) or a
+// closed descriptor the run fails with status 2 and says so (it ended 0, the report lost). A
+// closed standard output that nothing is printed on is no failure.
+TEST_F(CliBadInput, OutputThatDoesNotReachStandardOutputFailsTheRun) {
+    const std::string img = d.file("in.rom"), other = d.file("other.rom"), cpi = d.file("f.cpi"), psf = d.file("f.psf");
+    ASSERT_TRUE(ImageBuilder::GeForce2().fixChecksum().writeFile(img));
+    ASSERT_TRUE(ImageBuilder::GeForce2().fixChecksum().writeFile(other));
+    Bytes changed = ReadBytes(other);
+    changed[0x100] ^= 0xFF;
+    ASSERT_TRUE(WriteBytes(other, changed));
+    ASSERT_TRUE(CpiBuilder().codePage(437).writeFile(cpi));
+    ASSERT_TRUE(PsfBuilder(2, 16).writeFile(psf));
+    const std::string q = "'";
+    const std::string cli = q + TARNELL_CLI + q;
+    const std::vector<std::string> verbs = {
+        "info " + q + img + q,  "info --json " + q + img + q, "checksum " + q + img + q, "cpi " + q + cpi + q,
+        "psf " + q + psf + q,   "pll 200",                    "diff " + q + img + q + " " + q + other + q,
+        "--help",               "info --help",
+    };
+    struct Target {
+        const char* redirect;
+        const char* says;
+    };
+    const bool haveFull = access("/dev/full", W_OK) == 0;
+    for (const Target& t : {Target{"> /dev/full", "No space left on device"}, Target{">&-", "it is closed"}}) {
+        if (!haveFull && std::string(t.redirect).find("full") != std::string::npos) continue;
+        for (const std::string& v : verbs) {
+            SCOPED_TRACE(v + " " + t.redirect);
+            const RunResult run = RunProgram("/bin/sh", {"-c", "exec " + cli + " " + v + " " + t.redirect});
+            EXPECT_EQ(run.status, 2) << run.err;
+            EXPECT_TRUE(Contains(run.err, std::string("tarnell-cli: standard output: ") + t.says)) << run.err;
+        }
+    }
+    const std::string out = d.file("out.rom");
+    const RunResult quiet =
+        RunProgram("/bin/sh", {"-c", "exec " + cli + " set " + q + img + q + " --id1 0x1234 -o " + q + out + q + " >&-"});
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(ReadBytes(out).size(), 32768u);
+}
+
+// An edits file on standard input that cannot be read is told as such, status 2 (it was "not
+// JSON", status 1, as if the input had been empty).
+TEST_F(CliBadInput, StandardInputThatCannotBeReadIsNotAnEmptyEditsFile) {
+    const std::string img = d.file("in.rom"), out = d.file("out.rom"), folder = d.file("folder");
+    ASSERT_TRUE(ImageBuilder::GeForce2().fixChecksum().writeFile(img));
+    fs::create_directory(folder);
+    const std::string q = "'";
+    for (const auto& [redirect, says] : std::vector<std::pair<std::string, std::string>>{
+             {"<&-", "standard input: it is closed"}, {"< " + q + folder + q, "standard input: is a folder"}}) {
+        SCOPED_TRACE(redirect);
+        const RunResult run = RunProgram(
+            "/bin/sh", {"-c", "exec '" + std::string(TARNELL_CLI) + "' set " + q + img + q + " --edits - -o " + q + out +
+                                  q + " " + redirect});
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_EQ(run.err, "tarnell-cli: " + says + "\n");
+        EXPECT_FALSE(fs::exists(out));
     }
 }

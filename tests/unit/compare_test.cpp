@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ std::vector<Teller> Tellers(const Comparison& c) {
     return t;
 }
 
+int pastPairs = 0;  // pairs that differ past the image's bytes
+
 // Returns the number of differing bytes, after checking that each is told exactly once.
 long long CheckTold(const CompareSource& a, const CompareSource& b, const std::string& name) {
     SCOPED_TRACE(name);
@@ -53,7 +56,11 @@ long long CheckTold(const CompareSource& a, const CompareSource& b, const std::s
     std::vector<char> differs(static_cast<size_t>(common));
     long long n = 0;
     for (int i = 0; i < common; ++i) n += differs[static_cast<size_t>(i)] = a.bytes[static_cast<size_t>(i)] != b.bytes[static_cast<size_t>(i)];
-    EXPECT_EQ(c.totals.bytes_differ, n);
+    // Past the image's 65,536 bytes, as far as both go: counted in the totals too.
+    long long past = 0;
+    for (size_t i = 65536; i < std::min(a.bytes.size(), b.bytes.size()); ++i) past += a.bytes[i] != b.bytes[i];
+    EXPECT_EQ(c.totals.bytes_differ, n + past);
+    EXPECT_EQ(c.beyond_bytes, past);
     EXPECT_EQ(c.same_bytes, a.bytes == b.bytes && a.file_size == b.file_size);
 
     // The first teller whose bytes hold a differing byte tells it; a later one that holds it too does not.
@@ -106,6 +113,7 @@ long long CheckTold(const CompareSource& a, const CompareSource& b, const std::s
             EXPECT_TRUE(told[static_cast<size_t>(i)]) << "byte " << i << " not told";
         }
     EXPECT_EQ(sum, n);
+    if (past > 0) pastPairs++;
     EXPECT_EQ(c.totals.other_ranges, static_cast<int>(c.other.size()));
     EXPECT_EQ(c.totals.fields, static_cast<int>(c.fields.size()) + (c.checksum_differs ? 1 : 0));
     return n;
@@ -192,11 +200,18 @@ TEST(CompareAccounting, EveryDifferingByteIsToldExactlyOnce) {
                 b[0] = 0x55, b[1] = 0xAA, b[2] = 64;
             }
         }
+        if (k % 20 == 7) {  // files longer than an image, differing on both sides of its end
+            a.resize(65536 + rng() % 5000, static_cast<uint8_t>(rng()));
+            b = Changed(a, rng);
+            b.resize(65536 + rng() % 5000, static_cast<uint8_t>(rng()));
+            for (int i = 0; i < 20; ++i) b[std::min(b.size(), a.size()) - 1 - rng() % 1000] ^= 0x40;
+        }
         bytes += CheckTold(Source("a", a), Source("b", b), "pair " + std::to_string(k));
         ++pairs;
         if (HasFailure()) break;
     }
     EXPECT_EQ(pairs, 1500);
+    EXPECT_GT(pastPairs, 10) << "pairs that differ past the image's bytes";
     EXPECT_GT(bytes, 1000000) << "the pairs differ in enough bytes to mean something";
 }
 
@@ -213,4 +228,36 @@ TEST(CompareAccounting, OverlappingStructuresTellEachByteOnce) {
     ASSERT_EQ(c.fonts.size(), 1u);
     EXPECT_EQ(c.fonts[0].codes, std::vector<int>{0x41});
     EXPECT_GT(c.fonts[0].bytes, 0);
+}
+
+// One input prepared again and again (with a buffer of the caller's, as a caller comparing many
+// images keeps it) compares as a fresh one does: nothing of the last image's decode stays.
+TEST(CompareInputs, APreparedInputServesAgainAsAFreshOne) {
+    std::mt19937 rng(7);
+    std::vector<std::vector<uint8_t>> images = {
+        ImageBuilder::GeForce2(false).bytes(), ImageBuilder::GeForce3().bytes(), ImageBuilder::GeForce256(true).bytes(),
+        ImageBuilder::GeForce2(true).put8(0, 0).bytes(),  // no signature: not decoded
+        std::vector<uint8_t>(100, 0x55),                   // not an image
+        ImageBuilder::GeForce2(true).lengthByte(200).bytes(),
+        std::vector<uint8_t>{},
+    };
+    for (int k = 0; k < 6; ++k) images.push_back(Changed(images[static_cast<size_t>(k) % 3], rng));
+    const CompareSource other = Source("o", ImageBuilder::GeForce2(true).bytes());
+    const CompareInput fixed(other);
+    auto image = std::make_unique<Image>();
+    CompareInput reused(*image), own;
+    for (size_t i = 0; i < images.size(); ++i) {
+        SCOPED_TRACE(i);
+        const CompareSource s = Source("a", images[i]);
+        const Comparison fresh = CompareImages(s, other), freshB = CompareImages(other, s);
+        reused.prepare(s);
+        own.prepare(s.name, s.bytes.data(), s.bytes.size(), s.file_size);
+        for (const CompareInput* in : {&reused, &own}) {
+            EXPECT_EQ(ComparisonText(CompareImages(*in, fixed), true), ComparisonText(fresh, true));
+            EXPECT_EQ(ComparisonText(CompareImages(fixed, *in), true), ComparisonText(freshB, true));
+            EXPECT_EQ(CompareImages(*in, fixed).totals.bytes_differ, fresh.totals.bytes_differ);
+            EXPECT_EQ(in->side().supported, fresh.a.supported);
+            EXPECT_TRUE(CompareImages(*in, *in).same_bytes);
+        }
+    }
 }

@@ -415,6 +415,68 @@ TEST(InfoDecode, ReadOnlyBoxesSayWhy) {
     }
 }
 
+// Area 1's strings with runs of zero bytes between them, of every length around the blocks the
+// walk passes over at once, and an area that runs past the buffer's end: the lines and their
+// places are those of a walk byte by byte.
+TEST(InfoDecode, ZeroRunsInAreaOneAreWalkedOver) {
+    // The strings of area 1 at off, as a walk byte by byte finds them (a place past the buffer
+    // reads as 0).
+    auto walk = [](const Image& img, int off, int size) {
+        std::vector<std::pair<int, std::string>> v;
+        for (int k = 0; k < size;) {
+            const int at = off + k;
+            if (at >= kImageBufSize || img.buff[static_cast<size_t>(at)] == 0) {
+                ++k;
+                continue;
+            }
+            int end = at;
+            while (end < kImageBufSize && img.buff[static_cast<size_t>(end)] != 0) ++end;
+            std::string s(img.buff.begin() + at, img.buff.begin() + end);
+            while (!s.empty() && (s.back() == 0x0D || s.back() == 0x0A)) s.pop_back();
+            v.push_back({at, s});
+            k += end - at + 1;
+        }
+        return v;
+    };
+    struct Row {
+        int offset;
+        std::vector<int> gaps;  // zero bytes before each string
+        int size;               // area 1's size word
+        bool single = false;    // strings of one byte ("x" and its 0) instead of lines
+    };
+    const Row rows[] = {
+        {fx::kInfo1, {0, 1, 255, 256, 257, 700, 3}, 0x0900},
+        {fx::kInfo1, {511, 512, 513}, 0x0700},
+        {fx::kInfo1 + 3, {64, 63, 65, 1000}, 0x1000},
+        // Past the buffer's end: the zeros behind the last string reach it, the size goes on.
+        {0xFE00, {0, 300}, 0x0400},
+        // One-byte strings where a block of zeros would begin.
+        {fx::kInfo1, {0, 255, 257, 511, 513, 256}, 0x0900, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.offset);
+        ImageBuilder b = ImageBuilder::GeForce2();
+        std::vector<uint8_t> area;
+        for (size_t k = 0; k < r.gaps.size(); ++k) {
+            area.insert(area.end(), static_cast<size_t>(r.gaps[k]), 0);
+            const std::vector<uint8_t> line = r.single ? std::vector<uint8_t>{'x', 0} : Line("line" + std::to_string(k));
+            area.insert(area.end(), line.begin(), line.end());
+        }
+        // Zeros up to the size word's end, or the buffer's.
+        const int end = std::min(r.offset + r.size + 1, kImageBufSize);
+        area.resize(static_cast<size_t>(end - r.offset), 0);
+        Image img = b.infoArea(area, static_cast<uint16_t>(r.size), r.offset).image();
+        const auto expected = walk(img, r.offset, r.size);
+        ASSERT_EQ(expected.size(), r.gaps.size());
+        const InfoDecoded d = Decode(img);
+        ASSERT_EQ(d.lines1.size(), expected.size());
+        for (size_t k = 0; k < expected.size(); ++k) {
+            EXPECT_EQ(d.at1[k].offset, expected[k].first) << k;
+            EXPECT_EQ(d.lines1[k], expected[k].second) << k;
+        }
+    }
+}
+
 TEST(InfoDecode, ADecodeOverAnotherImagesResultsGivesWhatAFreshOneGives) {
     // The decode writes into the storage the last one left (lines, their places, texts):
     // nothing of an earlier image may stay behind, whichever image came first.

@@ -581,3 +581,61 @@ TEST(SafeFile, AReasonNamesThePathOnce) {
         EXPECT_EQ(why.find(p, 1), std::string::npos) << why;
     }
 }
+
+// Files of the kernel's own file systems stand for its state, not for bytes a save could put
+// back: they are refused for what they are (not "No space left on device", which a write in place
+// into /proc/self/mem gave), and nothing there is written.
+TEST(SafeFile, AFileOfTheKernelIsNotOneToReplace) {
+    const uint8_t b[4] = {1, 2, 3, 4};
+    struct Row {
+        std::string path, says;
+    };
+    const Row rows[] = {
+        {"/proc/self/mem", "a file of the kernel's proc file system, not one a save can replace"},
+        {"/proc/self/tarnell-new.rom", "in a folder of the kernel's proc file system, where no file can be saved"},
+        {"/sys/kernel/uevent_seqnum", "a file of the kernel's sysfs file system, not one a save can replace"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.path);
+        if (access(r.path.c_str(), F_OK) != 0 && r.path.find("new") == std::string::npos) continue;  // no sysfs here
+        std::string why;
+        EXPECT_FALSE(WriteFileSafely(r.path, b, sizeof b, &why));
+        EXPECT_EQ(why, r.path + ": " + r.says + " (save under a file name on a disk)");
+    }
+}
+
+// A link of the process table (/dev/stdout, /dev/fd/N, /proc/self/fd/N) stands for an open file; its
+// text only describes that file. A pipe there is told as a pipe (the text "pipe:[N]" gave "No such
+// file or directory"), a regular file that was deleted is refused (its text "/x (deleted)" made a new
+// file of that name), and a regular file still in its folder is replaced as its path would be.
+TEST(SafeFile, AnOpenFilesLinkIsFollowedToTheFileItStandsFor) {
+    TempDir d;
+    const uint8_t b[4] = {1, 2, 3, 4};
+    auto link = [](int fd) { return "/proc/self/fd/" + std::to_string(fd); };
+
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    std::string why;
+    EXPECT_FALSE(WriteFileSafely(link(p[1]), b, sizeof b, &why));
+    EXPECT_EQ(why, link(p[1]) + ": not a regular file (a pipe)");
+    ::close(p[0]);
+    ::close(p[1]);
+
+    const std::string gone = d.file("gone.rom");
+    ASSERT_TRUE(WriteBytes(gone, std::vector<uint8_t>(100, 7)));
+    const int fd = ::open(gone.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(unlink(gone.c_str()), 0);
+    EXPECT_FALSE(WriteFileSafely(link(fd), b, sizeof b, &why));
+    EXPECT_NE(why.find("no name in a folder any more"), std::string::npos) << why;
+    EXPECT_EQ(std::distance(fs::directory_iterator(d.path()), fs::directory_iterator{}), 0) << "a file was made";
+    ::close(fd);
+
+    const std::string kept = d.file("kept.rom");
+    ASSERT_TRUE(WriteBytes(kept, std::vector<uint8_t>(100, 7)));
+    const int k = ::open(kept.c_str(), O_RDONLY);
+    ASSERT_GE(k, 0);
+    EXPECT_TRUE(WriteFileSafely(link(k), b, sizeof b, &why)) << why;
+    ::close(k);
+    EXPECT_EQ(ReadBytes(kept), std::vector<uint8_t>(b, b + sizeof b));
+}

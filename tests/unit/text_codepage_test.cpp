@@ -185,3 +185,25 @@ TEST(TextCodePages, TheGraphicsOfTheLowCodesAreTheSameInEveryCodePage) {
         EXPECT_EQ(TextCode(cp, U'\u263A'), 0x01) << n;
     }
 }
+
+TEST(TextCodePages, TheKeptIndexFindsWhatAWalkOfTheTableFinds) {
+    // Every character of every carried code page, the placeholders, characters no code page has
+    // and one beyond the Basic Multilingual Plane: the code a kept code page gives (through its
+    // index) is the one a copy of its table gives (not kept: walked code by code).
+    std::vector<char32_t> chars = {0x0000, 0x0009, 0x00A0, 0x20AC, 0xE000, 0xE0FF, 0xE100, 0xFFFD, 0x1F600};
+    for (int page : KnownCodePages())
+        for (int code = 1; code < 256; ++code) chars.push_back(TextChar(*CodePageCharacters(page), static_cast<uint8_t>(code)));
+    for (int page : KnownCodePages()) {
+        SCOPED_TRACE(page);
+        const CodePageChars& kept = *CodePageCharacters(page);
+        ASSERT_NE(KeptCodeIndex(kept), nullptr);
+        const CodePageChars copy = kept;
+        ASSERT_EQ(KeptCodeIndex(copy), nullptr);
+        for (char32_t c : chars) ASSERT_EQ(TextCode(kept, c), TextCode(copy, c)) << std::hex << static_cast<uint32_t>(c);
+        // A whole line, refused at the same column either way.
+        const std::string line = "A\u00e9\u2591\u20ac\u263a\u0416z";
+        const EncodedLine a = EncodeUtf8Line(kept, line), b = EncodeUtf8Line(copy, line);
+        EXPECT_EQ(a.bytes, b.bytes);
+        EXPECT_EQ(a.column, b.column);
+    }
+}
