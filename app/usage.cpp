@@ -1,5 +1,6 @@
 #include "app/usage.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -69,16 +70,25 @@ std::string UsageText() {
     return s;
 }
 
+namespace {
+
+// Prints text on standard output: 0 when all of it got there, else 1 with a line on the error
+// output (a full disk, /dev/full or a closed standard output must not pass for a printed answer).
+int Answer(const std::string& text) {
+    errno = 0;
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    const int e = errno;
+    std::fprintf(stderr, "tarnell: standard output: %s\n",
+                 e == EBADF ? "it is closed" : e ? std::strerror(e) : "a write failed");
+    return 1;
+}
+
+}  // namespace
+
 int AnswerInfoArguments(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(UsageText().c_str(), stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::fputs(VersionText().c_str(), stdout);
-            return 0;
-        }
+        if (std::strcmp(argv[i], "--help") == 0) return Answer(UsageText());
+        if (std::strcmp(argv[i], "--version") == 0) return Answer(VersionText());
     }
     return -1;
 }

@@ -14,7 +14,8 @@ std::string UsageText();
 std::string VersionText();
 
 // When an argument is --help or --version (the first of them counts), prints its text on
-// standard output and returns 0, the exit code; otherwise returns -1 and prints nothing.
+// standard output and returns the exit code: 0, or 1 (told on the error output) when the text did
+// not all reach standard output; otherwise returns -1 and prints nothing.
 int AnswerInfoArguments(int argc, char** argv);
 
 }  // namespace tarnell::app

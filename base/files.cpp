@@ -121,4 +121,17 @@ bool WriteFully(int fd, const void* data, size_t count, const std::string& name,
     return true;
 }
 
+void OccupyClosedStandardDescriptors() {
+    static const int kModes[3] = {O_WRONLY, O_RDONLY, O_RDONLY};
+    for (int fd = 0; fd < 3; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // The lowest free number is fd itself, as the lower ones are open by now.
+        const int got = ::open("/dev/null", kModes[fd] | O_NOCTTY);
+        if (got >= 0 && got != fd) {
+            dup2(got, fd);
+            ::close(got);
+        }
+    }
+}
+
 }  // namespace tarnell

@@ -33,4 +33,10 @@ bool ReadFileInto(const std::string& path, uint8_t* buffer, size_t max, size_t* 
 // False with why set to "NAME: reason" when a write fails.
 bool WriteFully(int fd, const void* data, size_t count, const std::string& name, std::string* why);
 
+// Gives each closed standard descriptor (0, 1, 2) /dev/null, opened so that it cannot be used
+// (standard input for writing, the outputs for reading): reading or printing there still fails as
+// on a closed descriptor, but no file the program opens later takes the number, so nothing meant
+// for standard output lands in a file being written. Called first thing in main.
+void OccupyClosedStandardDescriptors();
+
 }  // namespace tarnell

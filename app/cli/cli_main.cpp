@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/cli/cli.h"
+#include "base/files.h"
 #include "base/safe_file.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -137,6 +138,8 @@ void AddVerbs(CLI::App& app, const char* first) {
 }  // namespace tarnell::cli
 
 int main(int argc, char** argv) {
+    // A closed standard output must not hand its number to a file the verb writes.
+    tarnell::OccupyClosedStandardDescriptors();
     // A caller with less privilege than the process (sudo) chooses no code or files for it.
     if (tarnell::hw::RunsWithMorePrivilegeThanCaller()) tarnell::hw::IgnoreCallersPathVariables();
     CLI::App app{"Tarnell's companion for the command line: decode, edit and check GeForce video BIOS "

@@ -566,6 +566,16 @@ TEST_F(CliBadInput, OutputThatDoesNotReachStandardOutputFailsTheRun) {
             EXPECT_TRUE(Contains(run.err, std::string("tarnell-cli: standard output: ") + t.says)) << run.err;
         }
     }
+    // Nor does the report land in a file the verb opened meanwhile (it went into the simulated
+    // card's trace, which took the free descriptor 1).
+    const std::string trace = d.file("trace");
+    const RunResult card = RunProgram("/bin/sh", {"-c", "exec " + cli + " card clocks >&-"},
+                                      {"TARNELL_SIMULATE=" + img, "TARNELL_SIMULATE_TRACE=" + trace});
+    EXPECT_EQ(card.status, 2) << card.err;
+    EXPECT_TRUE(Contains(card.err, "tarnell-cli: standard output: it is closed")) << card.err;
+    const Bytes traced = ReadBytes(trace);
+    EXPECT_FALSE(Contains(std::string(traced.begin(), traced.end()), "clock")) << "the report is in the trace";
+    EXPECT_FALSE(traced.empty());
     const std::string out = d.file("out.rom");
     const RunResult quiet =
         RunProgram("/bin/sh", {"-c", "exec " + cli + " set " + q + img + q + " --id1 0x1234 -o " + q + out + q + " >&-"});

@@ -159,3 +159,20 @@ TEST_F(NoDisplay, ClocksNotSetAreReportedWithExitCode1) {
         }
     }
 }
+
+// With standard output closed, the clock lines printed there must not land in a file the program
+// opened meanwhile (they went into the simulated card's trace, taking the free descriptor 1).
+TEST_F(NoDisplay, AClosedStandardOutputHandsItsNumberToNoFile) {
+    const RunResult r = RunProgram("/bin/sh", {"-c", "exec '" + std::string(TARNELL_BIN) + "' c=200 m=166 >&-"},
+                                   {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+                                    "TARNELL_SIMULATE_REF", "TARNELL_SIMULATE=" + rom, "TARNELL_SIMULATE_STATE=" + state,
+                                    "TARNELL_SIMULATE_TRACE=" + trace},
+                                   20);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(card().reg(hw::kRegCorePll), 0x6207u);
+    std::istringstream in(ReadText(trace));
+    int lines = 0;
+    for (std::string l; std::getline(in, l); ++lines)
+        EXPECT_TRUE(l.rfind("in", 0) == 0 || l.rfind("out", 0) == 0) << "in the trace: " << l;
+    EXPECT_GT(lines, 0);
+}

@@ -1,6 +1,8 @@
 // tarnell --help and --version: answered at once, with exit status 0, without a display.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,4 +67,20 @@ TEST(Usage, VersionAndHelpWinOverEverythingElse) {
     }
     const auto v = RunWithoutDisplay({"--version"});
     EXPECT_NE(v.out.find("GPL-2.0-or-later"), std::string::npos) << v.out;
+}
+
+// The answer must reach standard output: on /dev/full or a closed one the run ends with 1 and
+// says so (it ended with 0, the answer lost).
+TEST(Usage, AnAnswerThatDoesNotReachStandardOutputFails) {
+    const bool haveFull = access("/dev/full", W_OK) == 0;
+    for (const char* arg : {"--help", "--version"}) {
+        for (const std::string redirect : {"> /dev/full", ">&-"}) {
+            if (!haveFull && redirect.find("full") != std::string::npos) continue;
+            SCOPED_TRACE(std::string(arg) + " " + redirect);
+            const auto r = RunProgram("/bin/sh", {"-c", "exec '" + std::string(TARNELL_BIN) + "' " + arg + " " + redirect});
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_EQ(r.err, std::string("tarnell: standard output: ") +
+                                 (redirect == ">&-" ? "it is closed" : "No space left on device") + "\n");
+        }
+    }
 }
