@@ -91,7 +91,11 @@ TARNELL_CALLBACK(ChangeFntDlg) {
     if (chosen != VAL_EXISTING_FILE_SELECTED) return 0;
     g_chosenFolder = FolderOf(path, "");
     const int fh = CVI_OpenFile(path, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_BINARY);
-    if (fh <= 0) return 0;
+    if (fh <= 0) {
+        // Nothing was read: the list and the fonts shown stay as they were.
+        MessagePopup("ERROR!", ("The file cannot be opened: " + CVI_OpenFileError() + ".").c_str());
+        return 0;
+    }
     // The file is read beside the code page buffer: a rejected file leaves the buffer,
     // and so every list entry pointing into it, as they were.
     static std::array<uint8_t, font::kCpiMaxRead> incoming;

@@ -188,7 +188,13 @@ void FinishOpen(const ops::ImageLoad& load, const std::function<void(bool suppor
 
 void OpenImagePath(const char* path) {
     const ops::ImageLoad load = ops::LoadImageFile(path, image);
-    if (!load.opened) return;
+    if (!load.opened) {
+        // Nothing was read: the image shown stays as it was, edits and name with it.
+        const std::string why = load.read_error.empty() ? std::string(path) : load.read_error;
+        MessagePopup("ERROR", ("The file cannot be opened: " + why + ".\nThe image shown stays as it was.").c_str());
+        ShowStatus("Not opened: " + why);
+        return;
+    }
     RememberImageFolder(path);  // the open dialog starts there next time, and Open Recent offers it
     const std::string shown = path;
     FinishOpen(load, [&shown](bool supported) { TitleForFile(shown, supported); });

@@ -72,7 +72,8 @@ public:
             // the control gets it back when that window closes.
             if (fe->reason() != Qt::ActiveWindowFocusReason && fe->reason() != Qt::PopupFocusReason)
                 Deliver(panel_, control_, EVENT_LOST_FOCUS);
-        } else if (control_ < 0 && (e->type() == QEvent::DragEnter || e->type() == QEvent::Drop)) {
+        } else if (control_ < 0 &&
+                   (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove || e->type() == QEvent::Drop)) {
             PanelEntry* p = FindPanel(panel_);
             if (!p || !p->drop) return false;
             auto* de = static_cast<QDropEvent*>(e);
@@ -82,12 +83,8 @@ public:
             bool wanted = p->dropSuffixes.isEmpty();
             for (const QString& suffix : p->dropSuffixes) wanted |= file.endsWith(suffix, Qt::CaseInsensitive);
             if (!wanted) return false;
-            if (e->type() == QEvent::DragEnter) {
-                de->acceptProposedAction();
-                return true;
-            }
             de->acceptProposedAction();
-            p->drop(panel_, urls.front().toLocalFile());
+            if (e->type() == QEvent::Drop) p->drop(panel_, file);
             return true;
         }
         return false;
@@ -249,7 +246,12 @@ void SetDropHandler(int panel, DropHandler handler, const QStringList& suffixes)
     p->dropSuffixes = suffixes;
     p->window->setAcceptDrops(handler != nullptr);
     if (handler && !p->dropsWatched) {
-        p->window->installEventFilter(new PanelEvents(panel, -1, p->window));
+        // The window's controls see a file dropped on them first: a text box would take the
+        // file's name as text (a file manager offers it as text too), a field would swallow
+        // it. The window's own handling comes before theirs.
+        auto* drops = new PanelEvents(panel, -1, p->window);
+        p->window->installEventFilter(drops);
+        for (QWidget* c : p->window->findChildren<QWidget*>()) c->installEventFilter(drops);
         p->dropsWatched = true;
     }
 }

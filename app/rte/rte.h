@@ -219,5 +219,7 @@ int FileSelectPopupFilters(const char* directory, const char* fileSpec, const ch
 // FIFO or device cannot be opened). The program replaces a file it writes as a whole,
 // through SafeFileWriter (base/safe_file.h).
 int CVI_OpenFile(const char* path, int access, int action, int type);
+// Why the last CVI_OpenFile gave no handle ("PATH: reason"); empty after one that opened.
+std::string CVI_OpenFileError();
 int CVI_ReadFile(int handle, void* buffer, int count);
 int CVI_CloseFile(int handle);

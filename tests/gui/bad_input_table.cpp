@@ -201,11 +201,14 @@ private slots:
         QTest::newRow("65,536 bytes") << "file" << 65536 << true << "";
         QTest::newRow("70,000 bytes") << "file" << 70000 << true << "";
         QTest::newRow("100,001 bytes") << "file" << 100001 << true << "";
-        QTest::newRow("folder") << "folder" << -1 << false << "";
-        QTest::newRow("no read permission") << "no read permission" << -1 << false << "";
-        QTest::newRow("FIFO") << "FIFO" << -1 << false << "";
-        QTest::newRow("character device") << "character device" << -1 << false << "";
-        QTest::newRow("vanished after the dialog") << "vanished after the dialog" << -1 << false << "";
+        // A file that cannot be opened says why (%PATH%: the row's file); the image shown stays.
+        const QString cannot = "ERROR|The file cannot be opened: %PATH%: %1.\nThe image shown stays as it was.";
+        QTest::newRow("folder") << "folder" << -1 << false << cannot.arg("is a folder");
+        QTest::newRow("no read permission") << "no read permission" << -1 << false << cannot.arg("Permission denied");
+        QTest::newRow("FIFO") << "FIFO" << -1 << false << cannot.arg("not a regular file");
+        QTest::newRow("character device") << "character device" << -1 << false << cannot.arg("not a regular file");
+        QTest::newRow("vanished after the dialog") << "vanished after the dialog" << -1 << false
+                                                   << cannot.arg("No such file or directory");
     }
     void openImage() {
         QFETCH(QString, row);
@@ -233,7 +236,7 @@ private slots:
             if (!u.ok()) QSKIP("cannot take an unprivileged user's ids");
             click(mp, MAIN_OPEN);
         }
-        QCOMPARE(QString::fromStdString(lastMessage()), message);
+        QCOMPARE(QString::fromStdString(lastMessage()), QString(message).replace("%PATH%", QString::fromStdString(path)));
         if (row != "vanished after the dialog") QVERIFY(Take(path) == before);  // the file is as it was
         QVERIFY(Take(prev).bytes == previous_);
         if (taken) {
@@ -244,7 +247,7 @@ private slots:
             QCOMPARE(GeForce, 2);
             QVERIFY(imageCommandsUsable());
             QVERIFY(program_.title().toStdString().find("row.bin") != std::string::npos);
-        } else if (!message.isEmpty()) {
+        } else if (size >= 0) {
             // Read and refused: its bytes are in the buffer, the image commands dimmed.
             QVERIFY(std::equal(content.begin(), content.end(), buff.begin()));
             QVERIFY(!imageCommandsUsable());
@@ -253,7 +256,7 @@ private slots:
             checkNothingShown(row == "device 0x0020" ? "device id 0x0020 is not a GeForce 256, GeForce2 or GeForce3"
                                                      : "does not begin with the bytes 55 AA");
         } else {
-            // Not opened at all: the image open before stays, usable.
+            // Not opened at all (the message said why): the image open before stays, usable.
             QVERIFY(std::equal(previous_.begin(), previous_.end(), buff.begin()));
             QCOMPARE(GeForce, 3);
             QVERIFY(imageCommandsUsable());
@@ -271,11 +274,13 @@ private slots:
         QTest::newRow("65,536 bytes") << "file" << 65536 << true << "";
         QTest::newRow("70,000 bytes") << "file" << 70000 << true << "";
         QTest::newRow("100,001 bytes") << "file" << 100001 << true << "";
-        QTest::newRow("folder") << "folder" << -1 << false << "";
-        QTest::newRow("no read permission") << "no read permission" << -1 << false << "";
-        QTest::newRow("FIFO") << "FIFO" << -1 << false << "";
-        QTest::newRow("character device") << "character device" << -1 << false << "";
-        QTest::newRow("vanished after the dialog") << "vanished after the dialog" << -1 << false << "";
+        const QString cannot = "ERROR!|The file cannot be opened: %PATH%: %1.";
+        QTest::newRow("folder") << "folder" << -1 << false << cannot.arg("is a folder");
+        QTest::newRow("no read permission") << "no read permission" << -1 << false << cannot.arg("Permission denied");
+        QTest::newRow("FIFO") << "FIFO" << -1 << false << cannot.arg("not a regular file");
+        QTest::newRow("character device") << "character device" << -1 << false << cannot.arg("not a regular file");
+        QTest::newRow("vanished after the dialog") << "vanished after the dialog" << -1 << false
+                                                   << cannot.arg("No such file or directory");
     }
     void openCpi() {
         QFETCH(QString, row);
@@ -303,7 +308,7 @@ private slots:
             if (!u.ok()) QSKIP("cannot take an unprivileged user's ids");
             click(mp, MAIN_FONT);
         }
-        QCOMPARE(QString::fromStdString(lastMessage()), message);
+        QCOMPARE(QString::fromStdString(lastMessage()), QString(message).replace("%PATH%", QString::fromStdString(path)));
         if (row != "vanished after the dialog") QVERIFY(Take(path) == before);
         QVERIFY(Take(prev).bytes == previousCpi_);
         QVERIFY(rte::PanelWidget(fp)->isVisible());

@@ -1,5 +1,9 @@
 // The font window fits the screen it appears on, with its title bar and a desktop panel: the
 // previews are enlarged by the largest whole factor that fits, and never by a fraction.
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLayout>
 #include <QtTest>
 
@@ -15,6 +19,7 @@
 #include "app/startup.h"
 #include "hw/physmem.h"
 #include "tests/fixtures/gui/program.h"
+#include "tests/fixtures/image_builder.h"
 
 using namespace tarnell;
 using namespace tarnell::app;
@@ -83,6 +88,64 @@ private slots:
         QVERIFY(Scale(FONT_CANVAS) < kMaxPreviewScale);
         QCOMPARE(Scale(FONT_CANVAS), FitFontWindow(FreeScreenArea()));
         HidePanel(fp);
+    }
+
+    // The two previews side by side begin at the same height, whatever the captions above them
+    // say and whatever the scale: glyph row k of code c is on the same screen line in both.
+    void bothPreviewsBeginOnOneLine_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("fontBlock");  // the image holds fonts of its own
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("scale");
+        const QString lat2 = "/usr/share/consolefonts/Lat2-VGA16.psf.gz";
+        const QString ega = QString::fromStdString(fixtures::RealCpi("EGA.CPI"));
+        for (int scale : {1, 2, 3}) {
+            for (int rows : {16, 14, 8}) {
+                QTest::addRow("console font, %d rows, x%d", rows, scale) << lat2 << true << rows << scale;
+                QTest::addRow("CPI file, %d rows, x%d", rows, scale) << ega << true << rows << scale;
+            }
+            QTest::addRow("console font, image without fonts, x%d", scale) << lat2 << false << 16 << scale;
+            QTest::addRow("CPI file, image without fonts, x%d", scale) << ega << false << 16 << scale;
+        }
+    }
+
+    void bothPreviewsBeginOnOneLine() {
+        QFETCH(QString, file);
+        QFETCH(bool, fontBlock);
+        QFETCH(int, rows);
+        QFETCH(int, scale);
+        QVERIFY2(QFileInfo::exists(file), qPrintable(file + ": scripts/setup installs console-setup-linux"));
+        QVERIFY2(program_.start({.show = true}), program_.why());
+        fixtures::ImageBuilder img = fixtures::ImageBuilder::GeForce2();
+        if (fontBlock) img.fontBlock();
+        QVERIFY(program_.openImage(img.bytes()));
+        program_.chooseFile(file.toStdString());
+        QVERIFY(program_.click(MAIN_FONT));
+        QWidget* w = rte::PanelWidget(fp);
+        QVERIFY(w->isVisible());
+        // The rows chosen as a user does, with the selector's keys.
+        auto* height = qobject_cast<QComboBox*>(rte::CtrlWidget(fp, FONT_HEIGHT));
+        height->setFocus();
+        const int want = height->findData(rows);
+        for (int i = 0; i < 3 && height->currentIndex() < want; ++i) QTest::keyClick(height, Qt::Key_Down);
+        for (int i = 0; i < 3 && height->currentIndex() > want; ++i) QTest::keyClick(height, Qt::Key_Up);
+        QCOMPARE(height->currentData().toInt(), rows);
+        for (int id : {FONT_CANVAS, FONT_IMAGE_CANVAS}) rte::SetCanvasScale(fp, id, scale);
+        rte::FitPanelInto(fp, QSize(10000, 10000));
+        w->layout()->activate();
+        QApplication::processEvents();
+        QWidget* selected = rte::CtrlWidget(fp, FONT_CANVAS);
+        QWidget* own = rte::CtrlWidget(fp, FONT_IMAGE_CANVAS);
+        const QString note = qobject_cast<QLabel*>(rte::CtrlWidget(fp, FONT_IMAGE_NOTE))->text();
+        QCOMPARE(selected->height(), own->height());
+        QCOMPARE(own->mapTo(w, QPoint(0, 0)).y(), selected->mapTo(w, QPoint(0, 0)).y());
+        // Both captions sit directly above their previews, on one line.
+        QWidget* caption = rte::CtrlWidget(fp, FONT_IMAGE_NOTE);
+        QVERIFY2(caption->mapTo(w, QPoint(0, caption->height())).y() <= own->mapTo(w, QPoint(0, 0)).y(),
+                 qPrintable(note));
+        QVERIFY2(own->mapTo(w, QPoint(0, 0)).y() - caption->mapTo(w, QPoint(0, 0)).y() <= 3 * caption->fontMetrics().height(),
+                 qPrintable(note));
+        program_.reset();
     }
 };
 

@@ -283,7 +283,7 @@ private slots:
 
         // Too short (9,727 bytes, whatever they hold, and two real files), the wrong
         // signature, a cancelled dialog, a file that cannot be opened: nothing changes;
-        // the short files and the signature say why.
+        // the short files, the signature and the folder say why.
         TempDir d;
         std::vector<uint8_t> shortFile = CpiBuilder().codePage(437).bytes();
         shortFile.resize(9727);
@@ -303,7 +303,7 @@ private slots:
             {d.file("variant.cpi"), "Unknown format of CPI file!"},
             {"", ""},
             {d.file("missing.cpi"), ""},
-            {d.path(), ""},
+            {d.path(), "The file cannot be opened: " + d.path() + ": is a folder."},
         };
         for (const Case& c : cases) {
             dialogs_.shown.clear();
