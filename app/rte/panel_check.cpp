@@ -1,11 +1,17 @@
 #include "app/rte/panel_check.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QString>
 #include <QXmlStreamReader>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <set>
+
+#include "base/files.h"
 
 namespace tarnell::rte {
 
@@ -29,27 +35,36 @@ const std::set<QString>& KnownLayouts() {
 
 }  // namespace
 
+// Read with the system's calls, not QFile: the start-up reads the panel file on a thread of its
+// own before the application object exists, and a Qt object made there would make that thread
+// the one Qt takes for its main thread.
 QByteArray ReadPanelFile(const char* file, std::string* why) {
-    QFileInfo info(QString::fromLocal8Bit(file));
-    if (!info.exists()) {
-        *why = std::string(file) + ": no such file";
+    const int fd = ::open(file, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        *why = std::string(file) + (errno == ENOENT ? ": no such file" : ": " + std::string(std::strerror(errno)));
         return {};
     }
-    if (!info.isFile()) {
+    struct stat st {};
+    QByteArray bytes;
+    if (::fstat(fd, &st) != 0) {
+        *why = std::string(file) + ": " + std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
         *why = std::string(file) + ": not a regular file";
-        return {};
-    }
-    if (info.size() > 8 * 1024 * 1024) {
+    } else if (st.st_size > 8 * 1024 * 1024) {
         *why = std::string(file) + ": too large for a panel file";
-        return {};
+    } else {
+        bytes.resize(static_cast<qsizetype>(st.st_size));
+        int error = 0;
+        const size_t got = ReadFully(fd, bytes.data(), static_cast<size_t>(bytes.size()), &error);
+        if (error != 0) {
+            *why = std::string(file) + ": " + std::strerror(error);
+            bytes.clear();
+        } else {
+            bytes.resize(static_cast<qsizetype>(got));
+            if (bytes.isEmpty()) *why = std::string(file) + ": empty panel file";
+        }
     }
-    QFile f(info.filePath());
-    if (!f.open(QIODevice::ReadOnly)) {
-        *why = std::string(file) + ": " + f.errorString().toStdString();
-        return {};
-    }
-    QByteArray bytes = f.readAll();
-    if (bytes.isEmpty()) *why = std::string(file) + ": empty panel file";
+    ::close(fd);
     return bytes;
 }
 

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QThread>
 #include <QUiLoader>
 
 #include <algorithm>
@@ -255,6 +256,10 @@ void DropPreparedPanels() {
 void PrepareLoadPanels(const char* file) {
     std::lock_guard<std::mutex> hold(g_preparedLock);
     g_preparedFile = file ? file : "";
+    // Qt takes the first thread that asks for its own thread object as the main thread. The
+    // reader thread makes Qt objects (the file it reads) and may come first, before the
+    // application object exists; this thread asks first, so it stays the main thread.
+    QThread::currentThread();
     g_prepared = std::async(std::launch::async, ReadAndCheck, g_preparedFile);
 }
 
