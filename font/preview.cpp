@@ -14,10 +14,7 @@ int DrawGlyphGrid(const uint8_t* fnt, int count, int64_t glyphs, int height, int
             // Only glyphs whose every byte the read delivered.
             const int64_t start = glyphs + static_cast<int64_t>(c) * height;
             if (start < 0 || start + height > count) continue;
-            for (int k = 0; k < height; ++k) {
-                const uint8_t bits = fnt[start + k];
-                if (bits != 0) sink.row(kCellSize * j + kCellSize - 7, kCellSize * i + k, bits);
-            }
+            sink.glyph(kCellSize * j + kCellSize - 7, kCellSize * i, fnt + start, height);
             ++drawn;
         }
     }

@@ -25,6 +25,12 @@ public:
     virtual ~GlyphRowSink() = default;
     // One glyph row: bit 7 of bits at x, bit 6 at x + 1, ..., bit 0 at x + 7. Never 0.
     virtual void row(int x, int y, uint8_t bits) = 0;
+    // A glyph's height rows at once: rows[k] at (x, y + k), those that are 0 left out. One
+    // row() each unless a sink takes them faster.
+    virtual void glyph(int x, int y, const uint8_t* rows, int height) {
+        for (int k = 0; k < height; ++k)
+            if (rows[k] != 0) row(x, y + k, rows[k]);
+    }
 };
 
 // Draws the grid for glyph data at position glyphs among the count bytes read.

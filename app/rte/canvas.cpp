@@ -94,22 +94,28 @@ void CanvasWidget::clear(int top, int left, int height, int width) {
 
 void CanvasWidget::drawBitRows(const BitRow* rows, size_t count) {
     const int w = size_.width(), h = size_.height();
-    uchar* base = nullptr;
-    qsizetype stride = 0;
     bool drawn = false;
-    for (size_t i = 0; i < count; ++i) {
-        const BitRow& r = rows[i];
-        if (r.y < 0 || r.y >= h || r.bits == 0) continue;
-        drawn = true;
-        if (image_.isNull()) {
-            pending_.push_back({r, pen_});  // drawn when the image is made
-            continue;
+    if (image_.isNull()) {
+        // Drawn when the image is made.
+        for (size_t i = 0; i < count; ++i) {
+            const BitRow& r = rows[i];
+            if (r.y < 0 || r.y >= h || r.bits == 0) continue;
+            pending_.push_back({r, pen_});
+            drawn = true;
         }
-        if (!base) {
-            base = image_.bits();  // detaches once, as the first scanLine would
-            stride = image_.bytesPerLine();
+    } else {
+        uchar* base = nullptr;
+        qsizetype stride = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const BitRow& r = rows[i];
+            if (r.y < 0 || r.y >= h || r.bits == 0) continue;
+            if (!base) {
+                base = image_.bits();  // detaches once, as the first scanLine would
+                stride = image_.bytesPerLine();
+            }
+            DrawRow(reinterpret_cast<QRgb*>(base + r.y * stride), w, r, pen_);
+            drawn = true;
         }
-        DrawRow(reinterpret_cast<QRgb*>(base + r.y * stride), w, r, pen_);
     }
     if (drawn) changed();  // one repaint request stands for each row's
 }
