@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "image/decode.h"
 #include "image/image.h"
@@ -80,6 +81,11 @@ bool WriteOutput(const std::string& out, const uint8_t* data, size_t count);
 // ("--info1 ''", as an unset shell variable gives): such a value names nothing, and taking it as
 // not given would save an image without the edit asked for.
 bool NoEmptyValues(const CLI::App& verb, std::initializer_list<const char*> options);
+
+// The names of the caller's variables that were taken out of the environment at start (a process
+// with more privilege than its caller ignores TARNELL_SIMULATE and the like), and whether that was done.
+const std::vector<std::string>& IgnoredVariables();
+bool IgnoresCallersVariables();
 
 // The exit status the verb that ran has set.
 int ExitStatus();

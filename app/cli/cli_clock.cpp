@@ -1,6 +1,7 @@
 // tarnell-cli pll, card clocks, card dump: the clock arithmetic and the running card.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -113,9 +114,18 @@ Card OpenCard(bool withPorts) {
 }
 
 std::string NoAccess(const Card& c) {
-    return "no access to the card" + (c.why.empty() ? std::string() : " (" + c.why + ")") +
-           (hw::HadHardwarePrivilege() ? "; TARNELL_SIMULATE=<image file> gives the simulated card"
-                                       : "; run as root, or with TARNELL_SIMULATE=<image file> for the simulated card");
+    const std::vector<std::string>& ignored = IgnoredVariables();
+    // A process with more privilege than its caller takes no simulated card from the caller: the
+    // hint to set the variable would only be followed by the same refusal.
+    const std::string hint =
+        std::find(ignored.begin(), ignored.end(), "TARNELL_SIMULATE") != ignored.end()
+            ? "; TARNELL_SIMULATE is ignored by a process with more privilege than its caller (run without sudo or "
+              "the capability for the simulated card)"
+        : IgnoresCallersVariables() ? ""
+        : hw::HadHardwarePrivilege()
+            ? "; TARNELL_SIMULATE=<image file> gives the simulated card"
+            : "; run as root, or with TARNELL_SIMULATE=<image file> for the simulated card";
+    return "no access to the card" + (c.why.empty() ? std::string() : " (" + c.why + ")") + hint;
 }
 
 const char* kNotSupportedText =

@@ -1,4 +1,5 @@
 // tarnell-cli: the image editor's decode, write-back, fonts and clocks without a window.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,6 +54,12 @@ bool OutputTarget(const std::string& out, ops::SaveTarget* target) {
             Fail(kUsage, "-o -: standard output is a terminal; send it to a file or a pipe (> FILE, | ...)");
             return false;
         }
+        // Closed (main keeps its number taken by a descriptor that cannot be written), or open
+        // for reading only: no byte could get there.
+        if (const int flags = fcntl(STDOUT_FILENO, F_GETFL); flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) {
+            Fail(kUsage, "-o -: standard output is closed; send it to a file or a pipe (> FILE, | ...)");
+            return false;
+        }
         // What was standard output takes only the bytes; the report printed there goes to the error output.
         std::fflush(stdout);
         descriptor = dup(STDOUT_FILENO);
@@ -74,6 +81,14 @@ bool WriteOutput(const std::string& out, const uint8_t* data, size_t count) {
     if (!written) Fail(kUsage, why);
     return written;
 }
+
+namespace {
+std::vector<std::string> g_ignored;
+bool g_ignoresCallers = false;
+}  // namespace
+
+const std::vector<std::string>& IgnoredVariables() { return g_ignored; }
+bool IgnoresCallersVariables() { return g_ignoresCallers; }
 
 bool NoEmptyValues(const CLI::App& verb, std::initializer_list<const char*> options) {
     for (const char* name : options) {
@@ -141,7 +156,10 @@ int main(int argc, char** argv) {
     // A closed standard output must not hand its number to a file the verb writes.
     tarnell::OccupyClosedStandardDescriptors();
     // A caller with less privilege than the process (sudo) chooses no code or files for it.
-    if (tarnell::hw::RunsWithMorePrivilegeThanCaller()) tarnell::hw::IgnoreCallersPathVariables();
+    if (tarnell::hw::RunsWithMorePrivilegeThanCaller()) {
+        tarnell::cli::g_ignored = tarnell::hw::IgnoreCallersPathVariables();
+        tarnell::cli::g_ignoresCallers = true;
+    }
     CLI::App app{"Tarnell's companion for the command line: decode, edit and check GeForce video BIOS "
                  "images, read CPI code page files, and work out or read the card's clocks.",
                  "tarnell-cli"};

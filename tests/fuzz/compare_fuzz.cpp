@@ -1,11 +1,17 @@
 // Small patches over a valid image (or any bytes as an image; see fuzz_common.h), compared
 // with itself, with one byte changed, and with a fixture image: every read stays inside the
 // buffers, an image is the same as itself, a changed byte within both lengths is always told,
-// once, and the bytes each part of a comparison tells add up to the bytes that differ. Each
-// side is decoded once (CompareInput) and compared with the others; the text of each
-// comparison is made in one of its two forms (folded or all), as the input's flags choose.
+// once, the bytes that differ are counted right, and the bytes each part of a comparison tells
+// add up to them. Each side is decoded once (CompareInput) and compared with the others.
+//
+// The input's flags (the high bits of its second byte):
+//   0x80  the fixture on side A (else on side B)
+//   0x40  the text of the first two comparisons with every field and range one by one
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "ops/compare.h"
@@ -26,6 +32,26 @@ void CheckTold(const Comparison& c, bool all) {
     (void)ComparisonText(c, all);
 }
 
+// The bytes that differ among the first n of a and b, counted one by one where a block of 64
+// is not the same in both.
+TARNELL_FUZZ_UNTRACED long long DifferingBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+    long long d = 0;
+    for (size_t i = 0; i < n; i += 64) {
+        const size_t len = std::min<size_t>(64, n - i);
+        if (std::memcmp(a + i, b + i, len) == 0) continue;
+        for (size_t k = i; k < i + len; ++k) d += a[k] != b[k];
+    }
+    return d;
+}
+
+// An image to compare with, and its bytes.
+struct Other {
+    std::vector<uint8_t> bytes;
+    CompareInput input;
+    explicit Other(std::vector<uint8_t> b)
+        : bytes(std::move(b)), input(CompareSource{"other", bytes, static_cast<long long>(bytes.size()), {}}) {}
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -45,29 +71,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(self.same_bytes && self.fields.empty() && self.other.empty() && self.fonts.empty() && !self.checksum_differs &&
           self.totals.bytes_differ == 0);
     (void)ComparisonText(self, all);
-    if (n == 0) return 0;
 
-    // The byte to change: from the first two bytes of the rest of the input. B is the laid
-    // image with that byte changed, made ready before the byte is put back.
-    const uint8_t* rest = laid.in.rest;
-    const size_t pick = laid.in.rest_size >= 2 ? rest[0] | (rest[1] << 8) : laid.in.rest_size == 1 ? rest[0] : 0;
-    const size_t at = pick % n;
-    bytes[at] ^= 0x5A;
-    b.prepare("b", bytes, n, length);
-    bytes[at] ^= 0x5A;
-    const Comparison one = CompareImages(a, b);
-    Check(!one.same_bytes && one.totals.bytes_differ == 1);
-    Check(!one.fields.empty() || !one.other.empty() || !one.fonts.empty() || one.checksum_differs);
-    CheckTold(one, all);
+    if (n > 0) {
+        // The byte to change: from the first two bytes of the rest of the input. B is the laid
+        // image with that byte changed, made ready before the byte is put back.
+        const uint8_t* rest = laid.in.rest;
+        const size_t pick = laid.in.rest_size >= 2 ? rest[0] | (rest[1] << 8) : laid.in.rest_size == 1 ? rest[0] : 0;
+        const size_t at = pick % n;
+        bytes[at] ^= 0x5A;
+        b.prepare("b", bytes, n, length);
+        bytes[at] ^= 0x5A;
+        const Comparison one = CompareImages(a, b);
+        Check(!one.same_bytes && one.totals.bytes_differ == 1);
+        Check(!one.fields.empty() || !one.other.empty() || !one.fonts.empty() || one.checksum_differs);
+        CheckTold(one, all);
+    }
 
-    // Built once: the fixture is the same for every run.
-    static const CompareInput f = [] {
-        const std::vector<uint8_t> fixture = fixtures::ImageBuilder::GeForce2().bytes();
-        return CompareInput(CompareSource{"f", fixture, static_cast<long long>(fixture.size()), {}});
-    }();
-    // The fixture on one side or the other (the high bit of the input's second byte). The
-    // text in its folded form: listed one by one, the many lines of two unlike images are
-    // the same lines as those of the comparisons above, only more of them.
-    CheckTold((laid.in.flags & 0x80) ? CompareImages(f, a) : CompareImages(a, f), false);
+    // Made ready once: the fixture is the same for every run.
+    static const Other fixture(fixtures::ImageBuilder::GeForce2().bytes());
+    const Other& other = fixture;
+    const bool otherFirst = (laid.in.flags & 0x80) != 0;
+    const Comparison c = otherFirst ? CompareImages(other.input, a) : CompareImages(a, other.input);
+    Check(c.totals.bytes_differ == DifferingBytes(bytes, other.bytes.data(), std::min(n, other.bytes.size())));
+    Check(c.same_bytes == (n == other.bytes.size() && (n == 0 || std::memcmp(bytes, other.bytes.data(), n) == 0)));
+    // The text in its folded form: listed one by one, the many lines of two unlike images are
+    // the lines of the comparisons above, only more of them.
+    CheckTold(c, false);
     return 0;
 }

@@ -576,6 +576,10 @@ TEST_F(CliBadInput, OutputThatDoesNotReachStandardOutputFailsTheRun) {
     const Bytes traced = ReadBytes(trace);
     EXPECT_FALSE(Contains(std::string(traced.begin(), traced.end()), "clock")) << "the report is in the trace";
     EXPECT_FALSE(traced.empty());
+    // -o - says that standard output is closed, before anything is made.
+    const RunResult toClosed = RunProgram("/bin/sh", {"-c", "exec " + cli + " set " + q + img + q + " -o - >&-"});
+    EXPECT_EQ(toClosed.status, 2);
+    EXPECT_EQ(toClosed.err, "tarnell-cli: -o -: standard output is closed; send it to a file or a pipe (> FILE, | ...)\n");
     const std::string out = d.file("out.rom");
     const RunResult quiet =
         RunProgram("/bin/sh", {"-c", "exec " + cli + " set " + q + img + q + " --id1 0x1234 -o " + q + out + q + " >&-"});

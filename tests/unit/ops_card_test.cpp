@@ -92,3 +92,27 @@ TEST(OpsCard, TheCliSaysWhyThereIsNoAccess) {
                          (geteuid() == 0 ? "; TARNELL_SIMULATE=<image file> gives the simulated card\n"
                                          : "; run as root, or with TARNELL_SIMULATE=<image file> for the simulated card\n"));
 }
+
+// A process with more privilege than its caller (here: root started through sudo, as SUDO_UID
+// tells) takes no simulated card from the caller, so it never suggests one: it says that the
+// variable given was ignored (it suggested setting it, which only gave the same refusal).
+TEST(OpsCard, APrivilegedCliSuggestsNoSimulatedCardItWouldIgnore) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, as a start through sudo is";
+    std::string why;
+    if (hw::MakeDevMemPhysMem(&why)) GTEST_SKIP() << "this machine's video BIOS can be read";
+    fixtures::TempDir d;
+    ASSERT_TRUE(fixtures::ImageBuilder::GeForce2().fixChecksum().writeFile(d.file("card.rom")));
+    const std::vector<std::string> sudo = {"SUDO_UID=65534", "SUDO_GID=65534", "SUDO_USER=nobody"};
+    std::vector<std::string> env = sudo;
+    env.push_back("TARNELL_SIMULATE=" + d.file("card.rom"));
+    const auto given = fixtures::RunProgram(TARNELL_CLI, {"card", "clocks"}, env);
+    EXPECT_EQ(given.status, 1);
+    EXPECT_EQ(given.err, "tarnell-cli: no access to the card (" + why +
+                             "); TARNELL_SIMULATE is ignored by a process with more privilege than its caller (run "
+                             "without sudo or the capability for the simulated card)\n");
+    env = sudo;
+    env.push_back("TARNELL_SIMULATE");
+    const auto none = fixtures::RunProgram(TARNELL_CLI, {"card", "clocks"}, env);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "tarnell-cli: no access to the card (" + why + ")\n");
+}
