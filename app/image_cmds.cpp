@@ -198,13 +198,14 @@ void OpenImagePath(const char* path) {
     RememberImageFolder(path);  // the open dialog starts there next time, and Open Recent offers it
     const std::string shown = path;
     FinishOpen(load, [&shown](bool supported) { TitleForFile(shown, supported); });
-    if (load.supported()) ShowStatus("Opened " + shown);
+    ShowStatus(load.supported() ? "Opened " + shown : "Not opened for editing: " + shown + ": " + WhyNoImage(load));
 }
 
 void OpenCardRomBytes(const std::vector<uint8_t>& bytes, const std::string& address) {
     const ops::ImageLoad load = ops::LoadImageBytes(bytes, ops::ImageSource::PciRom, image);
     FinishOpen(load, [&address](bool supported) { TitleForCardRom(address, supported); }, address);
-    if (load.supported()) ShowStatus("Opened the ROM of card " + address);
+    ShowStatus(load.supported() ? "Opened the ROM of card " + address
+                                : "Not opened for editing: the ROM of card " + address + ": " + WhyNoImage(load));
 }
 
 void OpenDroppedFile(const std::string& path) {

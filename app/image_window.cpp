@@ -253,6 +253,12 @@ int GetBIOSinfo() {
     return r;
 }
 
+std::string WhyNoImage(const ops::ImageLoad& load) {
+    std::string why = load.read ? load.reasonText() : load.read_error;
+    if (why.empty()) why = load.read ? ops::kNotSupportedImage : "it could not be read";
+    return why;
+}
+
 void ShowLoad(const ops::ImageLoad& load, const std::string& cardAddress) {
     if (load.supported()) ShowImageFieldsUsable();
     if (load.decoded_run) {
@@ -265,8 +271,7 @@ void ShowLoad(const ops::ImageLoad& load, const std::string& cardAddress) {
                                                SourceText(load, cardAddress));
     } else {
         // Nothing of an image shown before stays on screen: the window says why it shows none.
-        std::string why = load.read ? load.reasonText() : load.read_error;
-        if (why.empty()) why = load.read ? ops::kNotSupportedImage : "it could not be read";
+        const std::string why = WhyNoImage(load);
         ShowNoImage(why);
         SetCtrlVal(mp, MAIN_IMAGE_SUMMARY, "No image is shown: " + why + ".");
     }

@@ -15,6 +15,8 @@ int GetBIOSinfo();
 // in LastDecodeResult. The image group says what the window holds: generation, layout and
 // where it came from (cardAddress: the PCI address of the card whose ROM it is).
 void ShowLoad(const ops::ImageLoad& load, const std::string& cardAddress = {});
+// Why a load shows no image: the refusal or the read's failure, in words.
+std::string WhyNoImage(const ops::ImageLoad& load);
 
 // Shows what a decode yielded (the fields it reached) in the main window.
 void ShowDecoded(const Decoded& d);

@@ -82,6 +82,35 @@ private slots:
         QVERIFY(rte::CtrlWidget(mp, MAIN_INFO1)->isEnabled());
     }
 
+    // After a refused file the status bar says so and why: it no longer says that the image
+    // before was opened, while the window shows none of it.
+    void theStatusBarSaysARefusedFileWasNotOpened_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("why");
+        std::vector<uint8_t> no55AA = ImageBuilder::GeForce2().bytes();
+        no55AA[0] = 0;
+        const std::vector<uint8_t> g20 = ImageBuilder::GeForce2().device(0x0020).bytes();
+        auto raw = [](const std::vector<uint8_t>& v) {
+            return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
+        };
+        QTest::newRow("no 55 AA") << raw(no55AA) << "does not begin with the bytes 55 AA";
+        QTest::newRow("device 0x0020") << raw(g20) << "device id 0x0020 is not a GeForce 256, GeForce2 or GeForce3";
+        QTest::newRow("1 byte") << QByteArray(1, 0x55) << "";
+        QTest::newRow("empty") << QByteArray() << "";
+    }
+    void theStatusBarSaysARefusedFileWasNotOpened() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, why);
+        QVERIFY(program.openImage(ImageBuilder::GeForce2().bytes(), "good.rom"));
+        QVERIFY(program.openImage(std::vector<uint8_t>(bytes.begin(), bytes.end()), "bad.rom"));
+        std::string status;
+        GetCtrlVal(mp, MAIN_STATUS_BAR, &status);
+        QVERIFY2(status.find("good.rom") == std::string::npos, status.c_str());
+        QVERIFY2(status.rfind("Not opened for editing: ", 0) == 0 && status.find("bad.rom") != std::string::npos,
+                 status.c_str());
+        QVERIFY2(status.find(why.toStdString()) != std::string::npos, status.c_str());
+    }
+
     // The image group says what the window holds.
     void theWindowSaysWhatItHolds_data() {
         QTest::addColumn<int>("which");
