@@ -254,6 +254,11 @@ void DropPreparedPanels() {
 }
 
 void PrepareLoadPanels(const char* file) {
+    // Qt takes the first thread that asks for its thread data as its main thread, and the read
+    // below makes Qt objects on a thread of its own: asked here first, the calling thread is the
+    // main one. Otherwise the application object made after is on "another" thread, and under a
+    // real display its window never paints nor takes a key.
+    (void)QThread::currentThread();
     std::lock_guard<std::mutex> hold(g_preparedLock);
     g_preparedFile = file ? file : "";
     // Qt takes the first thread that asks for its own thread object as the main thread. The
