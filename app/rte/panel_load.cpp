@@ -254,17 +254,14 @@ void DropPreparedPanels() {
 }
 
 void PrepareLoadPanels(const char* file) {
-    // Qt takes the first thread that asks for its thread data as its main thread, and the read
-    // below makes Qt objects on a thread of its own: asked here first, the calling thread is the
-    // main one. Otherwise the application object made after is on "another" thread, and under a
-    // real display its window never paints nor takes a key.
+    // Qt takes the first thread that asks for its thread data as its main thread. The read on
+    // the thread below makes no Qt object (ReadPanelFile reads with the system's calls), and the
+    // calling thread asks here first: so it stays the main one. Otherwise the application object
+    // made after is on "another" thread, and under a real display its window never paints nor
+    // takes a key.
     (void)QThread::currentThread();
     std::lock_guard<std::mutex> hold(g_preparedLock);
     g_preparedFile = file ? file : "";
-    // Qt takes the first thread that asks for its own thread object as the main thread. The
-    // reader thread makes Qt objects (the file it reads) and may come first, before the
-    // application object exists; this thread asks first, so it stays the main thread.
-    QThread::currentThread();
     g_prepared = std::async(std::launch::async, ReadAndCheck, g_preparedFile);
 }
 
