@@ -48,20 +48,9 @@ namespace {
 
 QMenuBar* Bar() { return rte::PanelWidget(mp)->findChild<QMenuBar*>(); }
 
-// The entry's label without the key shown after it.
-QString Label(const QAction* a) { return a->text().section('\t', 0, 0); }
-
-QMenu* MenuTitled(const QString& title) {
-    for (QAction* a : Bar()->actions())
-        if (a->menu() && a->text() == title) return a->menu();
-    return nullptr;
-}
-
-QAction* Entry(QMenu* m, const QString& label) {
-    for (QAction* a : m->actions())
-        if (Label(a) == label) return a;
-    return nullptr;
-}
+QString Label(const QAction* a) { return fx::EntryLabel(a); }
+QMenu* MenuTitled(const QString& title) { return fx::MenuTitled(Bar(), title); }
+using fx::Entry;
 
 // The entry as a user chooses it: the menu opens (its entries are set), then the entry runs.
 bool Choose(const QString& menu, const QString& label) {

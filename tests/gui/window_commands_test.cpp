@@ -48,17 +48,8 @@ namespace {
 
 QMenuBar* Bar() { return rte::PanelWidget(mp)->findChild<QMenuBar*>(); }
 
-QMenu* MenuTitled(const QString& title) {
-    for (QAction* a : Bar()->actions())
-        if (a->menu() && a->text() == title) return a->menu();
-    return nullptr;
-}
-
-QAction* Entry(QMenu* m, const QString& label) {
-    for (QAction* a : m->actions())
-        if (a->text().section('\t', 0, 0) == label) return a;
-    return nullptr;
-}
+QMenu* MenuTitled(const QString& title) { return fx::MenuTitled(Bar(), title); }
+using fx::Entry;
 
 std::vector<uint8_t> ImageBytes() { return {buff.begin(), buff.begin() + bufsize}; }
 
