@@ -3,7 +3,6 @@
 #include <QString>
 #include <QXmlStreamReader>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,18 +38,16 @@ const std::set<QString>& KnownLayouts() {
 // own before the application object exists, and a Qt object made there would make that thread
 // the one Qt takes for its main thread.
 QByteArray ReadPanelFile(const char* file, std::string* why) {
-    const int fd = ::open(file, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    errno = 0;  // set by the open only where it failed
+    const int fd = OpenRegularForRead(file, why);
     if (fd < 0) {
-        *why = std::string(file) + (errno == ENOENT ? ": no such file" : ": " + std::string(std::strerror(errno)));
+        if (errno == ENOENT) *why = std::string(file) + ": no such file";
         return {};
     }
     struct stat st {};
+    ::fstat(fd, &st);
     QByteArray bytes;
-    if (::fstat(fd, &st) != 0) {
-        *why = std::string(file) + ": " + std::strerror(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        *why = std::string(file) + ": not a regular file";
-    } else if (st.st_size > 8 * 1024 * 1024) {
+    if (st.st_size > 8 * 1024 * 1024) {
         *why = std::string(file) + ": too large for a panel file";
     } else {
         bytes.resize(static_cast<qsizetype>(st.st_size));
