@@ -83,6 +83,16 @@ struct Watchdog {
     ~Watchdog() { alarm(0); }
 };
 
+// The rows of files that cannot be opened, each with what `cannot` says (its %1: the reason).
+void AddUnopenableRows(const QString& cannot) {
+    QTest::newRow("folder") << "folder" << -1 << false << cannot.arg("is a folder");
+    QTest::newRow("no read permission") << "no read permission" << -1 << false << cannot.arg("Permission denied");
+    QTest::newRow("FIFO") << "FIFO" << -1 << false << cannot.arg("not a regular file");
+    QTest::newRow("character device") << "character device" << -1 << false << cannot.arg("not a regular file");
+    QTest::newRow("vanished after the dialog") << "vanished after the dialog" << -1 << false
+                                               << cannot.arg("No such file or directory");
+}
+
 }  // namespace
 
 class BadInputTable : public QObject {
@@ -203,12 +213,7 @@ private slots:
         QTest::newRow("100,001 bytes") << "file" << 100001 << true << "";
         // A file that cannot be opened says why (%PATH%: the row's file); the image shown stays.
         const QString cannot = "ERROR|The file cannot be opened: %PATH%: %1.\nThe image shown stays as it was.";
-        QTest::newRow("folder") << "folder" << -1 << false << cannot.arg("is a folder");
-        QTest::newRow("no read permission") << "no read permission" << -1 << false << cannot.arg("Permission denied");
-        QTest::newRow("FIFO") << "FIFO" << -1 << false << cannot.arg("not a regular file");
-        QTest::newRow("character device") << "character device" << -1 << false << cannot.arg("not a regular file");
-        QTest::newRow("vanished after the dialog") << "vanished after the dialog" << -1 << false
-                                                   << cannot.arg("No such file or directory");
+        AddUnopenableRows(cannot);
     }
     void openImage() {
         QFETCH(QString, row);
@@ -275,12 +280,7 @@ private slots:
         QTest::newRow("70,000 bytes") << "file" << 70000 << true << "";
         QTest::newRow("100,001 bytes") << "file" << 100001 << true << "";
         const QString cannot = "ERROR!|The file cannot be opened: %PATH%: %1.";
-        QTest::newRow("folder") << "folder" << -1 << false << cannot.arg("is a folder");
-        QTest::newRow("no read permission") << "no read permission" << -1 << false << cannot.arg("Permission denied");
-        QTest::newRow("FIFO") << "FIFO" << -1 << false << cannot.arg("not a regular file");
-        QTest::newRow("character device") << "character device" << -1 << false << cannot.arg("not a regular file");
-        QTest::newRow("vanished after the dialog") << "vanished after the dialog" << -1 << false
-                                                   << cannot.arg("No such file or directory");
+        AddUnopenableRows(cannot);
     }
     void openCpi() {
         QFETCH(QString, row);
