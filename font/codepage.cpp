@@ -188,10 +188,6 @@ int TextCodeByWalk(const CodePageChars& cp, char32_t c) {
     return -1;
 }
 
-}  // namespace
-
-namespace {
-
 // TextCode with the code page's index (null for a table not kept).
 int TextCodeIn(const CodePageChars& cp, const CodeIndex* index, char32_t c) {
     if (c == 0) return -1;
