@@ -2,22 +2,28 @@
 
 namespace tarnell {
 
-void AppendUtf8(std::string* s, char32_t c) {
+char* WriteUtf8(char* p, char32_t c) {
     if (c < 0x80) {
-        *s += static_cast<char>(c);
+        *p++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        *s += static_cast<char>(0xC0 | (c >> 6));
-        *s += static_cast<char>(0x80 | (c & 0x3F));
+        *p++ = static_cast<char>(0xC0 | (c >> 6));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        *s += static_cast<char>(0xE0 | (c >> 12));
-        *s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *s += static_cast<char>(0x80 | (c & 0x3F));
+        *p++ = static_cast<char>(0xE0 | (c >> 12));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        *s += static_cast<char>(0xF0 | (c >> 18));
-        *s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *s += static_cast<char>(0x80 | (c & 0x3F));
+        *p++ = static_cast<char>(0xF0 | (c >> 18));
+        *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return p;
+}
+
+void AppendUtf8(std::string* s, char32_t c) {
+    char b[4];
+    s->append(b, static_cast<size_t>(WriteUtf8(b, c) - b));
 }
 
 std::string Utf8Of(char32_t c) {

@@ -8,6 +8,8 @@ namespace tarnell {
 
 // Appends the UTF-8 bytes of c to s.
 void AppendUtf8(std::string* s, char32_t c);
+// Writes the UTF-8 bytes of c at p, which has room for four; returns the end of what it wrote.
+char* WriteUtf8(char* p, char32_t c);
 
 // c as UTF-8 text.
 std::string Utf8Of(char32_t c);

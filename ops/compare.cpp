@@ -1,17 +1,21 @@
 #include "ops/compare.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cmath>
 #include <initializer_list>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <deque>
+#include <mutex>
 #include <string_view>
 #include <memory>
 #include <utility>
 
 #include "base/text.h"
+#include "base/utf8.h"
 #include "font/replace.h"
 #include "image/cp437.h"
 #include "image/decode.h"
@@ -69,22 +73,272 @@ namespace {
 
 using Side = CompareInput::Side;
 
-std::string Offset(int v) { return Hex(static_cast<unsigned>(v), 4); }
+// The listing's text is written into one string in place: a comparison of two unlike images
+// has many lines, each made of numbers, offsets and counts, and temporaries for each would
+// cost more than the writing.
 
-std::string Mhz(double v) { return MhzText(v) + " MHz"; }
+// "0x" and v in capital hexadecimal digits, at least digits of them (as Hex writes it).
+void PutHex(std::string& t, uint64_t v, int digits) {
+    char b[2 + 24];
+    int n = 0;
+    char d[24];
+    do {
+        d[n++] = "0123456789ABCDEF"[v & 0xF];
+        v >>= 4;
+    } while (v != 0);
+    while (n < digits && n < static_cast<int>(sizeof d)) d[n++] = '0';
+    b[0] = '0';
+    b[1] = 'x';
+    for (int i = 0; i < n; ++i) b[2 + i] = d[n - 1 - i];
+    t.append(b, static_cast<size_t>(2 + n));
+}
 
-std::string Quoted(const std::string& bytes) { return "\"" + Cp437ToUtf8(bytes) + "\""; }
+// An offset in an image: "0x070C".
+void PutOffset(std::string& t, int v) { PutHex(t, static_cast<unsigned>(v), 4); }
+// Hex as the base text helpers write it ("0x001A"), made in one string.
+std::string HexText(uint64_t v, int digits = 1) {
+    std::string s;
+    PutHex(s, v, digits);
+    return s;
+}
+
+std::string Offset(int v) {
+    std::string s;
+    PutOffset(s, v);
+    return s;
+}
+
+// 32768 as "32,768".
+void PutGrouped(std::string& t, long long n) {
+    char b[32];
+    int at = sizeof b;
+    unsigned long long v = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    int digits = 0;
+    do {
+        if (digits > 0 && digits % 3 == 0) b[--at] = ',';
+        b[--at] = static_cast<char>('0' + v % 10);
+        v /= 10;
+        ++digits;
+    } while (v != 0);
+    if (n < 0) b[--at] = '-';
+    t.append(b + at, sizeof b - static_cast<size_t>(at));
+}
+
+// "1 byte", "2 bytes".
+void PutCount(std::string& t, long long n, const char* singular, const char* plural) {
+    PutGrouped(t, n);
+    t += ' ';
+    t += n == 1 ? singular : plural;
+}
+
+// "0x1234–0x1240, 13 bytes"; a single byte: "0x1234, 1 byte".
+void PutRange(std::string& t, const ByteRange& r) {
+    const int n = r.bytes();
+    PutOffset(t, r.first);
+    if (n > 1) {
+        t += "–";
+        PutOffset(t, r.last);
+    }
+    t += ", ";
+    PutCount(t, n, "byte", "bytes");
+}
+
+// Bytes as hex, "00 A5 …" when more than shown.
+// The first bytes of a run of total bytes as hex ("00 A5 …" when more than shown).
+void PutHexRun(std::string& t, const uint8_t* bytes, size_t count, int total) {
+    const size_t shown = std::min<size_t>(count, OtherRange::kShown);
+    char b[3 * OtherRange::kShown];
+    size_t n = 0;
+    for (size_t i = 0; i < shown; ++i) {
+        b[n++] = ' ';
+        b[n++] = "0123456789ABCDEF"[bytes[i] >> 4];
+        b[n++] = "0123456789ABCDEF"[bytes[i] & 0xF];
+    }
+    if (n > 0) t.append(b + 1, n - 1);
+    if (total > static_cast<int>(shown)) t += " …";
+}
+void PutHexBytes(std::string& t, const std::vector<uint8_t>& bytes, int total) {
+    PutHexRun(t, bytes.data(), bytes.size(), total);
+}
+
+// Ascending numbers as runs: "0–3, 7", in hex of two digits ("0x41–0x5A") or in decimal.
+void PutRuns(std::string& t, const std::vector<int>& v, bool hex) {
+    auto put = [&t, hex](int x) {
+        if (hex) PutHex(t, static_cast<unsigned>(x), 2);
+        else t += std::to_string(x);
+    };
+    for (size_t i = 0; i < v.size();) {
+        size_t j = i;
+        while (j + 1 < v.size() && v[j + 1] == v[j] + 1) ++j;
+        if (i > 0) t += ", ";
+        put(v[i]);
+        if (j > i) {
+            t += "–";
+            put(v[j]);
+        }
+        i = j + 1;
+    }
+}
+
+// Codes as ranges: "0x41–0x5A, 0x61 (27 codes)".
+void PutCodes(std::string& t, const std::vector<int>& codes) {
+    PutRuns(t, codes, true);
+    t += " (";
+    PutCount(t, static_cast<long long>(codes.size()), "code", "codes");
+    t += ')';
+}
+
+// Spans in a buffer of their own, kept inline while few: the places of a folded line (two at
+// most for each group) or of a field, sorted and merged.
+class SpanBuffer {
+public:
+    void add(const Span* s, size_t n) {
+        for (size_t i = 0; i < n; ++i) push(s[i]);
+    }
+    void push(Span s) {
+        if (n_ < inline_.size()) inline_[n_] = s;
+        else {
+            if (more_.empty()) more_.assign(inline_.begin(), inline_.end());
+            more_.push_back(s);
+        }
+        ++n_;
+    }
+    Span* data() { return n_ <= inline_.size() ? inline_.data() : more_.data(); }
+    const Span* data() const { return n_ <= inline_.size() ? inline_.data() : more_.data(); }
+    size_t size() const { return n_; }
+
+private:
+    std::array<Span, 40> inline_;
+    std::vector<Span> more_;
+    size_t n_ = 0;
+};
+
+// Where a field lies: "0x070C, 2 bytes"; "0x0244, 0x0286, 2 bytes each"; the spans sorted and
+// merged where they touch; nothing when none has a byte.
+void PutSpans(std::string& t, const Span* spans, size_t count) {
+    if (count == 1 && spans[0].length > 0) {
+        PutOffset(t, spans[0].offset);
+        t += ", ";
+        PutCount(t, spans[0].length, "byte", "bytes");
+        return;
+    }
+    SpanBuffer buf;
+    for (size_t i = 0; i < count; ++i)
+        if (spans[i].length > 0) buf.push(spans[i]);
+    Span* m = buf.data();
+    std::sort(m, m + buf.size(), [](const Span& x, const Span& y) { return x.offset < y.offset; });
+    size_t n = 0;
+    for (size_t i = 0; i < buf.size(); ++i) {
+        const Span x = m[i];
+        if (n > 0 && x.offset <= m[n - 1].offset + m[n - 1].length)
+            m[n - 1].length = std::max(m[n - 1].length, x.offset + x.length - m[n - 1].offset);
+        else
+            m[n++] = x;
+    }
+    if (n == 0) return;
+    bool same = true;
+    for (size_t i = 1; i < n; ++i) same = same && m[i].length == m[0].length;
+    if (n == 1) {
+        PutOffset(t, m[0].offset);
+        t += ", ";
+        PutCount(t, m[0].length, "byte", "bytes");
+        return;
+    }
+    if (n > 4) {
+        long long total = 0;
+        for (size_t i = 0; i < n; ++i) total += m[i].length;
+        PutGrouped(t, static_cast<long long>(n));
+        if (same) {
+            t += " places of ";
+            PutCount(t, m[0].length, "byte", "bytes");
+        } else {
+            t += " places, ";
+            PutCount(t, total, "byte", "bytes");
+            t += " in all,";
+        }
+        t += " from ";
+        PutOffset(t, m[0].offset);
+        t += " to ";
+        PutOffset(t, m[n - 1].offset);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0) t += same ? ", " : "; ";
+        PutOffset(t, m[i].offset);
+        if (!same) {
+            t += ", ";
+            PutCount(t, m[i].length, "byte", "bytes");
+        }
+    }
+    if (same) {
+        t += ", ";
+        PutGrouped(t, m[0].length);
+        t += m[0].length == 1 ? " byte each" : " bytes each";
+    }
+}
+
+// A clock as MhzText writes it, with its unit: "200.00 MHz". A clock the image holds (in steps
+// of 10 kHz) is written from its count of steps: its value lies so near that count that the
+// formatted print, which rounds the exact value, writes the same digits; any other value is
+// written by the print.
+std::string Mhz(double v) {
+    const double hundredths = v * 100;
+    if (!std::signbit(v) && hundredths < 1e9) {
+        const double steps = std::nearbyint(hundredths);
+        if (std::fabs(hundredths - steps) < 1e-6) {
+            long long n = static_cast<long long>(steps);
+            char b[32];
+            int at = sizeof b;
+            for (const char c : {'z', 'H', 'M', ' '}) b[--at] = c;
+            b[--at] = static_cast<char>('0' + n % 10);
+            b[--at] = static_cast<char>('0' + n / 10 % 10);
+            b[--at] = '.';
+            n /= 100;
+            do {
+                b[--at] = static_cast<char>('0' + n % 10);
+                n /= 10;
+            } while (n != 0);
+            return std::string(b + at, sizeof b - static_cast<size_t>(at));
+        }
+    }
+    char b[48];
+    std::snprintf(b, sizeof b, "%.2f MHz", v);
+    return b;
+}
+
+// Text bytes in quotes, as code page 437 shows them (up to a 0 byte, as Cp437ToUtf8 reads them);
+// printable ASCII, which most strings of an image are, is the same in UTF-8.
+std::string Quoted(const std::string& bytes) {
+    const size_t end = std::min(bytes.find('\0'), bytes.size());
+    std::string s;
+    s.reserve(end + 2);
+    s += '"';
+    if (std::all_of(bytes.begin(), bytes.begin() + static_cast<long>(end), [](char c) { return c >= 0x20 && c <= 0x7E; })) {
+        s.append(bytes, 0, end);
+    } else {
+        // Each byte as UTF-8 of its character, written in place (four bytes at most).
+        const size_t at = s.size();
+        s.resize(at + 4 * end);
+        char* p = s.data() + at;
+        for (size_t i = 0; i < end; ++i) p = WriteUtf8(p, Cp437ToUnicode(static_cast<uint8_t>(bytes[i])));
+        s.resize(static_cast<size_t>(p - s.data()));
+    }
+    s += '"';
+    return s;
+}
 
 // Where a group's fields lie in a decoded, supported image. The write-back stores
 // an older-layout group's clocks in its record as well as in the lists.
 Spans CoreSpans(const Image& img, const TablesDecoded& t, int g) {
     Spans s;
+    s.reserve(2);
     if (t.lists_found) s.push_back({img.COREptr + 2 * g, 2});
     if (img.GeForce < 3 && img.NewVersion == 0) s.push_back({img.bmp_MemInitTblPTR[g] + kRecordCoreClock, 2});
     return s;
 }
 Spans MemSpans(const Image& img, const TablesDecoded& t, int g) {
     Spans s;
+    s.reserve(2);
     if (t.lists_found && img.GeForce == 2) s.push_back({img.MEMptr + 2 * g, 2});
     if (t.lists_found && img.GeForce == 3 && g == 0) s.push_back({img.MEMptr, 2});
     if (img.GeForce < 3 && img.NewVersion == 0) s.push_back({img.bmp_MemInitTblPTR[g] + kRecordMemClock, 2});
@@ -98,6 +352,7 @@ Spans TypeSpans(const Image& img, int g) {
 // The four strings of the identification line, each with its 0 byte.
 Spans IdentSpans(const Image& img) {
     Spans s;
+    s.reserve(4);
     const ConstByteView b = img.bytes();
     for (int word : {kBlockOemString, kBlockVendorString, kBlockProductString, kBlockFourthString}) {
         const int at = b.u16(kConfigBlock + word);
@@ -110,12 +365,15 @@ Spans IdentSpans(const Image& img) {
 // alone, so that equal bytes read the same.
 using Format = std::string (*)(const ConstByteView&, Span);
 
-std::string ByteHex(const ConstByteView& b, Span s) { return Hex(b.u8(s.offset), 2); }
-std::string WordHex(const ConstByteView& b, Span s) { return Hex(b.u16(s.offset), 4); }
+std::string ByteHex(const ConstByteView& b, Span s) { return HexText(b.u8(s.offset), 2); }
+std::string WordHex(const ConstByteView& b, Span s) { return HexText(b.u16(s.offset), 4); }
 std::string RunHex(const ConstByteView& b, Span s) {
-    std::vector<uint8_t> v;
-    for (int i = 0; i < s.length; ++i) v.push_back(b.u8(s.offset + i));
-    return HexBytes(v, s.length);
+    uint8_t first[OtherRange::kShown];
+    const int shown = std::clamp(s.length, 0, OtherRange::kShown);
+    for (int i = 0; i < shown; ++i) first[i] = b.u8(s.offset + i);
+    std::string t;
+    PutHexRun(t, first, static_cast<size_t>(shown), s.length);
+    return t;
 }
 // Letters as text ("PCIR"), anything else as hex bytes.
 std::string RunText(const ConstByteView& b, Span s) {
@@ -127,13 +385,22 @@ std::string RunText(const ConstByteView& b, Span s) {
     }
     return "\"" + t + "\"";
 }
-std::string WordBytes(const ConstByteView& b, Span s) { return Count(b.u16(s.offset), "byte", "bytes"); }
+std::string WordBytes(const ConstByteView& b, Span s) {
+    std::string t;
+    PutCount(t, b.u16(s.offset), "byte", "bytes");
+    return t;
+}
 std::string WordBlocks(const ConstByteView& b, Span s) {
     const int n = b.u16(s.offset);
-    return GroupedNumber(n) + " (" + Count(n * static_cast<long long>(kLengthUnit), "byte", "bytes") + ")";
+    std::string t;
+    PutGrouped(t, n);
+    t += " (";
+    PutCount(t, n * static_cast<long long>(kLengthUnit), "byte", "bytes");
+    t += ')';
+    return t;
 }
 std::string ClassCode(const ConstByteView& b, Span s) {
-    return Hex(static_cast<unsigned>(b.u8(s.offset + 2) << 16 | b.u8(s.offset + 1) << 8 | b.u8(s.offset)), 6);
+    return HexText(static_cast<unsigned>(b.u8(s.offset + 2) << 16 | b.u8(s.offset + 1) << 8 | b.u8(s.offset)), 6);
 }
 std::string LayoutBytes(const ConstByteView& b, Span s) {
     const int major = b.u8(s.offset), minor = b.u8(s.offset + 1);
@@ -183,27 +450,32 @@ constexpr BlockField kBlockFields[] = {
 };
 bool ReadBy(int gens, int generation) { return gens == 0 || (gens == 12 ? generation < 3 : generation == 3); }
 
-// A field's key and label, put together only when the field is listed: a group's field is
-// "groups[3].core_mhz", "group 3 core clock".
+// A field's key and label, in storage that lasts the program's run; group: the group of a
+// group's field.
 struct Name {
     const char* key;
     const char* label;
     int group = -1;
-    std::string keyText() const { return group < 0 ? key : "groups[" + std::to_string(group) + "]." + key; }
-    std::string labelText() const { return group < 0 ? label : "group " + std::to_string(group) + " " + label; }
-};
-// A name made in full beforehand.
-struct FullName {
-    std::string key, label;
-    int group = -1;
-    const std::string& keyText() const { return key; }
-    const std::string& labelText() const { return label; }
+    const char* keyText() const { return key; }
+    const char* labelText() const { return label; }
 };
 
-// Spans given as they are.
-struct Given {
-    Spans spans;
-    const Spans& operator()() const { return spans; }
+// The names of a group's field for each group, "groups[3].core_mhz" and "group 3 core clock",
+// made once.
+class GroupFieldNames {
+public:
+    GroupFieldNames(const char* key, const char* label) {
+        for (int g = 0; g < kGroups; ++g) {
+            keys_[static_cast<size_t>(g)] = "groups[" + std::to_string(g) + "]." + key;
+            labels_[static_cast<size_t>(g)] = "group " + std::to_string(g) + " " + label;
+        }
+    }
+    Name operator()(int g) const {
+        return {keys_[static_cast<size_t>(g)].c_str(), labels_[static_cast<size_t>(g)].c_str(), g};
+    }
+
+private:
+    std::array<std::string, kGroups> keys_, labels_;
 };
 
 class Collector {
@@ -220,18 +492,19 @@ public:
         if (inA && inB && same) return false;
         std::string a = inA ? std::string(valueA()) : std::string(), b = inB ? std::string(valueB()) : std::string();
         if (inA && inB && a == b) return false;
-        FieldDifference f{name.keyText(), name.labelText(), inA, inB, std::move(a), std::move(b), {}, {}, name.group, 0};
+        // Room for the fields of two unlike images, taken when the first is recorded.
+        if (c_.fields.capacity() == 0) c_.fields.reserve(64);
+        FieldDifference& f = c_.fields.emplace_back();
+        f.key = name.keyText();
+        f.label = name.labelText();
+        f.in_a = inA;
+        f.in_b = inB;
+        f.a = std::move(a);
+        f.b = std::move(b);
+        f.group = name.group;
         if (inA) f.at_a = spansA();
         if (inB) f.at_b = spansB();
-        c_.fields.push_back(std::move(f));
         return true;
-    }
-
-    // A field whose values are at hand.
-    bool field(FullName name, bool inA, const std::string& a, bool inB, const std::string& b, Spans spansA = {},
-               Spans spansB = {}) {
-        return record(name, inA, inB, false, [&] { return a; }, [&] { return b; }, Given{std::move(spansA)},
-                      Given{std::move(spansB)});
     }
 
     // A structure read straight from the bytes: at sa in A, at sb in B. Equal bytes read the same.
@@ -282,12 +555,12 @@ void CompareIdentification(const Side& A, const Side& B, Collector& col) {
         col.record(Name{"ident", "identification"}, true, true, fa.ident == fb.ident, [&] { return Quoted(fa.ident); },
                    [&] { return Quoted(fb.ident); }, [&] { return A.ident; }, [&] { return B.ident; });
     col.record(Name{"id_words[0]", "first identification word"}, true, true, fa.id1 == fb.id1,
-               [&] { return Hex(fa.id1, 4); }, [&] { return Hex(fb.id1, 4); }, At({kIdWord1, 2}), At({kIdWord1, 2}));
+               [&] { return HexText(fa.id1, 4); }, [&] { return HexText(fb.id1, 4); }, At({kIdWord1, 2}), At({kIdWord1, 2}));
     col.record(Name{"id_words[1]", "second identification word"}, true, true, fa.id2 == fb.id2,
-               [&] { return Hex(fa.id2, 4); }, [&] { return Hex(fb.id2, 4); }, At({kIdWord2, 2}), At({kIdWord2, 2}));
+               [&] { return HexText(fa.id2, 4); }, [&] { return HexText(fb.id2, 4); }, At({kIdWord2, 2}), At({kIdWord2, 2}));
     const int pa = PciAt(A) + kPciDeviceIdWord, pb = PciAt(B) + kPciDeviceIdWord;
     col.record(Name{"device_id", "device id"}, true, true, fa.device_id == fb.device_id,
-               [&] { return Hex(fa.device_id, 4); }, [&] { return Hex(fb.device_id, 4); }, At({pa, 2}), At({pb, 2}));
+               [&] { return HexText(fa.device_id, 4); }, [&] { return HexText(fb.device_id, 4); }, At({pa, 2}), At({pb, 2}));
 }
 
 void ComparePci(const Side& A, const Side& B, Collector& col) {
@@ -320,24 +593,27 @@ void CompareTables(const Side& A, const Side& B, Collector& col) {
                [&] { return std::to_string(tb.selector); }, At({ia.bmp_GenInitTblPTR + kSelectorWord, kSelectorBytes}),
                At({ib.bmp_GenInitTblPTR + kSelectorWord, kSelectorBytes}));
     auto held = [](const auto& f) { return f.set && !f.dimmed; };
+    static const GroupFieldNames core("core_mhz", "core clock"), mem("mem_mhz", "memory clock"),
+        type("mem_type", "memory type"), recordMem("record_mem_word", "record's memory clock word"),
+        recordCore("record_core_word", "record's core clock word");
     for (int g = 0; g < kGroups; ++g) {
         const GroupFields& a = ta.groups[g];
         const GroupFields& b = tb.groups[g];
-        col.record(Name{"core_mhz", "core clock", g}, held(a.core), held(b.core), a.core.mhz == b.core.mhz,
+        col.record(core(g), held(a.core), held(b.core), a.core.mhz == b.core.mhz,
                    [&] { return Mhz(a.core.mhz); }, [&] { return Mhz(b.core.mhz); },
                    [&] { return CoreSpans(ia, ta, g); }, [&] { return CoreSpans(ib, tb, g); });
-        col.record(Name{"mem_mhz", "memory clock", g}, held(a.mem), held(b.mem), a.mem.mhz == b.mem.mhz,
+        col.record(mem(g), held(a.mem), held(b.mem), a.mem.mhz == b.mem.mhz,
                    [&] { return Mhz(a.mem.mhz); }, [&] { return Mhz(b.mem.mhz); },
                    [&] { return MemSpans(ia, ta, g); }, [&] { return MemSpans(ib, tb, g); });
-        col.record(Name{"mem_type", "memory type", g}, held(a.type), held(b.type), a.type.value == b.type.value,
-                   [&] { return Hex(a.type.value, 4); }, [&] { return Hex(b.type.value, 4); },
+        col.record(type(g), held(a.type), held(b.type), a.type.value == b.type.value,
+                   [&] { return HexText(a.type.value, 4); }, [&] { return HexText(b.type.value, 4); },
                    [&] { return TypeSpans(ia, g); }, [&] { return TypeSpans(ib, g); });
         // The newer layout's records keep clock words too: the window does not show them and a
         // save leaves them as they are.
         const int ra = ia.bmp_MemInitTblPTR[g], rb = ib.bmp_MemInitTblPTR[g];
-        col.raw(A, B, {"record_mem_word", "record's memory clock word", g}, {ra + kRecordMemClock, 2},
+        col.raw(A, B, recordMem(g), {ra + kRecordMemClock, 2},
                 {rb + kRecordMemClock, 2}, WordMhz, RecordWords(A), RecordWords(B));
-        col.raw(A, B, {"record_core_word", "record's core clock word", g}, {ra + kRecordCoreClock, 2},
+        col.raw(A, B, recordCore(g), {ra + kRecordCoreClock, 2},
                 {rb + kRecordCoreClock, 2}, WordMhz, RecordWords(A), RecordWords(B));
     }
     // The headers the list search recognised: the lists follow them.
@@ -354,22 +630,41 @@ void CompareTables(const Side& A, const Side& B, Collector& col) {
 
 // "2 strings at 0x0800, 0x080D": where an area's strings lie.
 std::string LayoutText(const std::vector<InfoDecoded::StringAt>& at) {
-    std::string s = Count(static_cast<long long>(at.size()), "string", "strings");
-    for (size_t k = 0; k < at.size(); ++k) s += (k == 0 ? " at " : ", ") + Offset(at[k].offset);
+    std::string s;
+    PutCount(s, static_cast<long long>(at.size()), "string", "strings");
+    for (size_t k = 0; k < at.size(); ++k) {
+        s += k == 0 ? " at " : ", ";
+        PutOffset(s, at[k].offset);
+    }
     return s;
 }
 
-// An info area's field: "info.area1.lines[0]", "info area 1, line 1"; "info.area2.layout".
+// An info area's field: "info.area1.lines[0]", "info area 1, line 1"; "info.area2.layout". The
+// names of each line a comparison lists are made the first time and kept for the program's run
+// (an area holds at most some thousands of lines).
 struct InfoName {
     int area;
     int line;           // -1: the area's layout
     int group = -1;
-    std::string keyText() const {
-        return "info.area" + std::to_string(area) + (line < 0 ? ".layout" : ".lines[" + std::to_string(line) + "]");
+
+    struct Names {
+        std::string key, label;
+    };
+    const Names& names() const {
+        static const Names layout[2] = {{"info.area1.layout", "info area 1 layout"},
+                                        {"info.area2.layout", "info area 2 layout"}};
+        if (line < 0) return layout[area - 1];
+        static std::mutex lock;
+        static std::deque<Names> lines[2];  // a deque keeps its elements in place as it grows
+        const std::lock_guard<std::mutex> hold(lock);
+        std::deque<Names>& made = lines[area - 1];
+        for (size_t k = made.size(); k <= static_cast<size_t>(line); ++k)
+            made.push_back({"info.area" + std::to_string(area) + ".lines[" + std::to_string(k) + "]",
+                            "info area " + std::to_string(area) + ", line " + std::to_string(k + 1)});
+        return made[static_cast<size_t>(line)];
     }
-    std::string labelText() const {
-        return "info area " + std::to_string(area) + (line < 0 ? " layout" : ", line " + std::to_string(line + 1));
-    }
+    const char* keyText() const { return names().key.c_str(); }
+    const char* labelText() const { return names().label.c_str(); }
 };
 
 bool SameOffsets(const std::vector<InfoDecoded::StringAt>& a, const std::vector<InfoDecoded::StringAt>& b) {
@@ -555,28 +850,15 @@ void CompareChecksums(const Side& A, const Side& B, Comparison& c) {
 }
 
 // One bit a byte over the length both images have: set where the images differ and nothing
-// has told the byte yet. Equal runs (most of two images) are passed over a block at a time,
-// and differing blocks are read a word at a time.
+// has told the byte yet, with one bit a word that says the word may hold a set bit. Equal runs
+// (most of two images) are passed over a block at a time, and differing blocks are read a word
+// at a time; the search for the next set bit passes over empty words 64 at a time.
 class OpenBytes {
 public:
-    OpenBytes(const uint8_t* a, const uint8_t* b, int n) : n_(n), w_(static_cast<size_t>(n + 63) / 64, 0) {
-        for (int i = 0; i < n; i += 64) {
-            const int len = std::min(64, n - i);
-            if (std::memcmp(a + i, b + i, static_cast<size_t>(len)) == 0) continue;
-            uint64_t bits = 0;
-            for (int k = 0; k < len; k += 8) {
-                uint64_t x = 0, y = 0;
-                const int m = std::min(8, len - k);
-                std::memcpy(&x, a + i + k, static_cast<size_t>(m));
-                std::memcpy(&y, b + i + k, static_cast<size_t>(m));
-                bits |= NonZeroBytes(x ^ y) << k;
-            }
-            w_[static_cast<size_t>(i / 64)] = bits;
-        }
-    }
+    OpenBytes(const uint8_t* a, const uint8_t* b, int n) : n_(std::clamp(n, 0, kImageBufSize)) { build(a, b); }
     long long count() const {
         long long n = 0;
-        for (uint64_t w : w_) n += std::popcount(w);
+        for (int w = nextWord(0); w < kWords; w = nextWord(w + 1)) n += std::popcount(w_[static_cast<size_t>(w)]);
         return n;
     }
     bool test(int i) const { return i >= 0 && i < n_ && (w_[static_cast<size_t>(i / 64)] >> (i % 64) & 1) != 0; }
@@ -599,19 +881,61 @@ public:
         if (i >= 0 && i < n_) w_[static_cast<size_t>(i / 64)] &= ~(uint64_t{1} << (i % 64));
     }
     void set(int i) {
-        if (i >= 0 && i < n_) w_[static_cast<size_t>(i / 64)] |= uint64_t{1} << (i % 64);
+        if (i < 0 || i >= n_) return;
+        w_[static_cast<size_t>(i / 64)] |= uint64_t{1} << (i % 64);
+        mark(i / 64);
     }
     // The first place from i on whose bit is set (clear), or the length.
     int next(int i, bool set) const {
         while (i < n_) {
-            const uint64_t w = (set ? w_[static_cast<size_t>(i / 64)] : ~w_[static_cast<size_t>(i / 64)]) >> (i % 64);
+            const int wi = i / 64;
+            if (set && !marked(wi)) {
+                const int w = nextWord(wi + 1);
+                if (w >= kWords) return n_;
+                i = w * 64;
+                continue;
+            }
+            const uint64_t w = (set ? w_[static_cast<size_t>(wi)] : ~w_[static_cast<size_t>(wi)]) >> (i % 64);
             if (w != 0) return std::min(n_, i + std::countr_zero(w));
-            i = (i / 64 + 1) * 64;
+            i = (wi + 1) * 64;
         }
         return n_;
     }
 
 private:
+    static constexpr int kChunk = 4096;
+    static constexpr int kWords = kImageBufSize / 64;
+
+    // Sets the bits where a and b differ: equal images are passed over with one compare, then
+    // blocks of kChunk, and a differing block is read a word at a time. Kept out of line: a fuzz
+    // build leaves its loops out of coverage tracing by the class's name (a compare per word of
+    // the image tells the fuzzer nothing), which inlined into its caller they would not be.
+    [[gnu::noinline]] void build(const uint8_t* a, const uint8_t* b) {
+        if (n_ == 0 || std::memcmp(a, b, static_cast<size_t>(n_)) == 0) return;
+        for (int c = 0; c < n_; c += kChunk) {
+            const int chunk = std::min(kChunk, n_ - c);
+            if (std::memcmp(a + c, b + c, static_cast<size_t>(chunk)) == 0) continue;
+            for (int i = c; i < c + chunk; i += 64) {
+                const int len = std::min(64, n_ - i);
+                uint64_t bits = 0;
+                for (int k = 0; k < len; k += 8) {
+                    uint64_t x = 0, y = 0;
+                    if (len - k >= 8) {
+                        std::memcpy(&x, a + i + k, 8);
+                        std::memcpy(&y, b + i + k, 8);
+                    } else {
+                        std::memcpy(&x, a + i + k, static_cast<size_t>(len - k));
+                        std::memcpy(&y, b + i + k, static_cast<size_t>(len - k));
+                    }
+                    bits |= NonZeroBytes(x ^ y) << k;
+                }
+                if (bits == 0) continue;
+                w_[static_cast<size_t>(i / 64)] = bits;
+                mark(i / 64);
+            }
+        }
+    }
+
     // Bit j set where byte j of x is not 0.
     static uint64_t NonZeroBytes(uint64_t x) {
         x |= x >> 4;
@@ -619,9 +943,21 @@ private:
         x |= x >> 1;
         return ((x & 0x0101010101010101) * 0x0102040810204080) >> 56;
     }
+    void mark(int w) { marks_[static_cast<size_t>(w / 64)] |= uint64_t{1} << (w % 64); }
+    bool marked(int w) const { return (marks_[static_cast<size_t>(w / 64)] >> (w % 64) & 1) != 0; }
+    // The first marked word from w on, or kWords.
+    int nextWord(int w) const {
+        while (w < kWords) {
+            const uint64_t m = marks_[static_cast<size_t>(w / 64)] >> (w % 64);
+            if (m != 0) return w + std::countr_zero(m);
+            w = (w / 64 + 1) * 64;
+        }
+        return kWords;
+    }
 
     int n_;
-    std::vector<uint64_t> w_;
+    std::array<uint64_t, kWords> w_{};
+    std::array<uint64_t, kWords / 64> marks_{};
 };
 
 // Gives every differing byte to the first thing that holds it: the checksum byte its own,
@@ -631,33 +967,45 @@ void Account(const Side& A, const Side& B, Comparison& c) {
     const uint8_t* pa = A.data();
     const uint8_t* pb = B.data();
     OpenBytes open(pa, pb, common);
-    c.totals.bytes_differ = open.count() + c.beyond_bytes;
+    const long long differ = open.count();
+    c.totals.bytes_differ = differ + c.beyond_bytes;
+    // The same files: as long, no byte differs within the image's bytes or past them.
+    c.same_bytes = A.file_size == B.file_size && A.length == B.length && differ == 0 && c.beyond_ranges == 0 &&
+                   !c.beyond_in_part;
     // The checksum bytes that differ; the checksum byte tells them, and a field or font code
     // that differs in nothing else is not listed (it would tell the same byte a second time).
     std::vector<int> sums;
     if (c.checksum_differs)
         for (int at : {c.checksum_a.offset, c.checksum_b.offset})
             if (open.test(at)) sums.push_back(at);
-    // True when the only differing bytes in the spans are checksum bytes (and there is one).
-    auto onlySums = [&](std::initializer_list<const Spans*> lists) {
+    // True when the spans (of A, of B) hold a checksum byte and no other differing byte. Whether
+    // they hold one is looked at first: most do not.
+    struct Run {
+        const Span* spans;
+        size_t n;
+    };
+    auto onlySums = [&](Run a, Run b) {
+        bool holds = false;
+        for (int at : sums)
+            for (const Run& r : {a, b})
+                for (size_t i = 0; i < r.n; ++i)
+                    holds = holds || (at >= r.spans[i].offset && at < r.spans[i].offset + r.spans[i].length);
+        if (!holds) return false;
         for (int at : sums) open.clear(at);
         bool others = false;
-        for (const Spans* spans : lists)
-            for (const Span& s : *spans) others = others || open.count(s) > 0;
+        for (const Run& r : {a, b})
+            for (size_t i = 0; i < r.n; ++i) others = others || open.count(r.spans[i]) > 0;
         for (int at : sums) open.set(at);
-        if (others) return false;
-        for (int at : sums)
-            for (const Spans* spans : lists)
-                for (const Span& s : *spans)
-                    if (at >= s.offset && at < s.offset + s.length) return true;
-        return false;
+        return !others;
     };
     if (!sums.empty()) {
-        std::erase_if(c.fields, [&](const FieldDifference& f) { return f.in_a && f.in_b && onlySums({&f.at_a, &f.at_b}); });
+        std::erase_if(c.fields, [&](const FieldDifference& f) {
+            return f.in_a && f.in_b && onlySums({f.at_a.data(), f.at_a.size()}, {f.at_b.data(), f.at_b.size()});
+        });
         for (FontDifference& f : c.fonts)
             std::erase_if(f.codes, [&](int code) {
-                const Spans a{{f.at_a + code * f.height, f.height}}, b{{f.at_b + code * f.height, f.height}};
-                return onlySums({&a, &b});
+                const Span a{f.at_a + code * f.height, f.height}, b{f.at_b + code * f.height, f.height};
+                return onlySums({&a, 1}, {&b, 1});
             });
         std::erase_if(c.fonts, [](const FontDifference& f) { return f.codes.empty(); });
     }
@@ -669,7 +1017,10 @@ void Account(const Side& A, const Side& B, Comparison& c) {
     for (FontDifference& f : c.fonts)
         for (int code : f.codes)
             f.bytes += open.take({f.at_a + code * f.height, f.height}) + open.take({f.at_b + code * f.height, f.height});
-    // What is left, range by range.
+    // What is left, range by range (counted first, to make room for them at once).
+    size_t ranges = 0;
+    for (int i = open.next(0, true); i < common; i = open.next(open.next(i, false), true)) ++ranges;
+    c.other.reserve(ranges);
     for (int i = open.next(0, true); i < common; i = open.next(i, true)) {
         const int end = open.next(i, false);
         OtherRange r{{i, end - 1}, {}, {}};
@@ -698,7 +1049,7 @@ void AddNotes(Comparison& c) {
         // Offsets with 4 digits, or as many as the longer file needs.
         const long long common = std::min(c.a.file_size, c.b.file_size), longer = std::max(c.a.file_size, c.b.file_size);
         const int digits = longer > kImageBufSize ? 6 : 4;
-        auto at = [digits](long long o) { return Hex(static_cast<uint64_t>(o), digits); };
+        auto at = [digits](long long o) { return HexText(static_cast<uint64_t>(o), digits); };
         std::string n = "lengths differ: A has " + GroupedNumber(c.a.file_size) + " bytes, B " +
                         GroupedNumber(c.b.file_size) + "; compared as far as both go";
         if (common > 0) n += " (" + at(0) + "–" + at(common - 1) + ")";
@@ -712,7 +1063,7 @@ void AddNotes(Comparison& c) {
         const char* who = s == &c.a ? "A" : "B";
         const std::string why = s->reason == "signature" ? "it does not begin with the bytes 55 AA"
                                 : s->reason == "length"  ? "its length byte gives more than 65,536 bytes"
-                                                         : "device id " + Hex(s->device_id, 4) +
+                                                         : "device id " + HexText(s->device_id, 4) +
                                                                " is not a GeForce 256, GeForce2 or GeForce3";
         c.notes.push_back(std::string(who) + " is not a supported image (" + why +
                           "): its groups, settings and info areas are not compared");
@@ -729,56 +1080,73 @@ void AddNotes(Comparison& c) {
     }
 }
 
-// Ascending numbers as runs: "0–3, 7" (each number as name gives it).
-std::string RunsText(const std::vector<int>& v, const std::function<std::string(int)>& name) {
-    std::string s;
-    for (size_t i = 0; i < v.size();) {
-        size_t j = i;
-        while (j + 1 < v.size() && v[j + 1] == v[j] + 1) ++j;
-        if (!s.empty()) s += ", ";
-        s += name(v[i]);
-        if (j > i) s += "–" + name(v[j]);
-        i = j + 1;
+// The values of folded fields (each member's value on one side) as their least and greatest:
+// "200.00–200.15 MHz". Of values that read as the same number the first stands for the least
+// and the last for the greatest.
+void PutValueRange(std::string& t, const Comparison& c, const std::vector<size_t>& members, bool sideB) {
+    auto value = [&](size_t m) -> const std::string& { return sideB ? c.fields[m].b : c.fields[m].a; };
+    size_t lo = members[0], hi = members[0];
+    double least = std::strtod(value(lo).c_str(), nullptr), greatest = least;
+    for (size_t k = 1; k < members.size(); ++k) {
+        const double x = std::strtod(value(members[k]).c_str(), nullptr);
+        if (x < least) {
+            least = x;
+            lo = members[k];
+        }
+        if (!(x < greatest)) {
+            greatest = x;
+            hi = members[k];
+        }
     }
-    return s;
-}
-
-// The values of folded fields as their least and greatest: "200.00–200.15 MHz".
-std::string ValueRange(std::vector<std::string> values) {
-    auto number = [](const std::string& s) { return std::strtod(s.c_str(), nullptr); };
-    std::stable_sort(values.begin(), values.end(),
-                     [&](const std::string& x, const std::string& y) { return number(x) < number(y); });
-    const std::string &lo = values.front(), &hi = values.back();
-    if (lo == hi) return lo;
+    const std::string_view l = value(lo), h = value(hi);
+    if (l == h) {
+        t += l;
+        return;
+    }
     // A unit both share is said once.
-    const size_t ul = lo.rfind(' '), uh = hi.rfind(' ');
-    if (ul != std::string::npos && uh != std::string::npos && lo.substr(ul) == hi.substr(uh))
-        return lo.substr(0, ul) + "–" + hi;
-    return lo + "–" + hi;
+    const size_t ul = l.rfind(' '), uh = h.rfind(' ');
+    t += ul != std::string_view::npos && uh != std::string_view::npos && l.substr(ul) == h.substr(uh) ? l.substr(0, ul) : l;
+    t += "–";
+    t += h;
 }
 
-// "at 0x070C, 2 bytes", or where each image holds it.
-std::string WhereText(const Spans& a, const Spans& b) {
-    if (a.empty() && b.empty()) return "";
-    if (b.empty()) return "at " + SpansText(a);
-    if (a.empty() || a == b) return "at " + SpansText(b);
-    return "A at " + SpansText(a) + "; B at " + SpansText(b);
+// "at 0x070C, 2 bytes", or where each image holds it; nothing when neither holds a span.
+void PutWhere(std::string& t, const Span* a, size_t na, const Span* b, size_t nb) {
+    if (na == 0 && nb == 0) return;
+    if (nb == 0) {
+        t += "at ";
+        PutSpans(t, a, na);
+    } else if (na == 0 || std::equal(a, a + na, b, b + nb)) {
+        t += "at ";
+        PutSpans(t, b, nb);
+    } else {
+        t += "A at ";
+        PutSpans(t, a, na);
+        t += "; B at ";
+        PutSpans(t, b, nb);
+    }
 }
 
 // A field's line, with its end, appended to t.
-void AddFieldLine(std::string& t, const std::string& label, bool inA, bool inB, const std::string& a,
-                  const std::string& b, const Spans& atA, const Spans& atB) {
+void AddFieldLine(std::string& t, std::string_view label, bool inA, bool inB, std::string_view a, std::string_view b,
+                  const Span* atA, size_t nA, const Span* atB, size_t nB) {
     t += label;
     if (inA && inB) {
-        const std::string where = WhereText(atA, atB);
         t.append(": A ").append(a).append(", B ").append(b);
-        if (!where.empty()) t.append(" (").append(where).append(")");
+        if (nA > 0 || nB > 0) {
+            t += " (";
+            PutWhere(t, atA, nA, atB, nB);
+            t += ')';
+        }
         t += '\n';
         return;
     }
-    const std::string where = inA ? WhereText(atA, {}) : WhereText({}, atB);
     t.append(": only in ").append(inA ? "A" : "B").append(" (").append(inA ? a : b);
-    if (!where.empty()) t.append(", ").append(where);
+    if (inA ? nA > 0 : nB > 0) {
+        t += ", ";
+        if (inA) PutWhere(t, atA, nA, nullptr, 0);
+        else PutWhere(t, nullptr, 0, atB, nB);
+    }
     t.append("); ").append(inA ? "B" : "A").append(" does not hold it\n");
 }
 
@@ -789,11 +1157,22 @@ struct FieldLineOf {
     std::vector<size_t> members;  // empty for a field on its own
 };
 
+// What a group's field is, without its group: "core_mhz" of "groups[3].core_mhz".
+std::string_view GroupFieldWhat(const FieldDifference& f) {
+    const std::string_view k(f.key);
+    return k.substr(k.find('.') + 1);
+}
+
 // The lines of the field list; all lists each field on its own line.
 std::vector<FieldLineOf> FieldLines(const Comparison& c, bool all) {
     std::vector<FieldLineOf> lines;
     lines.reserve(c.fields.size());
-    // A group's field by what it is and which images hold it.
+    if (all) {
+        for (size_t i = 0; i < c.fields.size(); ++i) lines.push_back({i, {}});
+        return lines;
+    }
+    // A group's field by what it is and which images hold it; each group's field is looked up
+    // once.
     struct Fold {
         std::string_view what;
         bool in_a, in_b;
@@ -801,23 +1180,25 @@ std::vector<FieldLineOf> FieldLines(const Comparison& c, bool all) {
         size_t line = SIZE_MAX;
     };
     std::vector<Fold> folds;
-    auto what = [](const FieldDifference& f) { return std::string_view(f.key).substr(f.key.find('.') + 1); };
-    auto fold = [&](const FieldDifference& f) -> Fold& {
-        const std::string_view w = what(f);
-        for (Fold& x : folds)
-            if (x.what == w && x.in_a == f.in_a && x.in_b == f.in_b) return x;
-        return folds.emplace_back(Fold{w, f.in_a, f.in_b});
-    };
-    if (!all)
-        for (const FieldDifference& f : c.fields)
-            if (f.group >= 0) ++fold(f).count;
+    std::vector<size_t> foldOf(c.fields.size(), SIZE_MAX);
     for (size_t i = 0; i < c.fields.size(); ++i) {
         const FieldDifference& f = c.fields[i];
-        if (all || f.group < 0 || fold(f).count < 2) {
+        if (f.group < 0) continue;
+        const std::string_view w = GroupFieldWhat(f);
+        size_t k = 0;
+        while (k < folds.size() && !(folds[k].in_a == f.in_a && folds[k].in_b == f.in_b &&
+                                     folds[k].what.size() == w.size() && folds[k].what == w))
+            ++k;
+        if (k == folds.size()) folds.push_back(Fold{w, f.in_a, f.in_b});
+        ++folds[k].count;
+        foldOf[i] = k;
+    }
+    for (size_t i = 0; i < c.fields.size(); ++i) {
+        if (foldOf[i] == SIZE_MAX || folds[foldOf[i]].count < 2) {
             lines.push_back({i, {}});
             continue;
         }
-        Fold& x = fold(f);
+        Fold& x = folds[foldOf[i]];
         if (x.line == SIZE_MAX) {
             x.line = lines.size();
             lines.push_back({i, {}});
@@ -827,98 +1208,108 @@ std::vector<FieldLineOf> FieldLines(const Comparison& c, bool all) {
     return lines;
 }
 
-// A folded line: the groups' label ("groups 0–15 core clock"), each image's values as their
-// least and greatest, and where they lie.
+// A folded line's label: "groups 0–15 core clock" (a group's label is "group 3 core clock").
+void PutFoldedLabel(std::string& t, const Comparison& c, const std::vector<size_t>& members) {
+    const FieldDifference& first = c.fields[members[0]];
+    std::vector<int> groups;
+    groups.reserve(members.size());
+    for (size_t m : members) groups.push_back(c.fields[m].group);
+    t += "groups ";
+    PutRuns(t, groups, false);
+    t += ' ';
+    const size_t own = std::string_view("group ").size() + std::to_string(first.group).size() + 1;
+    t += std::string_view(first.label).substr(own);
+}
+
+// A folded line's places in each image: those of its members.
+void FoldedSpans(const Comparison& c, const std::vector<size_t>& members, SpanBuffer& a, SpanBuffer& b) {
+    for (size_t m : members) {
+        a.add(c.fields[m].at_a.data(), c.fields[m].at_a.size());
+        b.add(c.fields[m].at_b.data(), c.fields[m].at_b.size());
+    }
+}
+
+// A folded line as ShownFields gives it.
 ShownField Folded(const Comparison& c, const std::vector<size_t>& members) {
     const FieldDifference& first = c.fields[members[0]];
-    ShownField s{"groups[*]." + first.key.substr(first.key.find('.') + 1), "", first.in_a, first.in_b, "", "", {}, {}, 0,
+    ShownField s{"groups[*]." + std::string(GroupFieldWhat(first)), "", first.in_a, first.in_b, "", "", {}, {}, 0,
                  {}, members};
-    std::vector<std::string> a, b;
     for (size_t m : members) {
         const FieldDifference& f = c.fields[m];
         s.groups.push_back(f.group);
         s.at_a.insert(s.at_a.end(), f.at_a.begin(), f.at_a.end());
         s.at_b.insert(s.at_b.end(), f.at_b.begin(), f.at_b.end());
         s.bytes += f.bytes;
-        a.push_back(f.a);
-        b.push_back(f.b);
     }
-    const std::string own = "group " + std::to_string(first.group) + " ";
-    s.label = "groups " + RunsText(s.groups, [](int g) { return std::to_string(g); }) + " " + first.label.substr(own.size());
-    if (s.in_a) s.a = ValueRange(a);
-    if (s.in_b) s.b = ValueRange(b);
+    PutFoldedLabel(s.label, c, members);
+    if (s.in_a) PutValueRange(s.a, c, members, false);
+    if (s.in_b) PutValueRange(s.b, c, members, true);
     return s;
+}
+
+// "7 fields, 254 font codes, 3 other ranges, 9,880 bytes differ", appended to t.
+void PutTotals(std::string& t, const Comparison& c) {
+    const CompareTotals& n = c.totals;
+    auto part = [&t](long long k, const char* one, const char* many) {
+        if (k <= 0) return;
+        PutCount(t, k, one, many);
+        t += ", ";
+    };
+    part(n.fields, "field", "fields");
+    part(n.font_codes, "font code", "font codes");
+    part(n.other_ranges, "other range", "other ranges");
+    part(n.past_ranges, "range past the first 65,536 bytes", "ranges past the first 65,536 bytes");
+    PutGrouped(t, n.bytes_differ);
+    t += n.bytes_differ == 1 ? " byte differs" : " bytes differ";
+    if (c.beyond_in_part) t += " (past the first 65,536 bytes compared only in part)";
+    if (n.only_in_a > 0) {
+        t += "; ";
+        PutCount(t, n.only_in_a, "byte", "bytes");
+        t += " only in A";
+    }
+    if (n.only_in_b > 0) {
+        t += "; ";
+        PutCount(t, n.only_in_b, "byte", "bytes");
+        t += " only in B";
+    }
 }
 
 }  // namespace
 
 std::string GroupedNumber(long long n) {
-    std::string s = std::to_string(n < 0 ? -n : n);
-    for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(static_cast<size_t>(i), ",");
-    return n < 0 ? "-" + s : s;
+    std::string s;
+    PutGrouped(s, n);
+    return s;
 }
 
 std::string Count(long long n, const std::string& singular, const std::string& plural) {
-    return GroupedNumber(n) + " " + (n == 1 ? singular : plural);
+    std::string s;
+    PutCount(s, n, singular.c_str(), plural.c_str());
+    return s;
 }
 
 std::string RangeText(const ByteRange& r) {
-    const int n = r.bytes();
-    std::string s = Offset(r.first);
-    if (n > 1) s += "–" + Offset(r.last);
-    return s + ", " + Count(n, "byte", "bytes");
+    std::string s;
+    PutRange(s, r);
+    return s;
 }
 
 std::string SpansText(const std::vector<Span>& spans) {
-    if (spans.size() == 1 && spans[0].length > 0) return Offset(spans[0].offset) + ", " + Count(spans[0].length, "byte", "bytes");
-    Spans s;
-    for (const Span& x : spans)
-        if (x.length > 0) s.push_back(x);
-    std::sort(s.begin(), s.end(), [](const Span& x, const Span& y) { return x.offset < y.offset; });
-    Spans m;
-    for (const Span& x : s) {
-        if (!m.empty() && x.offset <= m.back().offset + m.back().length)
-            m.back().length = std::max(m.back().length, x.offset + x.length - m.back().offset);
-        else
-            m.push_back(x);
-    }
-    if (m.empty()) return "";
-    const bool same = std::all_of(m.begin(), m.end(), [&](const Span& x) { return x.length == m[0].length; });
-    if (m.size() == 1) return Offset(m[0].offset) + ", " + Count(m[0].length, "byte", "bytes");
-    if (m.size() > 4) {
-        long long total = 0;
-        for (const Span& x : m) total += x.length;
-        const std::string range = " from " + Offset(m.front().offset) + " to " + Offset(m.back().offset);
-        if (same) return GroupedNumber(static_cast<long long>(m.size())) + " places of " +
-                         Count(m[0].length, "byte", "bytes") + range;
-        return GroupedNumber(static_cast<long long>(m.size())) + " places, " + Count(total, "byte", "bytes") +
-               " in all," + range;
-    }
-    std::string t;
-    for (const Span& x : m) {
-        if (!t.empty()) t += same ? ", " : "; ";
-        t += Offset(x.offset);
-        if (!same) t += ", " + Count(x.length, "byte", "bytes");
-    }
-    if (same) t += ", " + GroupedNumber(m[0].length) + (m[0].length == 1 ? " byte each" : " bytes each");
-    return t;
+    std::string s;
+    PutSpans(s, spans.data(), spans.size());
+    return s;
 }
 
 std::string HexBytes(const std::vector<uint8_t>& bytes, int total) {
     std::string s;
-    for (size_t i = 0; i < bytes.size() && i < static_cast<size_t>(OtherRange::kShown); ++i) {
-        char b[4];
-        std::snprintf(b, sizeof b, "%02X", bytes[i]);
-        if (!s.empty()) s += " ";
-        s += b;
-    }
-    if (total > static_cast<int>(std::min<size_t>(bytes.size(), OtherRange::kShown))) s += " …";
+    PutHexBytes(s, bytes, total);
     return s;
 }
 
 std::string CodesText(const std::vector<int>& codes) {
-    const std::string s = RunsText(codes, [](int c) { return Hex(static_cast<unsigned>(c), 2); });
-    return s + " (" + Count(static_cast<long long>(codes.size()), "code", "codes") + ")";
+    std::string s;
+    PutCodes(s, codes);
+    return s;
 }
 
 bool ReadCompareSource(const std::string& path, CompareSource* out, std::string* why) {
@@ -1077,9 +1468,6 @@ Comparison CompareImages(const CompareInput& a, const CompareInput& b) {
     CompareFonts(A, B, c);
     CompareChecksums(A, B, c);
     CompareBeyond(A, B, c);
-    c.same_bytes = A.file_size == B.file_size && A.length == B.length &&
-                   std::memcmp(A.data(), B.data(), static_cast<size_t>(A.length)) == 0 && c.beyond_ranges == 0 &&
-                   !c.beyond_in_part;
     Account(A, B, c);
     return c;
 }
@@ -1102,84 +1490,114 @@ std::vector<ShownField> ShownFields(const Comparison& c, bool all) {
 }
 
 std::string TotalsText(const Comparison& c) {
-    const CompareTotals& t = c.totals;
     std::string s;
-    auto part = [&s](int n, const char* one, const char* many) {
-        if (n > 0) s += Count(n, one, many) + ", ";
-    };
-    part(t.fields, "field", "fields");
-    part(t.font_codes, "font code", "font codes");
-    part(t.other_ranges, "other range", "other ranges");
-    if (t.past_ranges > 0)
-        s += Count(t.past_ranges, "range past the first 65,536 bytes", "ranges past the first 65,536 bytes") + ", ";
-    s += GroupedNumber(t.bytes_differ) + (t.bytes_differ == 1 ? " byte differs" : " bytes differ");
-    if (c.beyond_in_part) s += " (past the first 65,536 bytes compared only in part)";
-    if (t.only_in_a > 0) s += "; " + Count(t.only_in_a, "byte", "bytes") + " only in A";
-    if (t.only_in_b > 0) s += "; " + Count(t.only_in_b, "byte", "bytes") + " only in B";
+    PutTotals(s, c);
     return s;
 }
 
 std::string ComparisonText(const Comparison& c, bool all) {
     std::string t;
-    auto line = [&t](const std::string& s) {
-        t += s;
-        t += '\n';
-    };
+    // Room for the lines of two unlike images at once.
+    t.reserve(256 + 96 * (c.notes.size() + c.fields.size() + c.fonts.size() +
+                          std::min(c.other.size(), all ? c.other.size() : kOtherRangesShown)));
     for (const CompareSide* s : {&c.a, &c.b}) {
-        std::string d = std::string(s == &c.a ? "A: " : "B: ") + s->name + " (";
-        if (s->supported)
-            d += std::string(GenerationName(s->generation)) + ", " + (s->newer_layout ? "newer" : "older") + " layout, ";
-        else
-            d += "not supported, ";
-        d += Count(s->length, "byte", "bytes") + ")";
-        line(d);
+        t += s == &c.a ? "A: " : "B: ";
+        t += s->name;
+        t += " (";
+        if (s->supported) t.append(GenerationName(s->generation)).append(", ").append(s->newer_layout ? "newer" : "older").append(" layout, ");
+        else t += "not supported, ";
+        PutCount(t, s->length, "byte", "bytes");
+        t += ")\n";
     }
     if (c.same_bytes) {
-        line("The two files are the same, byte for byte.");
+        t += "The two files are the same, byte for byte.\n";
         return t;
     }
-    for (const std::string& n : c.notes) line(n);
+    for (const std::string& n : c.notes) t.append(n).append("\n");
+    std::string label, a, b;  // a folded line's, made in place for each
     for (const FieldLineOf& line : FieldLines(c, all)) {
         if (!line.members.empty()) {
-            const ShownField f = Folded(c, line.members);
-            AddFieldLine(t, f.label, f.in_a, f.in_b, f.a, f.b, f.at_a, f.at_b);
+            const FieldDifference& first = c.fields[line.members[0]];
+            label.clear();
+            a.clear();
+            b.clear();
+            PutFoldedLabel(label, c, line.members);
+            if (first.in_a) PutValueRange(a, c, line.members, false);
+            if (first.in_b) PutValueRange(b, c, line.members, true);
+            SpanBuffer atA, atB;
+            FoldedSpans(c, line.members, atA, atB);
+            AddFieldLine(t, label, first.in_a, first.in_b, a, b, atA.data(), atA.size(), atB.data(), atB.size());
             continue;
         }
         const FieldDifference& f = c.fields[line.field];
-        AddFieldLine(t, f.label, f.in_a, f.in_b, f.a, f.b, f.at_a, f.at_b);
+        AddFieldLine(t, f.label, f.in_a, f.in_b, f.a, f.b, f.at_a.data(), f.at_a.size(), f.at_b.data(), f.at_b.size());
     }
-    if (c.font_block_a >= 0 && c.font_block_b < 0)
-        line("text-mode fonts: only in A (at " + Offset(c.font_block_a) + "); none found in B");
-    else if (c.font_block_b >= 0 && c.font_block_a < 0)
-        line("text-mode fonts: only in B (at " + Offset(c.font_block_b) + "); none found in A");
+    if ((c.font_block_a >= 0) != (c.font_block_b >= 0)) {
+        const bool inA = c.font_block_a >= 0;
+        t.append("text-mode fonts: only in ").append(inA ? "A" : "B").append(" (at ");
+        PutOffset(t, inA ? c.font_block_a : c.font_block_b);
+        t.append("); none found in ").append(inA ? "B" : "A").append("\n");
+    }
     for (const FontDifference& f : c.fonts) {
-        const std::string glyph = Count(f.height, "byte", "bytes") + " a code";
-        line(std::to_string(f.height) + "-row font: codes " + CodesText(f.codes) +
-             (f.at_a == f.at_b ? " (font at " + Offset(f.at_a) + ", " + glyph + ")"
-                               : " (A's font at " + Offset(f.at_a) + ", B's at " + Offset(f.at_b) + ", " + glyph + ")"));
+        t += std::to_string(f.height);
+        t += "-row font: codes ";
+        PutCodes(t, f.codes);
+        if (f.at_a == f.at_b) {
+            t += " (font at ";
+            PutOffset(t, f.at_a);
+        } else {
+            t += " (A's font at ";
+            PutOffset(t, f.at_a);
+            t += ", B's at ";
+            PutOffset(t, f.at_b);
+        }
+        t += ", ";
+        PutCount(t, f.height, "byte", "bytes");
+        t += " a code)\n";
     }
     if (c.checksum_differs) {
-        auto sum = [](const ChecksumByte& s) {
-            if (s.offset < 0) return std::string("none");
-            return Hex(s.value, 2) + " at " + Offset(s.offset) + (s.right ? " (right)" : " (wrong)");
+        auto sum = [&t](const ChecksumByte& s) {
+            if (s.offset < 0) {
+                t += "none";
+                return;
+            }
+            PutHex(t, s.value, 2);
+            t += " at ";
+            PutOffset(t, s.offset);
+            t += s.right ? " (right)" : " (wrong)";
         };
-        line("checksum byte: A " + sum(c.checksum_a) + ", B " + sum(c.checksum_b));
+        t += "checksum byte: A ";
+        sum(c.checksum_a);
+        t += ", B ";
+        sum(c.checksum_b);
+        t += '\n';
     }
     const size_t shown = all ? c.other.size() : std::min(c.other.size(), kOtherRangesShown);
     for (size_t i = 0; i < shown; ++i) {
         const OtherRange& r = c.other[i];
-        line("other bytes: " + RangeText(r) + ": A " + HexBytes(r.a, r.bytes()) + ", B " + HexBytes(r.b, r.bytes()));
+        t += "other bytes: ";
+        PutRange(t, r);
+        t += ": A ";
+        PutHexBytes(t, r.a, r.bytes());
+        t += ", B ";
+        PutHexBytes(t, r.b, r.bytes());
+        t += '\n';
     }
     if (shown < c.other.size()) {
         long long rest = 0;
         for (size_t i = shown; i < c.other.size(); ++i) rest += c.other[i].bytes();
         const long long n = static_cast<long long>(c.other.size() - shown);
-        line("… and " + GroupedNumber(n) + (n == 1 ? " more range" : " more ranges") + " of other bytes (" +
-             Count(rest, "byte", "bytes") + ") left out; tarnell-cli diff --all lists them");
+        t += "… and ";
+        PutGrouped(t, n);
+        t += n == 1 ? " more range" : " more ranges";
+        t += " of other bytes (";
+        PutCount(t, rest, "byte", "bytes");
+        t += ") left out; tarnell-cli diff --all lists them\n";
     }
     if (c.notes.empty() && c.fields.empty() && c.fonts.empty() && !c.checksum_differs && c.other.empty())
-        line("The images hold the same bytes; the files differ beyond them.");
-    line(TotalsText(c));
+        t += "The images hold the same bytes; the files differ beyond them.\n";
+    PutTotals(t, c);
+    t += '\n';
     return t;
 }
 

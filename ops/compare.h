@@ -59,9 +59,11 @@ struct Span {
 };
 
 // A field the two images show differently, or that one holds and the other not.
+// Its key and label lie in storage that lasts as long as the program: a comparison lists a field
+// by its names, it does not make them anew.
 struct FieldDifference {
-    std::string key;    // the name info --json gives the field: "device_id", "groups[3].core_mhz", ...
-    std::string label;  // as a user names it: "device id", "group 3 core clock"
+    const char* key = "";    // the name info --json gives the field: "device_id", "groups[3].core_mhz", ...
+    const char* label = "";  // as a user names it: "device id", "group 3 core clock"
     bool in_a = true, in_b = true;  // the image holds the field
     std::string a, b;   // the values as shown; empty where the image does not hold the field
     std::vector<Span> at_a, at_b;   // where the field lies in each image

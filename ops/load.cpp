@@ -48,9 +48,9 @@ std::string ImageLoad::reasonText() const {
 }
 
 void PlaceImageBytes(Image& img, const uint8_t* data, size_t count) {
-    img.buff.fill(kLoadFill);
     const size_t n = std::min(count, img.buff.size());
     if (n > 0) std::memcpy(img.buff.data(), data, n);
+    std::fill(img.buff.begin() + static_cast<long>(n), img.buff.end(), kLoadFill);
 }
 
 bool HasRomSignature(const Image& img) { return img.bytes().u16(kRomSignatureWord) == kRomSignature; }
