@@ -32,15 +32,19 @@ void CheckTold(const Comparison& c, bool all) {
     (void)ComparisonText(c, all);
 }
 
-// The bytes that differ among the first n of a and b, counted one by one where a block of 64
+// The bytes that differ among the first n of a and b, counted one by one where a word of 8
 // is not the same in both.
 TARNELL_FUZZ_UNTRACED long long DifferingBytes(const uint8_t* a, const uint8_t* b, size_t n) {
     long long d = 0;
-    for (size_t i = 0; i < n; i += 64) {
-        const size_t len = std::min<size_t>(64, n - i);
-        if (std::memcmp(a + i, b + i, len) == 0) continue;
-        for (size_t k = i; k < i + len; ++k) d += a[k] != b[k];
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + k, 8);
+        std::memcpy(&y, b + k, 8);
+        if (x == y) continue;
+        for (size_t i = k; i < k + 8; ++i) d += a[i] != b[i];
     }
+    for (; k < n; ++k) d += a[k] != b[k];
     return d;
 }
 
@@ -92,8 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Other& other = fixture;
     const bool otherFirst = (laid.in.flags & 0x80) != 0;
     const Comparison c = otherFirst ? CompareImages(other.input, a) : CompareImages(a, other.input);
-    Check(c.totals.bytes_differ == DifferingBytes(bytes, other.bytes.data(), std::min(n, other.bytes.size())));
-    Check(c.same_bytes == (n == other.bytes.size() && (n == 0 || std::memcmp(bytes, other.bytes.data(), n) == 0)));
+    const long long differ = DifferingBytes(bytes, other.bytes.data(), std::min(n, other.bytes.size()));
+    Check(c.totals.bytes_differ == differ);
+    Check(c.same_bytes == (n == other.bytes.size() && differ == 0));
     // The text in its folded form: listed one by one, the many lines of two unlike images are
     // the lines of the comparisons above, only more of them.
     CheckTold(c, false);

@@ -39,6 +39,14 @@ namespace tarnell::fuzz {
 
 using fixtures::Check;
 
+// The sum of n bytes modulo 256, added up one by one here: the targets check the product's
+// checksum with it, not with the product's own sum.
+TARNELL_FUZZ_UNTRACED inline uint8_t PlainByteSum(const uint8_t* bytes, size_t n) {
+    unsigned sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += bytes[i];
+    return static_cast<uint8_t>(sum);
+}
+
 struct Patch {
     size_t offset = 0;
     size_t length = 0;

@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               d2.info.editable1 == d.info.editable1 && d2.info.editable2 == d.info.editable2 &&
               d2.tables.lists_found == d.tables.lists_found);
     CalcCheckSumm(img);
-    if (img.bufsize > 0 && img.bufsize <= kImageBufSize) Check(ByteSum(img) == 0);
+    if (img.bufsize > 0 && img.bufsize <= kImageBufSize)
+        Check(fuzz::PlainByteSum(img.buff.data(), static_cast<size_t>(img.bufsize)) == 0);
     return 0;
 }

@@ -4,6 +4,7 @@
 // both info boxes). Each time only the places the decode
 // located change, nothing outside the buffer, and a finished write-back leaves a zero byte sum
 // over bufsize bytes. Box lines that pass their area's size check always fit that area.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -83,7 +84,8 @@ void WriteBack(const Image& decoded, const Edits& e) {
     const WriteBackResult r = ApplyEdits(img, e);
     Check(r.status != WriteBackResult::NotDecoded);
     Check(MayChange(decoded).onlyInside(img.buff.data(), decoded.buff.data(), kImageBufSize));
-    if (r.status == WriteBackResult::Done && img.bufsize > 0) Check(ByteSum(img) == 0);
+    if (r.status == WriteBackResult::Done && img.bufsize > 0)
+        Check(fuzz::PlainByteSum(img.buff.data(), static_cast<size_t>(std::min(img.bufsize, kImageBufSize))) == 0);
     if (r.status == WriteBackResult::InfoStopped) Check(!r.info.ok && (r.info.area == 1 || r.info.area == 2));
 }
 
