@@ -79,6 +79,17 @@ using Side = CompareInput::Side;
 
 // "0x" and v in capital hexadecimal digits, at least digits of them (as Hex writes it).
 void PutHex(std::string& t, uint64_t v, int digits) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    if (digits == 4 && v <= 0xFFFF) {  // an offset or a word, most of what is written
+        const char b[6] = {'0', 'x', kDigits[v >> 12], kDigits[v >> 8 & 0xF], kDigits[v >> 4 & 0xF], kDigits[v & 0xF]};
+        t.append(b, sizeof b);
+        return;
+    }
+    if (digits == 2 && v <= 0xFF) {  // a byte
+        const char b[4] = {'0', 'x', kDigits[v >> 4], kDigits[v & 0xF]};
+        t.append(b, sizeof b);
+        return;
+    }
     char b[2 + 24];
     int n = 0;
     char d[24];
@@ -157,24 +168,26 @@ void PutHexRun(std::string& t, const uint8_t* bytes, size_t count, int total) {
     if (n > 0) t.append(b + 1, n - 1);
     if (total > static_cast<int>(shown)) t += " …";
 }
-void PutHexBytes(std::string& t, const std::vector<uint8_t>& bytes, int total) {
+void PutHexBytes(std::string& t, const ShownBytes& bytes, int total) {
     PutHexRun(t, bytes.data(), bytes.size(), total);
 }
 
 // Ascending numbers as runs: "0–3, 7", in hex of two digits ("0x41–0x5A") or in decimal.
-void PutRuns(std::string& t, const std::vector<int>& v, bool hex) {
+// The n numbers are at(0) ... at(n - 1).
+template <class At>
+void PutRuns(std::string& t, size_t n, At at, bool hex) {
     auto put = [&t, hex](int x) {
         if (hex) PutHex(t, static_cast<unsigned>(x), 2);
         else t += std::to_string(x);
     };
-    for (size_t i = 0; i < v.size();) {
+    for (size_t i = 0; i < n;) {
         size_t j = i;
-        while (j + 1 < v.size() && v[j + 1] == v[j] + 1) ++j;
+        while (j + 1 < n && at(j + 1) == at(j) + 1) ++j;
         if (i > 0) t += ", ";
-        put(v[i]);
+        put(at(i));
         if (j > i) {
             t += "–";
-            put(v[j]);
+            put(at(j));
         }
         i = j + 1;
     }
@@ -182,7 +195,7 @@ void PutRuns(std::string& t, const std::vector<int>& v, bool hex) {
 
 // Codes as ranges: "0x41–0x5A, 0x61 (27 codes)".
 void PutCodes(std::string& t, const std::vector<int>& codes) {
-    PutRuns(t, codes, true);
+    PutRuns(t, codes.size(), [&codes](size_t k) { return codes[k]; }, true);
     t += " (";
     PutCount(t, static_cast<long long>(codes.size()), "code", "codes");
     t += ')';
@@ -458,23 +471,25 @@ struct Name {
     int group = -1;
     const char* keyText() const { return key; }
     const char* labelText() const { return label; }
+    const char* what = nullptr;  // a group's field: its key within the group
 };
 
 // The names of a group's field for each group, "groups[3].core_mhz" and "group 3 core clock",
 // made once.
 class GroupFieldNames {
 public:
-    GroupFieldNames(const char* key, const char* label) {
+    GroupFieldNames(const char* key, const char* label) : what_(key) {
         for (int g = 0; g < kGroups; ++g) {
             keys_[static_cast<size_t>(g)] = "groups[" + std::to_string(g) + "]." + key;
             labels_[static_cast<size_t>(g)] = "group " + std::to_string(g) + " " + label;
         }
     }
     Name operator()(int g) const {
-        return {keys_[static_cast<size_t>(g)].c_str(), labels_[static_cast<size_t>(g)].c_str(), g};
+        return {keys_[static_cast<size_t>(g)].c_str(), labels_[static_cast<size_t>(g)].c_str(), g, what_};
     }
 
 private:
+    const char* what_;
     std::array<std::string, kGroups> keys_, labels_;
 };
 
@@ -502,6 +517,7 @@ public:
         f.a = std::move(a);
         f.b = std::move(b);
         f.group = name.group;
+        f.group_key = name.what;
         if (inA) f.at_a = spansA();
         if (inB) f.at_b = spansB();
         return true;
@@ -646,6 +662,7 @@ struct InfoName {
     int area;
     int line;           // -1: the area's layout
     int group = -1;
+    const char* what = nullptr;
 
     struct Names {
         std::string key, label;
@@ -903,36 +920,43 @@ public:
     }
 
 private:
-    static constexpr int kChunk = 4096;
+    static constexpr int kChunk = 4096, kBlock = 256;
     static constexpr int kWords = kImageBufSize / 64;
 
-    // Sets the bits where a and b differ: equal images are passed over with one compare, then
-    // blocks of kChunk, and a differing block is read a word at a time. Kept out of line: a fuzz
-    // build leaves its loops out of coverage tracing by the class's name (a compare per word of
-    // the image tells the fuzzer nothing), which inlined into its caller they would not be.
+    // Sets the bits where a and b differ: blocks of kChunk, then of kBlock, that are the same in
+    // both are passed over with one compare, and a differing block is read a word at a time. Kept out
+    // of line: a fuzz build leaves its loops out of coverage tracing by the class's name (a
+    // compare per word of the image tells the fuzzer nothing), which inlined into its caller
+    // they would not be.
     [[gnu::noinline]] void build(const uint8_t* a, const uint8_t* b) {
-        if (n_ == 0 || std::memcmp(a, b, static_cast<size_t>(n_)) == 0) return;
         for (int c = 0; c < n_; c += kChunk) {
             const int chunk = std::min(kChunk, n_ - c);
             if (std::memcmp(a + c, b + c, static_cast<size_t>(chunk)) == 0) continue;
-            for (int i = c; i < c + chunk; i += 64) {
-                const int len = std::min(64, n_ - i);
-                uint64_t bits = 0;
-                for (int k = 0; k < len; k += 8) {
-                    uint64_t x = 0, y = 0;
-                    if (len - k >= 8) {
-                        std::memcpy(&x, a + i + k, 8);
-                        std::memcpy(&y, b + i + k, 8);
-                    } else {
-                        std::memcpy(&x, a + i + k, static_cast<size_t>(len - k));
-                        std::memcpy(&y, b + i + k, static_cast<size_t>(len - k));
-                    }
-                    bits |= NonZeroBytes(x ^ y) << k;
-                }
-                if (bits == 0) continue;
-                w_[static_cast<size_t>(i / 64)] = bits;
-                mark(i / 64);
+            for (int d = c; d < c + chunk; d += kBlock) {
+                const int block = std::min(kBlock, c + chunk - d);
+                if (std::memcmp(a + d, b + d, static_cast<size_t>(block)) != 0) words(a, b, d, block);
             }
+        }
+    }
+    // The bits of a block of whole 64-byte words (the last may be short).
+    void words(const uint8_t* a, const uint8_t* b, int from, int count) {
+        for (int i = from; i < from + count; i += 64) {
+            const int len = std::min(64, n_ - i);
+            uint64_t bits = 0;
+            for (int k = 0; k < len; k += 8) {
+                uint64_t x = 0, y = 0;
+                if (len - k >= 8) {
+                    std::memcpy(&x, a + i + k, 8);
+                    std::memcpy(&y, b + i + k, 8);
+                } else {
+                    std::memcpy(&x, a + i + k, static_cast<size_t>(len - k));
+                    std::memcpy(&y, b + i + k, static_cast<size_t>(len - k));
+                }
+                bits |= NonZeroBytes(x ^ y) << k;
+            }
+            if (bits == 0) continue;
+            w_[static_cast<size_t>(i / 64)] = bits;
+            mark(i / 64);
         }
     }
 
@@ -1023,11 +1047,8 @@ void Account(const Side& A, const Side& B, Comparison& c) {
     c.other.reserve(ranges);
     for (int i = open.next(0, true); i < common; i = open.next(i, true)) {
         const int end = open.next(i, false);
-        OtherRange r{{i, end - 1}, {}, {}};
-        const int shown = std::min(end - i, OtherRange::kShown);
-        r.a.assign(pa + i, pa + i + shown);
-        r.b.assign(pb + i, pb + i + shown);
-        c.other.push_back(std::move(r));
+        const size_t shown = static_cast<size_t>(std::min(end - i, OtherRange::kShown));
+        c.other.push_back(OtherRange{{i, end - 1}, ShownBytes(pa + i, shown), ShownBytes(pb + i, shown)});
         i = end;
     }
     c.totals.fields = static_cast<int>(c.fields.size()) + (c.checksum_differs ? 1 : 0);
@@ -1159,6 +1180,7 @@ struct FieldLineOf {
 
 // What a group's field is, without its group: "core_mhz" of "groups[3].core_mhz".
 std::string_view GroupFieldWhat(const FieldDifference& f) {
+    if (f.group_key) return f.group_key;
     const std::string_view k(f.key);
     return k.substr(k.find('.') + 1);
 }
@@ -1184,10 +1206,11 @@ std::vector<FieldLineOf> FieldLines(const Comparison& c, bool all) {
     for (size_t i = 0; i < c.fields.size(); ++i) {
         const FieldDifference& f = c.fields[i];
         if (f.group < 0) continue;
-        const std::string_view w = GroupFieldWhat(f);
+        const std::string_view w = GroupFieldWhat(f);  // the same text, mostly at the same place
         size_t k = 0;
-        while (k < folds.size() && !(folds[k].in_a == f.in_a && folds[k].in_b == f.in_b &&
-                                     folds[k].what.size() == w.size() && folds[k].what == w))
+        while (k < folds.size() &&
+               !(folds[k].in_a == f.in_a && folds[k].in_b == f.in_b &&
+                 (folds[k].what.data() == w.data() || (folds[k].what.size() == w.size() && folds[k].what == w))))
             ++k;
         if (k == folds.size()) folds.push_back(Fold{w, f.in_a, f.in_b});
         ++folds[k].count;
@@ -1202,6 +1225,7 @@ std::vector<FieldLineOf> FieldLines(const Comparison& c, bool all) {
         if (x.line == SIZE_MAX) {
             x.line = lines.size();
             lines.push_back({i, {}});
+            lines.back().members.reserve(static_cast<size_t>(x.count));
         }
         lines[x.line].members.push_back(i);
     }
@@ -1211,11 +1235,8 @@ std::vector<FieldLineOf> FieldLines(const Comparison& c, bool all) {
 // A folded line's label: "groups 0–15 core clock" (a group's label is "group 3 core clock").
 void PutFoldedLabel(std::string& t, const Comparison& c, const std::vector<size_t>& members) {
     const FieldDifference& first = c.fields[members[0]];
-    std::vector<int> groups;
-    groups.reserve(members.size());
-    for (size_t m : members) groups.push_back(c.fields[m].group);
     t += "groups ";
-    PutRuns(t, groups, false);
+    PutRuns(t, members.size(), [&](size_t k) { return c.fields[members[k]].group; }, false);
     t += ' ';
     const size_t own = std::string_view("group ").size() + std::to_string(first.group).size() + 1;
     t += std::string_view(first.label).substr(own);
@@ -1300,7 +1321,7 @@ std::string SpansText(const std::vector<Span>& spans) {
     return s;
 }
 
-std::string HexBytes(const std::vector<uint8_t>& bytes, int total) {
+std::string HexBytes(const ShownBytes& bytes, int total) {
     std::string s;
     PutHexBytes(s, bytes, total);
     return s;

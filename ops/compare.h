@@ -20,6 +20,8 @@
 // (never against the fill the buffer holds there), and a note says so.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -69,6 +71,7 @@ struct FieldDifference {
     std::vector<Span> at_a, at_b;   // where the field lies in each image
     int group = -1;     // the group of a group's field, else -1
     int bytes = 0;      // differing bytes this field tells
+    const char* group_key = nullptr;  // a group's field: its key within the group ("core_mhz")
 };
 
 // Codes whose glyphs differ in one of the three fonts.
@@ -84,10 +87,38 @@ struct ByteRange {
     int bytes() const { return last - first + 1; }
 };
 
+// The first bytes of a range (at most 16), held in place.
+class ShownBytes {
+public:
+    static constexpr size_t kMax = 16;
+    using value_type = uint8_t;
+    using iterator = const uint8_t*;
+    using const_iterator = const uint8_t*;
+
+    ShownBytes() = default;
+    ShownBytes(const uint8_t* from, size_t n) : n_(static_cast<uint8_t>(std::min(n, kMax))) {
+        std::copy(from, from + n_, bytes_.begin());
+    }
+    const uint8_t* data() const { return bytes_.data(); }
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    const uint8_t* begin() const { return bytes_.data(); }
+    const uint8_t* end() const { return bytes_.data() + n_; }
+    uint8_t operator[](size_t i) const { return bytes_[i]; }
+    friend bool operator==(const ShownBytes& x, const ShownBytes& y) { return std::equal(x.begin(), x.end(), y.begin(), y.end()); }
+    friend bool operator==(const ShownBytes& x, const std::vector<uint8_t>& y) {
+        return std::equal(x.begin(), x.end(), y.begin(), y.end());
+    }
+
+private:
+    std::array<uint8_t, kMax> bytes_{};
+    uint8_t n_ = 0;
+};
+
 // A range of differing bytes that belongs to nothing named, with its first bytes in each image.
 struct OtherRange : ByteRange {
-    static constexpr int kShown = 16;
-    std::vector<uint8_t> a, b;  // the first kShown bytes at most
+    static constexpr int kShown = static_cast<int>(ShownBytes::kMax);
+    ShownBytes a, b;  // the first kShown bytes at most
 };
 
 struct ChecksumByte {
@@ -191,7 +222,7 @@ std::string RangeText(const ByteRange& r);
 // Where a field lies: "0x070C, 2 bytes"; "0x0244, 0x0286, 2 bytes each"; ...
 std::string SpansText(const std::vector<Span>& spans);
 // Bytes as hex, "00 A5 …" when more than shown.
-std::string HexBytes(const std::vector<uint8_t>& bytes, int total);
+std::string HexBytes(const ShownBytes& bytes, int total);
 // Codes as ranges: "0x41–0x5A, 0x61 (27 codes)".
 std::string CodesText(const std::vector<int>& codes);
 // "7 fields, 254 font codes, 3 other ranges, 9,880 bytes differ"; ranges past the first 65,536
