@@ -94,7 +94,7 @@ void PutHex(std::string& t, uint64_t v, int digits) {
     int n = 0;
     char d[24];
     do {
-        d[n++] = "0123456789ABCDEF"[v & 0xF];
+        d[n++] = kDigits[v & 0xF];
         v >>= 4;
     } while (v != 0);
     while (n < digits && n < static_cast<int>(sizeof d)) d[n++] = '0';
@@ -154,7 +154,6 @@ void PutRange(std::string& t, const ByteRange& r) {
     PutCount(t, n, "byte", "bytes");
 }
 
-// Bytes as hex, "00 A5 …" when more than shown.
 // The first bytes of a run of total bytes as hex ("00 A5 …" when more than shown).
 void PutHexRun(std::string& t, const uint8_t* bytes, size_t count, int total) {
     const size_t shown = std::min<size_t>(count, OtherRange::kShown);

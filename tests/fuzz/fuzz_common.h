@@ -32,18 +32,28 @@
 
 // The targets' own checks that run per byte or per glyph row are left out of the coverage
 // tracing (the sanitizers still check them): their branches tell the fuzzer nothing about the
-// code under test.
-#define TARNELL_FUZZ_UNTRACED __attribute__((no_sanitize("coverage")))
+// code under test. They are kept out of line: inlined into a traced caller, a function's code is
+// traced with it.
+#define TARNELL_FUZZ_UNTRACED __attribute__((no_sanitize("coverage"), noinline))
 
 namespace tarnell::fuzz {
 
 using fixtures::Check;
 
 // The sum of n bytes modulo 256, added up one by one here: the targets check the product's
-// checksum with it, not with the product's own sum.
+// checksum with it, not with the product's own sum. The bytes are read eight at a time (a
+// check of the sanitizers for each read, not for each byte).
 TARNELL_FUZZ_UNTRACED inline uint8_t PlainByteSum(const uint8_t* bytes, size_t n) {
-    unsigned sum = 0;
-    for (size_t i = 0; i < n; ++i) sum += bytes[i];
+    uint64_t sum = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, bytes + i, 8);
+        // The even and the odd bytes side by side in four 16-bit lanes, then the lanes added.
+        const uint64_t lanes = (w & 0x00FF00FF00FF00FF) + ((w >> 8) & 0x00FF00FF00FF00FF);
+        sum += (lanes * 0x0001000100010001) >> 48;
+    }
+    for (; i < n; ++i) sum += bytes[i];
     return static_cast<uint8_t>(sum);
 }
 
