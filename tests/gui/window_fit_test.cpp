@@ -288,7 +288,7 @@ private slots:
             ++g_grown;
         });
         DisplayPanel(mp);
-        QTest::qWait(20);
+        fixtures::RunPendingEvents();  // the checks of the window as shown
         g_grown = 0;
         // A note of more lines than the window has room for below its contents.
         const QString line = "Now code page 866, as the fonts put in; no byte changed. ";
@@ -301,7 +301,7 @@ private slots:
         // Shorter, then as long as before again: no more than the contents asked for already.
         for (const std::string& note : {std::string(), line.toStdString(), longNote}) {
             SetCtrlVal(mp, MAIN_TEXT_CP_NOTE, note);
-            QTest::qWait(20);
+            fixtures::RunPendingEvents();
         }
         QCOMPARE(g_grown, 1);
         // Longer than ever: told again.
