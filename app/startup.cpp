@@ -230,9 +230,11 @@ int RunTarnell(int argc, char** argv, const std::function<void()>& whenShown) {
     // Decided before the application object exists: where a window can be shown. Clocks from
     // the command line need none; a window where no display can be reached is refused at once.
     const DisplayChoice display = ChooseDisplay(argc, argv);
-    if (const hw::ClockRequest asked = hw::ReadClockArguments(argc, argv); !display.canShow && !asked.any()) {
-        // A refused clock is what went wrong; else that no window can be shown.
-        if (!SayRefusedClocks(asked)) std::fprintf(stderr, "tarnell: %s\n", display.why.c_str());
+    if (const hw::ClockRequest asked = hw::ReadClockArguments(argc, argv);
+        display.noPlatform || (!display.canShow && !asked.any())) {
+        // A platform without a plugin starts nothing; else a refused clock is what went wrong,
+        // else that no window can be shown.
+        if (display.noPlatform || !SayRefusedClocks(asked)) std::fprintf(stderr, "tarnell: %s\n", display.why.c_str());
         DropPreparedPanels();
         return 1;
     }
