@@ -18,7 +18,19 @@ namespace {
 constexpr double kWide = 9999999.0;
 constexpr int kWideHex = 0x7FFFFFFF;
 
+// How many steps are under way (a step's value change may reach code that steps another field).
+int g_stepping = 0;
+
+struct SteppingScope {
+    SteppingScope() { ++g_stepping; }
+    ~SteppingScope() { --g_stepping; }
+    SteppingScope(const SteppingScope&) = delete;
+    SteppingScope& operator=(const SteppingScope&) = delete;
+};
+
 }  // namespace
+
+bool ChangeIsStep() { return g_stepping > 0; }
 
 HexSpinBox::HexSpinBox(QWidget* parent) : QSpinBox(parent) {
     setFocusPolicy(Qt::StrongFocus);
@@ -113,6 +125,7 @@ void HexSpinBox::showValidity() {
 }
 
 void HexSpinBox::stepBy(int steps) {
+    const SteppingScope stepping;
     const long long next = static_cast<long long>(value()) + static_cast<long long>(steps) * singleStep();
     setValue(static_cast<int>(std::clamp<long long>(next, lo_, hi_)));
     selectAll();
@@ -244,6 +257,7 @@ double StepSpinBox::typedValue() const {
 }
 
 void StepSpinBox::stepBy(int steps) {
+    const SteppingScope stepping;
     const double now = value();
     double next = now + steps * singleStep();
     next = std::clamp(next, lo_, hi_);

@@ -111,6 +111,10 @@ private:
     RangeNoteShown note_;
 };
 
+// True while a numeric field's value changes by a step (stepBy: an arrow or Page key, the
+// wheel, the field's arrows), not by typed text or the program.
+bool ChangeIsStep();
+
 // How a field out of range looks: in the error colours, with a frame.
 void ShowInvalid(QAbstractSpinBox* box, bool invalid);
 
