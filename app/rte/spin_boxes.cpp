@@ -1,5 +1,6 @@
 #include "app/rte/spin_boxes.h"
 
+#include <QFontMetrics>
 #include <QStyle>
 #include <QLineEdit>
 #include <QVariant>
@@ -31,6 +32,31 @@ struct SteppingScope {
 }  // namespace
 
 bool ChangeIsStep() { return g_stepping > 0; }
+
+// The toolkit measures the texts of the least and the greatest value (each cut to 18
+// characters) with the prefix, the suffix (for the size hint) and a space after, and the
+// special value's text; the widest, plus room for the cursor, gives the field's width.
+int BoldWidthExtra(const QAbstractSpinBox* box, const QString& lowest, const QString& highest, bool withSuffix) {
+    QFont bold = box->font();
+    if (bold.bold()) return 0;
+    bold.setBold(true);
+    const QFontMetrics now(box->font()), wide(bold);
+    QString fixed;
+    if (auto* d = qobject_cast<const QDoubleSpinBox*>(box)) fixed = d->prefix() + (withSuffix ? d->suffix() : QString());
+    else if (auto* i = qobject_cast<const QSpinBox*>(box)) fixed = i->prefix() + (withSuffix ? i->suffix() : QString());
+    fixed += ' ';
+    int w = 0, b = 0;
+    for (QString t : {lowest, highest}) {
+        t.truncate(18);
+        w = std::max(w, now.horizontalAdvance(t + fixed));
+        b = std::max(b, wide.horizontalAdvance(t + fixed));
+    }
+    if (!box->specialValueText().isEmpty()) {
+        w = std::max(w, now.horizontalAdvance(box->specialValueText()));
+        b = std::max(b, wide.horizontalAdvance(box->specialValueText()));
+    }
+    return std::max(0, b - w);
+}
 
 HexSpinBox::HexSpinBox(QWidget* parent) : QSpinBox(parent) {
     setFocusPolicy(Qt::StrongFocus);
@@ -129,6 +155,15 @@ void HexSpinBox::stepBy(int steps) {
     const long long next = static_cast<long long>(value()) + static_cast<long long>(steps) * singleStep();
     setValue(static_cast<int>(std::clamp<long long>(next, lo_, hi_)));
     selectAll();
+}
+
+QSize HexSpinBox::sizeHint() const {
+    return QSpinBox::sizeHint() + QSize(BoldWidthExtra(this, textFromValue(minimum()), textFromValue(maximum()), true), 0);
+}
+
+QSize HexSpinBox::minimumSizeHint() const {
+    return QSpinBox::minimumSizeHint() +
+           QSize(BoldWidthExtra(this, textFromValue(minimum()), textFromValue(maximum()), false), 0);
 }
 
 QAbstractSpinBox::StepEnabled HexSpinBox::stepEnabled() const {
@@ -263,6 +298,15 @@ void StepSpinBox::stepBy(int steps) {
     next = std::clamp(next, lo_, hi_);
     setValue(next);
     selectAll();
+}
+
+QSize StepSpinBox::sizeHint() const {
+    return QDoubleSpinBox::sizeHint() + QSize(BoldWidthExtra(this, textFromValue(minimum()), textFromValue(maximum()), true), 0);
+}
+
+QSize StepSpinBox::minimumSizeHint() const {
+    return QDoubleSpinBox::minimumSizeHint() +
+           QSize(BoldWidthExtra(this, textFromValue(minimum()), textFromValue(maximum()), false), 0);
 }
 
 QAbstractSpinBox::StepEnabled StepSpinBox::stepEnabled() const {

@@ -40,6 +40,9 @@ public:
     // The value the text gives as the user types it; the value while the text gives none.
     int typedValue() const;
     void stepBy(int steps) override;
+    // As wide as the field's text needs in bold (see BoldWidthExtra).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     QString textFromValue(int v) const override;
@@ -93,6 +96,9 @@ public:
     // The value the text gives as the user types it; the value while the text gives none.
     double typedValue() const;
     void stepBy(int steps) override;
+    // As wide as the field's text needs in bold (see BoldWidthExtra).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     double valueFromText(const QString& text) const override;
@@ -110,6 +116,13 @@ private:
     bool none_ = false;
     RangeNoteShown note_;
 };
+
+// A numeric field is shown bold while it holds an edit (ATTR_TEXT_BOLD), and the toolkit sizes
+// a field by the widest text its range gives in the field's font: bold would ask for more
+// width, and the columns of the window would move as edits come and go. A field asks for the
+// width its text needs in bold, whatever its weight: this is what to add to the toolkit's size
+// (0 while the field is bold). withSuffix: the size hint counts the suffix, the least size not.
+int BoldWidthExtra(const QAbstractSpinBox* box, const QString& lowest, const QString& highest, bool withSuffix);
 
 // True while a numeric field's value changes by a step (stepBy: an arrow or Page key, the
 // wheel, the field's arrows), not by typed text or the program.
