@@ -128,11 +128,12 @@ public:
         const QString wanted = QString::fromLocal8Bit(name.c_str());
         for (const QStaticPlugin& p : QPluginLoader::staticPlugins())
             if (Keys(p.metaData()).contains(wanted, Qt::CaseInsensitive)) return true;
-        // The plugin of a platform is usually named after it (libqxcb.so for xcb): that file first.
+        // The plugin of a platform is usually named after it (libqxcb.so for xcb): such a file is
+        // taken for it without being read (the toolkit reads it as it starts, and every start
+        // would pay for reading it twice); only where there is none are the plugins' names read.
         const QString usual = "libq" + wanted.toLower() + ".so";
         for (const QString& f : folders_)
-            if (QFileInfo::exists(f + "/" + usual) && Keys(f + "/" + usual).contains(wanted, Qt::CaseInsensitive))
-                return true;
+            if (QFileInfo::exists(f + "/" + usual)) return true;
         for (const QString& file : files())
             if (Keys(file).contains(wanted, Qt::CaseInsensitive)) return true;
         return false;
