@@ -148,15 +148,11 @@ int WatchChange(int, int control, int event, void*, int how, int) {
     return 0;
 }
 
-// Puts the window's fields, the boxes and the image back as the snapshot has them. The
-// card is not touched: its live clock fields are no part of a snapshot.
+// Puts the window's fields, the boxes and the image back as the snapshot has them (a value
+// typed outside a field's range as it was typed). The card is not touched: its live clock
+// fields are no part of a snapshot.
 void Restore(const Snapshot& s) {
-    for (const auto& [id, v] : s.values) {
-        if (IsClock(id))
-            SetCtrlVal(mp, id, v);
-        else
-            SetCtrlVal(mp, id, static_cast<int>(v));
-    }
+    for (const auto& [id, v] : s.values) SetCtrlTypedVal(mp, id, v);
     SetCtrlVal(mp, MAIN_INFO1, s.text1);
     SetCtrlVal(mp, MAIN_INFO2, s.text2);
     // A box differs from what the image holds only while its text differs from the baseline's.

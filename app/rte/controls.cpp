@@ -14,6 +14,7 @@
 #include "app/rte/menu_bar.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "app/rte/control_kind.h"
@@ -306,6 +307,20 @@ int GetCtrlTypedVal(int panel, int control, double* value) {
         return 0;
     }
     return GetNumber(w, value);
+}
+
+int SetCtrlTypedVal(int panel, int control, double value) {
+    CTRL_OR_RETURN(w, panel, control);
+    QuietScope quiet;
+    if (auto* step = dynamic_cast<StepSpinBox*>(w)) {
+        step->setTypedValue(value);
+        return 0;
+    }
+    if (auto* hex = dynamic_cast<HexSpinBox*>(w)) {
+        hex->setTypedValue(static_cast<int>(std::clamp<long long>(std::llround(value), INT_MIN, INT_MAX)));
+        return 0;
+    }
+    return SetNumber(w, value, false);
 }
 
 int SetCtrlAttribute(int panel, int control, int attribute, int value) {

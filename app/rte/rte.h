@@ -133,6 +133,10 @@ int GetCtrlVal(int panel, int control, std::string* text);
 // leaving the field takes the text (GetCtrlVal gives the value taken); the value taken while
 // the text gives none. Other controls: their value, as GetCtrlVal.
 int GetCtrlTypedVal(int panel, int control, double* value);
+// Puts a numeric field back to a value as a user typed it: kept as it is outside the field's
+// range (shown as out of range, see ATTR_OUT_OF_RANGE), where SetCtrlVal would bound it. Other
+// controls: as SetCtrlVal. Delivers no event.
+int SetCtrlTypedVal(int panel, int control, double value);
 int SetCtrlAttribute(int panel, int control, int attribute, int value);
 int SetCtrlAttribute(int panel, int control, int attribute, double value);
 int SetCtrlAttribute(int panel, int control, int attribute, const char* text);

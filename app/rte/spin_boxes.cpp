@@ -131,6 +131,12 @@ int HexSpinBox::typedValue() const {
     return valueFromText(t);
 }
 
+void HexSpinBox::setTypedValue(int v) {
+    if (none_) setShowsNoValue(false);
+    setValue(v);
+    showValidity();
+}
+
 // Whether the field is out of range, and what its tooltip says of that: set, and the tooltip
 // composed anew, only where either changed (the tooltip's other parts compose it anew as they
 // change).
@@ -150,7 +156,10 @@ void HexSpinBox::showValidity() {
     ShowInvalid(this, invalid);
 }
 
+// A step moves on from what the field shows: a value typed and not taken yet is taken first
+// (one change of its own), as the toolkit's own step does.
 void HexSpinBox::stepBy(int steps) {
+    interpretText();
     const SteppingScope stepping;
     const long long next = static_cast<long long>(value()) + static_cast<long long>(steps) * singleStep();
     setValue(static_cast<int>(std::clamp<long long>(next, lo_, hi_)));
@@ -166,11 +175,13 @@ QSize HexSpinBox::minimumSizeHint() const {
            QSize(BoldWidthExtra(this, textFromValue(minimum()), textFromValue(maximum()), false), 0);
 }
 
+// Judged by what the field shows, which a step starts from.
 QAbstractSpinBox::StepEnabled HexSpinBox::stepEnabled() const {
     if (isReadOnly()) return StepNone;
+    const int v = typedValue();
     StepEnabled e = StepNone;
-    if (value() < hi_) e |= StepUpEnabled;
-    if (value() > lo_) e |= StepDownEnabled;
+    if (v < hi_) e |= StepUpEnabled;
+    if (v > lo_) e |= StepDownEnabled;
     return e;
 }
 
@@ -260,6 +271,15 @@ void StepSpinBox::setBoundedValue(double v) {
     showValidity();
 }
 
+void StepSpinBox::setTypedValue(double v) {
+    if (none_) {
+        none_ = false;
+        lineEdit()->setText(textFromValue(value()));
+    }
+    setValue(v);
+    showValidity();
+}
+
 // The value the field's look judges: the text as typed, except below the range, where more
 // keys may still bring it in (the "2" of "210" in a field from 80): there, the value taken.
 double StepSpinBox::judgedValue() const {
@@ -292,6 +312,7 @@ double StepSpinBox::typedValue() const {
 }
 
 void StepSpinBox::stepBy(int steps) {
+    interpretText();  // as HexSpinBox::stepBy
     const SteppingScope stepping;
     const double now = value();
     double next = now + steps * singleStep();
@@ -311,9 +332,10 @@ QSize StepSpinBox::minimumSizeHint() const {
 
 QAbstractSpinBox::StepEnabled StepSpinBox::stepEnabled() const {
     if (isReadOnly()) return StepNone;
+    const double v = typedValue();  // as HexSpinBox::stepEnabled
     StepEnabled e = StepNone;
-    if (value() < hi_) e |= StepUpEnabled;
-    if (value() > lo_) e |= StepDownEnabled;
+    if (v < hi_) e |= StepUpEnabled;
+    if (v > lo_) e |= StepDownEnabled;
     return e;
 }
 

@@ -39,6 +39,8 @@ public:
     QString rangeNote() const;
     // The value the text gives as the user types it; the value while the text gives none.
     int typedValue() const;
+    // Shows a value as a user typed it (kept outside the valid range).
+    void setTypedValue(int v);
     void stepBy(int steps) override;
     // As wide as the field's text needs in bold (see BoldWidthExtra).
     QSize sizeHint() const override;
@@ -90,6 +92,8 @@ public:
     bool outOfRange() const;
     // Shows a value the program sets (which the valid range bounds, as the toolkit's box did).
     void setBoundedValue(double v);
+    // Shows a value as a user typed it (kept outside the valid range).
+    void setTypedValue(double v);
     // What the tooltip says about the range ("" while the value, as typed, lies in it; a
     // typed value below the range is judged once the field takes it).
     QString rangeNote() const;

@@ -409,6 +409,71 @@ private slots:
         QCOMPARE(f->text(), before);
     }
 
+    // Undo and redo put a value typed outside the range back as it was typed (still out of
+    // range, still refused by Save), and what can be redone stays.
+    void undoKeepsAValueOutOfRange() {
+        QVERIFY2(program.start(), program.why());
+        QVERIFY(program.openImage(ImageBuilder::GeForce2().bytes()));
+        const QString mem = Field(MemClkCtl[0])->text(), core = Field(CoreClkCtl[0])->text();
+        TypeAndTab(MemClkCtl[0], "700");
+        TypeAndTab(CoreClkCtl[0], "250");
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(Field(CoreClkCtl[0])->text(), core);
+        QCOMPARE(Field(MemClkCtl[0])->text(), QString("700.00"));
+        QCOMPARE(OutOfRange(MemClkCtl[0]), 1);
+        QCOMPARE(Dimmed(MAIN_REDO), 0);
+        QVERIFY(program.press(QKeySequence("Ctrl+Shift+Z")));
+        QCOMPARE(Field(CoreClkCtl[0])->text(), QString("250.00"));
+        QCOMPARE(Field(MemClkCtl[0])->text(), QString("700.00"));
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(Field(MemClkCtl[0])->text(), mem);
+        QCOMPARE(OutOfRange(MemClkCtl[0]), 0);
+        QCOMPARE(Dimmed(MAIN_UNDO), 1);
+        QVERIFY(program.press(QKeySequence("Ctrl+Shift+Z")));
+        QCOMPARE(Field(MemClkCtl[0])->text(), QString("700.00"));
+        QCOMPARE(OutOfRange(MemClkCtl[0]), 1);
+    }
+
+    // A step starts from what the field shows: a value typed and not yet taken (no Enter), then
+    // an arrow key or the wheel, moves on from the typed value, which Undo then takes back
+    // apart from the step.
+    void aStepStartsFromTheTypedValue_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("taken");  // a value typed and taken (Tab) first, if any
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("undone");  // after one Undo: the typed value, kept as typed
+        QTest::newRow("core clock, up arrow") << CoreClkCtl[2] << "" << "150" << "u" << "150.01" << "150.00";
+        QTest::newRow("core clock, the wheel down") << CoreClkCtl[2] << "" << "150" << "WW" << "149.98" << "150.00";
+        QTest::newRow("memory type, up arrow") << MemTypeCtl[6] << "" << "7A" << "uu" << "0x007C" << "0x007A";
+        QTest::newRow("above the range, down arrow: the top") << MemClkCtl[1] << "" << "700" << "d" << "655.35" << "700.00";
+        QTest::newRow("at the top, typed lower, up arrow") << MemClkCtl[1] << "655.35" << "300" << "u" << "300.01"
+                                                           << "300.00";
+        QTest::newRow("hex at the top, typed lower, up") << MemTypeCtl[6] << "FFFF" << "10" << "u" << "0x0011" << "0x0010";
+    }
+    void aStepStartsFromTheTypedValue() {
+        QFETCH(int, field);
+        QFETCH(QString, taken);
+        QFETCH(QString, typed);
+        QFETCH(QString, steps);
+        QFETCH(QString, shown);
+        QFETCH(QString, undone);
+        QVERIFY2(program.start(), program.why());
+        QVERIFY(program.openImage(ImageBuilder::GeForce2().bytes()));
+        QAbstractSpinBox* f = AnyField(field);
+        if (!taken.isEmpty()) TypeAndTab(field, taken);
+        const QString opened = f->text();
+        TypeOver(field, typed);
+        QCOMPARE(Steps(f, steps), shown);
+        QCOMPARE(OutOfRange(field), 0);
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(f->text(), undone);
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(f->text(), opened);
+    }
+
     // Where the steps of one edit end: a step on another field, the focus leaving the field, or
     // a command; steps back to where they started leave no edit; the wheel over a field without
     // the focus makes none.
