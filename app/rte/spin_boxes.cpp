@@ -1,6 +1,8 @@
 #include "app/rte/spin_boxes.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStyle>
 #include <QLineEdit>
 #include <QVariant>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/text.h"
 
@@ -37,25 +40,46 @@ bool ChangeIsStep() { return g_stepping > 0; }
 // characters) with the prefix, the suffix (for the size hint) and a space after, and the
 // special value's text; the widest, plus room for the cursor, gives the field's width.
 int BoldWidthExtra(const QAbstractSpinBox* box, const QString& lowest, const QString& highest, bool withSuffix) {
-    QFont bold = box->font();
-    if (bold.bold()) return 0;
-    bold.setBold(true);
-    const QFontMetrics now(box->font()), wide(bold);
+    const QFont& font = box->font();
+    if (font.bold()) return 0;
     QString fixed;
     if (auto* d = qobject_cast<const QDoubleSpinBox*>(box)) fixed = d->prefix() + (withSuffix ? d->suffix() : QString());
     else if (auto* i = qobject_cast<const QSpinBox*>(box)) fixed = i->prefix() + (withSuffix ? i->suffix() : QString());
     fixed += ' ';
+    const QString special = box->specialValueText();
+    // The fields of a window share a few fonts and ranges, and the layouts ask for their sizes
+    // often: each answer is measured once and kept with the font and the texts it measured.
+    // (The screen's resolution goes with them: the metrics of a font are the primary screen's.)
+    struct Measured {
+        QFont font;
+        qreal dpi;
+        QString lowest, highest, fixed, special;
+        int extra;
+    };
+    static std::vector<Measured> kept;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInch() : 0;
+    for (const Measured& m : kept)
+        if (m.dpi == dpi && m.lowest == lowest && m.highest == highest && m.fixed == fixed && m.special == special &&
+            m.font == font)
+            return m.extra;
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics now(font), wide(bold);
     int w = 0, b = 0;
     for (QString t : {lowest, highest}) {
         t.truncate(18);
         w = std::max(w, now.horizontalAdvance(t + fixed));
         b = std::max(b, wide.horizontalAdvance(t + fixed));
     }
-    if (!box->specialValueText().isEmpty()) {
-        w = std::max(w, now.horizontalAdvance(box->specialValueText()));
-        b = std::max(b, wide.horizontalAdvance(box->specialValueText()));
+    if (!special.isEmpty()) {
+        w = std::max(w, now.horizontalAdvance(special));
+        b = std::max(b, wide.horizontalAdvance(special));
     }
-    return std::max(0, b - w);
+    const int extra = std::max(0, b - w);
+    if (kept.size() >= 64) kept.erase(kept.begin());  // a bound on what many fonts could keep
+    kept.push_back({font, dpi, lowest, highest, fixed, special, extra});
+    return extra;
 }
 
 HexSpinBox::HexSpinBox(QWidget* parent) : QSpinBox(parent) {
