@@ -104,6 +104,8 @@ bool SayRefusedClocks(const hw::ClockRequest& request) {
     return !lines.empty();
 }
 
+bool ClockStartupAsked() { return clockRequest.any(); }
+
 void ClockStartupReadCommandLine(int argc, char** argv) {
     clockRequest = hw::ReadClockArguments(argc, argv);
     // A clock refused for its range is said at once; the program then ends with exit code 1,

@@ -19,6 +19,9 @@ bool SayRefusedClocks(const hw::ClockRequest& request);
 // Start-up step 1: reads the clock requests from the command line; a refused one is said
 // (SayRefusedClocks) and makes ClockStartupFailed true.
 void ClockStartupReadCommandLine(int argc, char** argv);
+// Clocks to set were asked for on the command line (and not refused for their range): the
+// program ends once they are programmed, with no window.
+bool ClockStartupAsked();
 // Start-up step 7: the start-up image is not supported; dims the live-clock controls.
 // readFailed: the read of the video BIOS area itself failed (a kernel that refuses it).
 void ClockStartupUnsupported(bool readFailed = false);

@@ -103,8 +103,11 @@ constexpr size_t kMaxHistory = 256;
 std::vector<Snapshot> g_history;
 size_t g_at = 0;
 int g_lastBox = -1;  // typing on in the same info box stays one edit
+// Steps on in the same numeric field (arrow and Page keys, the wheel) stay one edit, until
+// another field or box changes, a command starts or the field loses the focus.
+int g_stepField = -1;
 
-void Record(const Snapshot& now, int control) {
+void Record(const Snapshot& now, int control, bool stepped) {
     if (g_history.empty()) {
         g_history = {now};
         g_at = 0;
@@ -113,35 +116,43 @@ void Record(const Snapshot& now, int control) {
     if (Same(now, g_history[g_at])) return;
     g_history.resize(g_at + 1);
     const bool box = control == MAIN_INFO1 || control == MAIN_INFO2;
-    if (box && control == g_lastBox && g_at > 0) {
-        g_history[g_at] = now;
-    } else {
-        g_history.push_back(now);
-        ++g_at;
-        if (g_history.size() > kMaxHistory) {  // the oldest edit goes; what was opened stays
-            g_history.erase(g_history.begin() + 1);
-            --g_at;
-        }
-    }
+    const bool foldIn = g_at > 0 && ((box && control == g_lastBox) || (stepped && control == g_stepField));
     g_lastBox = box ? control : -1;
+    g_stepField = stepped ? control : -1;
+    if (foldIn) {
+        g_history[g_at] = now;
+        // Stepped or typed back to what was there before: no edit is left.
+        if (Same(now, g_history[g_at - 1])) {
+            g_history.pop_back();
+            --g_at;
+            g_lastBox = g_stepField = -1;  // the next step or key starts an edit of its own
+        }
+        return;
+    }
+    g_history.push_back(now);
+    ++g_at;
+    if (g_history.size() > kMaxHistory) {  // the oldest edit goes; what was opened stays
+        g_history.erase(g_history.begin() + 1);
+        --g_at;
+    }
 }
 
-void RefreshMarks(int control, bool typing = false);
+void RefreshMarks(int control, bool typing = false, bool stepped = false);
 
-int WatchChange(int, int control, int event, void*, int, int) {
-    RefreshMarks(control, event == EVENT_TEXT_TYPED);
+int WatchChange(int, int control, int event, void*, int how, int) {
+    if (event == EVENT_COMMIT || event == EVENT_LOST_FOCUS) {
+        g_stepField = -1;  // the next step is an edit of its own
+        return 0;
+    }
+    RefreshMarks(control, event == EVENT_TEXT_TYPED, event == EVENT_VAL_CHANGED && how == VAL_BY_STEP);
     return 0;
 }
 
-// Puts the window's fields, the boxes and the image back as the snapshot has them. The
-// card is not touched: its live clock fields are no part of a snapshot.
+// Puts the window's fields, the boxes and the image back as the snapshot has them (a value
+// typed outside a field's range as it was typed). The card is not touched: its live clock
+// fields are no part of a snapshot.
 void Restore(const Snapshot& s) {
-    for (const auto& [id, v] : s.values) {
-        if (IsClock(id))
-            SetCtrlVal(mp, id, v);
-        else
-            SetCtrlVal(mp, id, static_cast<int>(v));
-    }
+    for (const auto& [id, v] : s.values) SetCtrlTypedVal(mp, id, v);
     SetCtrlVal(mp, MAIN_INFO1, s.text1);
     SetCtrlVal(mp, MAIN_INFO2, s.text2);
     // A box differs from what the image holds only while its text differs from the baseline's.
@@ -149,7 +160,7 @@ void Restore(const Snapshot& s) {
     Info2changed = SameLines(s.lines2, g_base.lines2) ? 0 : 1;
     if (s.image.size() <= buff.size()) std::copy(s.image.begin(), s.image.end(), buff.begin());
     RefreshSignOnText();
-    g_lastBox = -1;
+    g_lastBox = g_stepField = -1;
     RefreshMarks(-1);
 }
 
@@ -161,7 +172,7 @@ void TakeEditBaseline() {
     g_base = Take();
     g_history = {g_base};
     g_at = 0;
-    g_lastBox = -1;
+    g_lastBox = g_stepField = -1;
     RefreshEditMarks();
 }
 
@@ -200,10 +211,10 @@ void ShowHistoryCommands() {
 }
 
 // typing: a keystroke in a numeric field, which the field has not taken yet; the marks follow
-// it, the history does not.
-void RefreshMarks(int control, bool typing) {
+// it, the history does not. stepped: the field moved by a step.
+void RefreshMarks(int control, bool typing, bool stepped) {
     const Snapshot taken = Take();
-    if (!typing) Record(taken, control);
+    if (!typing) Record(taken, control, stepped);
     const Snapshot now = AsTyped(taken);
     g_typedPending = !g_history.empty() && !Same(now, g_history[g_at]);
     bool any = false;

@@ -21,8 +21,9 @@ void RefreshEditMarks();
 bool EditsPending();
 
 // The edit history since the last open, read or save (TakeEditBaseline starts it anew): each
-// value change a user makes, each box edit (typing on in one box is one edit), each group sync
-// and font replacement. Undo and redo put the fields, the boxes and the image's bytes back;
+// value change a user makes (steps on in one field, by the arrow or Page keys or the wheel, are
+// one edit until another field changes, a command starts or the field loses the focus), each
+// box edit (typing on in one box is one edit), each group sync and font replacement. Undo and redo put the fields, the boxes and the image's bytes back;
 // they never touch the card. Each is false when there is nothing to undo or redo.
 bool CanUndo();
 bool CanRedo();

@@ -83,11 +83,19 @@ int StartUp(int argc, char** argv) {
     // 4. The version line.
     SetCtrlVal(mp, MAIN_VERSION_LINE, VersionLine());
 
-    // 5, 6. The running card's image.
+    // 5, 6. The running card's image. Shown in the window's fields, and taken as what edits are
+    // measured against, where the window will show: clocks asked for on the command line of a
+    // supported card end the program once they are set, and only where they cannot be is the
+    // image shown (its fields are the image's alone: the card's clocks, and why they were not
+    // set, are in fields of their own).
     const ops::ImageLoad load = ops::LoadCardImage(image, ops::OnReadFailure::DecodeAsRead);
-    ShowLoad(load);
-    TitleForCardImage(load.supported());
-    TakeEditBaseline();
+    const auto showImage = [&load] {
+        ShowLoad(load);
+        TitleForCardImage(load.supported());
+        TakeEditBaseline();
+    };
+    const bool showLater = load.supported() && ClockStartupAsked();
+    if (!showLater) showImage();
     if (!load.supported()) {
         // 7. No supported image: no message; live clock control stays off.
         CanChangeClocks = 0;
@@ -98,7 +106,9 @@ int StartUp(int argc, char** argv) {
     DimImageCommands(0);
     CanChangeClocks = 1;
     // 9. The card's clocks; clocks from the command line end the program here.
-    return ClockStartupSupported() ? 1 : 0;
+    if (ClockStartupSupported()) return 1;
+    if (showLater) showImage();
+    return 0;
 }
 
 namespace {
@@ -230,9 +240,11 @@ int RunTarnell(int argc, char** argv, const std::function<void()>& whenShown) {
     // Decided before the application object exists: where a window can be shown. Clocks from
     // the command line need none; a window where no display can be reached is refused at once.
     const DisplayChoice display = ChooseDisplay(argc, argv);
-    if (const hw::ClockRequest asked = hw::ReadClockArguments(argc, argv); !display.canShow && !asked.any()) {
-        // A refused clock is what went wrong; else that no window can be shown.
-        if (!SayRefusedClocks(asked)) std::fprintf(stderr, "tarnell: %s\n", display.why.c_str());
+    if (const hw::ClockRequest asked = hw::ReadClockArguments(argc, argv);
+        display.noPlatform || (!display.canShow && !asked.any())) {
+        // A platform without a plugin starts nothing; else a refused clock is what went wrong,
+        // else that no window can be shown.
+        if (display.noPlatform || !SayRefusedClocks(asked)) std::fprintf(stderr, "tarnell: %s\n", display.why.c_str());
         DropPreparedPanels();
         return 1;
     }

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 #if defined(__x86_64__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #endif
@@ -135,7 +138,86 @@ FindFn PickFind() {
     return FindWordsBase;
 }
 
+// The byte sum, sixteen (or 32) bytes at a time in four sums of byte lanes that wrap at 256 as
+// the result does: four adds of byte lanes with no carry between them per 64 (or 128) bytes,
+// and one sum of the lanes at the end.
+using SumFn = uint8_t (*)(const uint8_t*, size_t);
+
+inline uint8_t SumTail(unsigned s, const uint8_t* p, size_t i, size_t n) {
+    for (; i < n; ++i) s += p[i];
+    return static_cast<uint8_t>(s);
+}
+
+#if defined(__SSE2__)
+uint8_t SumBytesBase(const uint8_t* p, size_t n) {
+    __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0;
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        a0 = _mm_add_epi8(a0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+        a1 = _mm_add_epi8(a1, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16)));
+        a2 = _mm_add_epi8(a2, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 32)));
+        a3 = _mm_add_epi8(a3, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 48)));
+    }
+    const __m128i lanes = _mm_sad_epu8(_mm_add_epi8(_mm_add_epi8(a0, a1), _mm_add_epi8(a2, a3)), _mm_setzero_si128());
+    const unsigned s = static_cast<unsigned>(_mm_cvtsi128_si32(lanes)) +
+                       static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(lanes, 8)));
+    return SumTail(s, p, i, n);
+}
+#else
+uint8_t SumBytesBase(const uint8_t* p, size_t n) { return SumTail(0, p, 0, n); }
+#endif
+
+#ifdef TARNELL_PICKS_COMPARES
+__attribute__((target("avx2"))) uint8_t SumBytes32(const uint8_t* p, size_t n) {
+    __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
+    size_t i = 0;
+    for (; i + 128 <= n; i += 128) {
+        a0 = _mm256_add_epi8(a0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)));
+        a1 = _mm256_add_epi8(a1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32)));
+        a2 = _mm256_add_epi8(a2, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 64)));
+        a3 = _mm256_add_epi8(a3, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 96)));
+    }
+    const __m256i lanes =
+        _mm256_sad_epu8(_mm256_add_epi8(_mm256_add_epi8(a0, a1), _mm256_add_epi8(a2, a3)), _mm256_setzero_si256());
+    const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+    const unsigned s = static_cast<unsigned>(_mm_cvtsi128_si32(half)) +
+                       static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(half, 8)));
+    return SumTail(s, p, i, n);
+}
+#endif
+
+// The variants this processor runs, the widest last.
+struct SumVariants {
+    SumFn fn[2] = {SumBytesBase, nullptr};
+    int count = 1;
+};
+
+SumVariants PickSums() {
+    SumVariants v;
+#ifdef TARNELL_PICKS_COMPARES
+    if (CPU_FEATURE_ACTIVE(AVX2)) v.fn[v.count++] = SumBytes32;
+#endif
+    return v;
+}
+
+const SumVariants& Sums() {
+    static const SumVariants chosen = PickSums();
+    return chosen;
+}
+
 }  // namespace
+
+uint8_t SumBytes(const uint8_t* p, size_t n) {
+    static const SumFn widest = Sums().fn[Sums().count - 1];
+    return widest(p, n);
+}
+
+int SumBytesVariants() { return Sums().count; }
+
+uint8_t SumBytesWith(int variant, const uint8_t* p, size_t n) {
+    if (variant < 0 || variant >= Sums().count) return SumBytes(p, n);
+    return Sums().fn[variant](p, n);
+}
 
 int64_t ConstByteView::find(int64_t from, int64_t to, const void* pattern, size_t len) const {
     const auto* pat = static_cast<const uint8_t*>(pattern);

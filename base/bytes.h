@@ -98,4 +98,12 @@ private:
     uint8_t* w_;  // the same bytes as data() const
 };
 
+// The sum of the n bytes at p, modulo 256 (an image's checksum byte makes its bytes' sum 0).
+uint8_t SumBytes(const uint8_t* p, size_t n);
+
+// SumBytes as built for each instruction set that this processor runs: variant 0 for the base
+// set, then the wider ones. The tests compare each with a plain walk.
+int SumBytesVariants();
+uint8_t SumBytesWith(int variant, const uint8_t* p, size_t n);
+
 }  // namespace tarnell

@@ -3,12 +3,15 @@
 // Runs what RunTarnell runs (hardware, the panel file's check, application object, style,
 // StartUp, showing the main window, the event loop) with one addition: an event filter on the main window
 // that quits the event loop once the window's first paint has been delivered. The
-// program itself gets no hook for this; the harness links the same library.
+// program itself gets no hook for this; the harness links the same library. At the end it prints
+// the size the main window had at its first paint ("1042x648"), at which the reference program
+// shows its window too.
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -39,5 +42,6 @@ int main(int argc, char** argv) {
     DisplayPanel(app::mp);
     RunUserInterface();
     app::ClockShutdown();
+    std::printf("%dx%d\n", w->width(), w->height());
     return 0;
 }

@@ -1,7 +1,12 @@
 // The reference program of the whole-process rows: a minimal Qt Widgets program that
 // loads Tarnell.uir with a plain QUiLoader and exits.
 //   bench_uir_minimal FILE          load, then exit
-//   bench_uir_minimal FILE --show   load, show the main window, exit after its first paint
+//   bench_uir_minimal FILE --show [WxH]
+//                                   load, show the main window (at that size), exit after its
+//                                   first paint
+// The size is the one Tarnell's main window takes (bench_first_paint prints it), so that both
+// first paints draw the same area: shown at the size the loader gives it, the panel is far
+// smaller (its scroll area asks for at most 36 x 24 lines of text) and draws about a third of it.
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
@@ -23,6 +28,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool show = argc > 2 && std::strcmp(argv[2], "--show") == 0;
+    int width = 0, height = 0;
+    if (show && argc > 3 && (std::sscanf(argv[3], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0)) {
+        std::fprintf(stderr, "%s: not a size: %s\n", argv[0], argv[3]);
+        return 2;
+    }
     QApplication app(argc, argv);
     QFile f(QString::fromLocal8Bit(argv[1]));
     if (!f.open(QIODevice::ReadOnly)) return 1;
@@ -39,6 +49,7 @@ int main(int argc, char** argv) {
     if (!main) return 1;
     main->setParent(nullptr, Qt::Window);
     std::unique_ptr<QWidget> window(main);
+    if (width > 0) main->resize(width, height);
     tarnell::bench::FirstPaint watch(main);
     main->installEventFilter(&watch);
     main->show();

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "base/bytes.h"
 
 namespace tarnell {
 
@@ -98,21 +96,7 @@ int IdentifyImage(Image& img, Identification& out) {
     return 0;
 }
 
-uint8_t ByteSumOf(const uint8_t* bytes, int n) {
-    unsigned s = 0;
-    int i = 0;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time: each _mm_sad_epu8 adds eight bytes into a 64-bit lane.
-    __m128i acc = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        acc = _mm_add_epi64(acc, _mm_sad_epu8(v, _mm_setzero_si128()));
-    }
-    s = static_cast<unsigned>(_mm_cvtsi128_si32(acc)) + static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
-#endif
-    for (; i < n; ++i) s += bytes[i];
-    return static_cast<uint8_t>(s);
-}
+uint8_t ByteSumOf(const uint8_t* bytes, int n) { return n > 0 ? SumBytes(bytes, static_cast<size_t>(n)) : 0; }
 
 uint8_t ByteSum(const Image& img) { return ByteSumOf(img.buff.data(), ImageExtent(img)); }
 

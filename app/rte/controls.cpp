@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 #include "app/rte/menu_bar.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "app/rte/control_kind.h"
@@ -46,6 +48,49 @@ bool ParseInt(const QString& text, long long* v) {
     *v = t.startsWith("0x", Qt::CaseInsensitive) ? t.mid(2).toLongLong(&ok, 16) : t.toLongLong(&ok, 10);
     return ok;
 }
+
+// A control shown bold at times (an edit mark, ATTR_TEXT_BOLD) other than a numeric field
+// (which sizes itself for bold: see BoldWidthExtra): where its bold text asks for more width,
+// its least width is that width, whatever its weight, so that the window's columns stay where
+// they are as the mark comes and goes. Taken anew as the control's font or style changes (a
+// change of weight alone gives the same width again).
+class BoldWidthReserve : public QObject {
+public:
+    static constexpr const char* kHeld = "tarnellBoldWidth";  // the control has its reserve
+
+    explicit BoldWidthReserve(QWidget* w) : QObject(w), w_(w), given_(w->minimumWidth()) {
+        w->setProperty(kHeld, true);
+        w->installEventFilter(this);
+        reserve();
+    }
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (!busy_ && (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)) reserve();
+        return false;
+    }
+
+private:
+    int wanted() const { return std::max(w_->sizeHint().width(), w_->minimumSizeHint().width()); }
+
+    // Each width is taken once the control has seen its font change (an event filter hears of
+    // the change before the control has dropped the size it keeps).
+    void reserve() {
+        busy_ = true;
+        const QFont own = w_->font();
+        QFont other = own;
+        other.setBold(!own.bold());
+        w_->setFont(other);
+        const int then = wanted();
+        w_->setFont(own);
+        const int now = wanted();
+        busy_ = false;
+        w_->setMinimumWidth(now != then ? std::max(given_, std::max(now, then)) : given_);
+    }
+
+    QWidget* w_;
+    int given_;  // the least width the panel file gave
+    bool busy_ = false;
+};
 
 int SetNumber(QWidget* w, double v, bool integral) {
     QuietScope quiet;
@@ -264,6 +309,20 @@ int GetCtrlTypedVal(int panel, int control, double* value) {
     return GetNumber(w, value);
 }
 
+int SetCtrlTypedVal(int panel, int control, double value) {
+    CTRL_OR_RETURN(w, panel, control);
+    QuietScope quiet;
+    if (auto* step = dynamic_cast<StepSpinBox*>(w)) {
+        step->setTypedValue(value);
+        return 0;
+    }
+    if (auto* hex = dynamic_cast<HexSpinBox*>(w)) {
+        hex->setTypedValue(static_cast<int>(std::clamp<long long>(std::llround(value), INT_MIN, INT_MAX)));
+        return 0;
+    }
+    return SetNumber(w, value, false);
+}
+
 int SetCtrlAttribute(int panel, int control, int attribute, int value) {
     if (QAction* item = FindMenuItem(panel, control)) {
         if (attribute != ATTR_DIMMED) return UIE_ERROR;
@@ -307,6 +366,7 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value) {
         case ATTR_INCR_VALUE:
             return SetCtrlAttribute(panel, control, attribute, static_cast<double>(value));
         case ATTR_TEXT_BOLD: {
+            if (!qobject_cast<QAbstractSpinBox*>(w) && !w->property(BoldWidthReserve::kHeld).toBool()) new BoldWidthReserve(w);
             // The font, and a property that tells the attribute back as it was set.
             QFont f = w->font();
             f.setBold(value != 0);

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 #include "app/rte/geometry.h"
 #include "app/rte/rte.h"
@@ -16,10 +17,15 @@ namespace {
 
 QPointer<QTextBrowser> g_help;
 
+// The room between the window's edges and the text: two average characters (the document's own
+// margin of 4 pixels put the text against the frame).
+qreal TextMargin(const QWidget* help) { return 2 * QFontMetrics(help->font()).averageCharWidth(); }
+
 // Wide enough for the manual's lines, and tall enough for a screenful of them.
 QSize WantedSize(const QWidget* help) {
     const QFontMetrics fm(help->font());
-    return QSize(fm.horizontalAdvance(QString(84, 'n')), fm.lineSpacing() * 36);
+    const int margins = static_cast<int>(2 * TextMargin(help));
+    return QSize(fm.horizontalAdvance(QString(84, 'n')) + margins, fm.lineSpacing() * 36 + margins);
 }
 
 }  // namespace
@@ -45,6 +51,7 @@ int HelpWindow(const char* title, const std::string& html) {
         g_help->setAttribute(Qt::WA_DeleteOnClose);
         g_help->setObjectName("helpWindow");
         g_help->setOpenLinks(false);  // nothing is fetched: the text is all there is
+        g_help->document()->setDocumentMargin(TextMargin(g_help));
         auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), g_help);
         QObject::connect(close, &QShortcut::activated, g_help.data(), &QWidget::close);
         // Never larger than the screen's free area (FitHelpWindowInto fits it more closely).

@@ -16,6 +16,8 @@
 #include <QMenuBar>
 #include <QStatusTipEvent>
 
+#include <algorithm>
+
 #include "app/rte/control_kind.h"
 #include "app/rte/panel_events.h"
 
@@ -83,7 +85,7 @@ public:
         const auto* k = static_cast<QKeyEvent*>(e);
         const QKeySequence pressed(k->keyCombination());
         for (QAction* a : window_->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
-            if (!a->shortcut().isEmpty() && a->shortcut() == pressed) {
+            if (a->shortcuts().contains(pressed)) {
                 e->ignore();
                 return true;
             }
@@ -135,6 +137,20 @@ bool CollectMenuItems(const std::string& file, QWidget* panel, PanelEntry* entry
             *why = file + ": " + NameOf(a) + " names neither a command nor a callback";
             return false;
         }
+        if (const QVariant more = a->property("otherShortcuts"); more.isValid()) {
+            const QList<QKeySequence> keys = more.typeId() == QMetaType::QString
+                                                 ? QKeySequence::listFromString(more.toString(), QKeySequence::PortableText)
+                                                 : QList<QKeySequence>();
+            const auto notAKey = [](const QKeySequence& k) { return k.isEmpty() || k[0].key() == Qt::Key_unknown; };
+            if (keys.isEmpty() || std::any_of(keys.begin(), keys.end(), notAKey)) {
+                *why = file + ": " + NameOf(a) + " has other shortcuts that are not keys";
+                return false;
+            }
+            QList<QKeySequence> all;
+            if (!a->shortcut().isEmpty()) all << a->shortcut();
+            all += keys;
+            a->setShortcuts(all);
+        }
         if (id.isValid()) {
             if (id.typeId() != QMetaType::Int || entry->controls.count(id.toInt()) || entry->items.count(id.toInt())) {
                 *why = file + ": " + NameOf(a) + " has a control id that is not a number or is taken";
@@ -176,7 +192,7 @@ void BindMenuBar(int panel) {
         QObject::connect(a, &QAction::triggered, window, [panel, command, fn, id] {
             if (QuietScope::active()) return;
             if (command >= 0) return DeliverCommand(panel, command);
-            TakeTypedText();  // a menu entry is a command like any other
+            StartCommand(panel, id);  // a menu entry is a command like any other
             fn(panel, id, EVENT_COMMIT, nullptr, 0, 0);
         });
     }

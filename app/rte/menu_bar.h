@@ -4,7 +4,9 @@
 // Each action of the panel names what it does: property "command" (the control id of one of
 // the panel's command controls: the entry runs that command, is usable when the command is,
 // and shows its shortcut) or "callback" (a routine of the program's table, called with
-// EVENT_COMMIT and the entry's "ctrlId" as the control). An entry with a ctrlId can be dimmed
+// EVENT_COMMIT and the entry's "ctrlId" as the control). Property "otherShortcuts" gives
+// further keys that start the entry, after its shortcut ("Ctrl+Y", several separated by "; ");
+// the menu shows the first. An entry with a ctrlId can be dimmed
 // as a control is (ATTR_DIMMED). A QMenu with a ctrlId and a callback gets EVENT_MENU_OPENING
 // as it opens, and its entries are set as a menu button's are.
 #pragma once

@@ -21,6 +21,8 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <vector>
+
 #include "app/rte/control_kind.h"
 #include "app/rte/panel_registry.h"
 #include "app/rte/rte.h"
@@ -30,21 +32,26 @@ namespace tarnell::rte {
 
 namespace {
 
-void Deliver(int panel, int control, int event) {
+void Deliver(int panel, int control, int event, int data = 0) {
     if (QuietScope::active()) return;
     ControlEntry* c = FindControl(panel, control);
     if (!c || !c->widget) return;
     if (event == EVENT_COMMIT) {
         if (!c->callback || !c->widget->isEnabled()) return;
-        TakeTypedText();
+        StartCommand(panel, control);
         // Taking the text runs the field's own callback, which may change what the command finds.
         c = FindControl(panel, control);
         if (!c || !c->callback || !c->widget || !c->widget->isEnabled()) return;
     }
-    if (c->callback) c->callback(panel, control, event, nullptr, 0, 0);
-    // The panel's watcher hears of every value change a user makes.
-    if (event != EVENT_VAL_CHANGED || QuietScope::active()) return;
-    if (PanelEntry* p = FindPanel(panel); p && p->changeWatcher) p->changeWatcher(panel, control, event, nullptr, 0, 0);
+    if (c->callback) c->callback(panel, control, event, nullptr, data, 0);
+    // The panel's watcher hears of every value change a user makes, and of every focus lost.
+    if ((event != EVENT_VAL_CHANGED && event != EVENT_LOST_FOCUS) || QuietScope::active()) return;
+    if (PanelEntry* p = FindPanel(panel); p && p->changeWatcher) p->changeWatcher(panel, control, event, nullptr, data, 0);
+}
+
+// A numeric field's value changed by a user: by a step, or by text the field took.
+void DeliverValue(int panel, int control) {
+    Deliver(panel, control, EVENT_VAL_CHANGED, ChangeIsStep() ? VAL_BY_STEP : 0);
 }
 
 // A keystroke that changes a numeric field's text: the panel's watcher hears of it before
@@ -153,6 +160,18 @@ void TakeTypedText() {
     }
 }
 
+void StartCommand(int panel, int control) {
+    TakeTypedText();
+    if (QuietScope::active()) return;
+    // Every panel's watcher hears that a command starts (a watcher may remove itself or
+    // another's: each is looked up as it is called).
+    std::vector<int> watched;
+    for (size_t h = 0; h < AllPanels().size(); ++h)
+        if (AllPanels()[h].window && AllPanels()[h].changeWatcher) watched.push_back(static_cast<int>(h));
+    for (int h : watched)
+        if (PanelEntry* p = FindPanel(h); p && p->changeWatcher) p->changeWatcher(panel, control, EVENT_COMMIT, nullptr, 0, 0);
+}
+
 void DeliverCommand(int panel, int control) { Deliver(panel, control, EVENT_COMMIT); }
 
 void Bind(int panel, int control, QWidget* w) {
@@ -198,13 +217,14 @@ void Bind(int panel, int control, QWidget* w) {
         case ControlKind::Double:
             if (auto* step = dynamic_cast<StepSpinBox*>(w)) step->adoptRange();
             QObject::connect(static_cast<QDoubleSpinBox*>(w), &QDoubleSpinBox::valueChanged, w,
-                             [fire] { fire(EVENT_VAL_CHANGED); });
+                             [panel, control] { DeliverValue(panel, control); });
             watchFocus();
             WatchTyping(panel, control, w);
             break;
         case ControlKind::Integer:
             if (auto* hex = dynamic_cast<HexSpinBox*>(w)) hex->adoptRange();
-            QObject::connect(static_cast<QSpinBox*>(w), &QSpinBox::valueChanged, w, [fire] { fire(EVENT_VAL_CHANGED); });
+            QObject::connect(static_cast<QSpinBox*>(w), &QSpinBox::valueChanged, w,
+                             [panel, control] { DeliverValue(panel, control); });
             watchFocus();
             WatchTyping(panel, control, w);
             break;
@@ -292,7 +312,7 @@ int AddMenuEntry(int panel, int control, const char* label, CtrlCallbackPtr fn, 
     QAction* a = m->addAction(QString::fromUtf8(label));
     QObject::connect(a, &QAction::triggered, m, [panel, control, fn, value] {
         if (QuietScope::active() || !fn) return;
-        TakeTypedText();  // a menu entry is a command like any other
+        StartCommand(panel, control);  // a menu entry is a command like any other
         fn(panel, control, EVENT_COMMIT, nullptr, value, 0);
     });
     return 0;

@@ -16,4 +16,8 @@ void DeliverCommand(int panel, int control);
 // Before a command runs: the field holding the focus in each window takes the text it shows.
 void TakeTypedText();
 
+// What runs before every command a user starts (control of panel): TakeTypedText, then each
+// panel's change watcher hears EVENT_COMMIT.
+void StartCommand(int panel, int control);
+
 }  // namespace tarnell::rte

@@ -133,6 +133,10 @@ int GetCtrlVal(int panel, int control, std::string* text);
 // leaving the field takes the text (GetCtrlVal gives the value taken); the value taken while
 // the text gives none. Other controls: their value, as GetCtrlVal.
 int GetCtrlTypedVal(int panel, int control, double* value);
+// Puts a numeric field back to a value as a user typed it: kept as it is outside the field's
+// range (shown as out of range, see ATTR_OUT_OF_RANGE), where SetCtrlVal would bound it. Other
+// controls: as SetCtrlVal. Delivers no event.
+int SetCtrlTypedVal(int panel, int control, double value);
 int SetCtrlAttribute(int panel, int control, int attribute, int value);
 int SetCtrlAttribute(int panel, int control, int attribute, double value);
 int SetCtrlAttribute(int panel, int control, int attribute, const char* text);
@@ -147,8 +151,13 @@ int SetActiveCtrl(int panel, int control);
 // button as the control and the entry's value in eventData1.
 int ClearMenuEntries(int panel, int control);
 // A routine called with EVENT_VAL_CHANGED after every value change a user makes in any
-// control of the panel (after the control's own routine), and with EVENT_TEXT_TYPED while the
-// user types into a numeric field; nullptr removes it.
+// control of the panel (after the control's own routine), eventData1 being VAL_BY_STEP when a
+// numeric field moved by a step (an arrow or Page key, the wheel, the field's arrows) and 0
+// otherwise; with EVENT_TEXT_TYPED while the user types into a numeric field; with
+// EVENT_LOST_FOCUS when a control of the panel loses the focus; and with EVENT_COMMIT just
+// before any command a user starts, in any window (panel and control are the command's).
+// nullptr removes it.
+enum { VAL_BY_STEP = 1 };
 int InstallPanelChangeWatcher(int panel, CtrlCallbackPtr fn);
 int AddMenuEntry(int panel, int control, const char* label, CtrlCallbackPtr fn, int value);
 

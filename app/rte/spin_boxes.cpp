@@ -1,5 +1,8 @@
 #include "app/rte/spin_boxes.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStyle>
 #include <QLineEdit>
 #include <QVariant>
@@ -7,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/text.h"
 
@@ -18,7 +22,65 @@ namespace {
 constexpr double kWide = 9999999.0;
 constexpr int kWideHex = 0x7FFFFFFF;
 
+// How many steps are under way (a step's value change may reach code that steps another field).
+int g_stepping = 0;
+
+struct SteppingScope {
+    SteppingScope() { ++g_stepping; }
+    ~SteppingScope() { --g_stepping; }
+    SteppingScope(const SteppingScope&) = delete;
+    SteppingScope& operator=(const SteppingScope&) = delete;
+};
+
 }  // namespace
+
+bool ChangeIsStep() { return g_stepping > 0; }
+
+// The toolkit measures the texts of the least and the greatest value (each cut to 18
+// characters) with the prefix, the suffix (for the size hint) and a space after, and the
+// special value's text; the widest, plus room for the cursor, gives the field's width.
+int BoldWidthExtra(const QAbstractSpinBox* box, const QString& lowest, const QString& highest, bool withSuffix) {
+    const QFont& font = box->font();
+    if (font.bold()) return 0;
+    QString fixed;
+    if (auto* d = qobject_cast<const QDoubleSpinBox*>(box)) fixed = d->prefix() + (withSuffix ? d->suffix() : QString());
+    else if (auto* i = qobject_cast<const QSpinBox*>(box)) fixed = i->prefix() + (withSuffix ? i->suffix() : QString());
+    fixed += ' ';
+    const QString special = box->specialValueText();
+    // The fields of a window share a few fonts and ranges, and the layouts ask for their sizes
+    // often: each answer is measured once and kept with the font and the texts it measured.
+    // (The screen's resolution goes with them: the metrics of a font are the primary screen's.)
+    struct Measured {
+        QFont font;
+        qreal dpi;
+        QString lowest, highest, fixed, special;
+        int extra;
+    };
+    static std::vector<Measured> kept;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInch() : 0;
+    for (const Measured& m : kept)
+        if (m.dpi == dpi && m.lowest == lowest && m.highest == highest && m.fixed == fixed && m.special == special &&
+            m.font == font)
+            return m.extra;
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics now(font), wide(bold);
+    int w = 0, b = 0;
+    for (QString t : {lowest, highest}) {
+        t.truncate(18);
+        w = std::max(w, now.horizontalAdvance(t + fixed));
+        b = std::max(b, wide.horizontalAdvance(t + fixed));
+    }
+    if (!special.isEmpty()) {
+        w = std::max(w, now.horizontalAdvance(special));
+        b = std::max(b, wide.horizontalAdvance(special));
+    }
+    const int extra = std::max(0, b - w);
+    if (kept.size() >= 64) kept.erase(kept.begin());  // a bound on what many fonts could keep
+    kept.push_back({font, dpi, lowest, highest, fixed, special, extra});
+    return extra;
+}
 
 HexSpinBox::HexSpinBox(QWidget* parent) : QSpinBox(parent) {
     setFocusPolicy(Qt::StrongFocus);
@@ -93,6 +155,12 @@ int HexSpinBox::typedValue() const {
     return valueFromText(t);
 }
 
+void HexSpinBox::setTypedValue(int v) {
+    if (none_) setShowsNoValue(false);
+    setValue(v);
+    showValidity();
+}
+
 // Whether the field is out of range, and what its tooltip says of that: set, and the tooltip
 // composed anew, only where either changed (the tooltip's other parts compose it anew as they
 // change).
@@ -112,17 +180,32 @@ void HexSpinBox::showValidity() {
     ShowInvalid(this, invalid);
 }
 
+// A step moves on from what the field shows: a value typed and not taken yet is taken first
+// (one change of its own), as the toolkit's own step does.
 void HexSpinBox::stepBy(int steps) {
+    interpretText();
+    const SteppingScope stepping;
     const long long next = static_cast<long long>(value()) + static_cast<long long>(steps) * singleStep();
     setValue(static_cast<int>(std::clamp<long long>(next, lo_, hi_)));
     selectAll();
 }
 
+QSize HexSpinBox::sizeHint() const {
+    return QSpinBox::sizeHint() + QSize(BoldWidthExtra(this, textFromValue(minimum()), textFromValue(maximum()), true), 0);
+}
+
+QSize HexSpinBox::minimumSizeHint() const {
+    return QSpinBox::minimumSizeHint() +
+           QSize(BoldWidthExtra(this, textFromValue(minimum()), textFromValue(maximum()), false), 0);
+}
+
+// Judged by what the field shows, which a step starts from.
 QAbstractSpinBox::StepEnabled HexSpinBox::stepEnabled() const {
     if (isReadOnly()) return StepNone;
+    const int v = typedValue();
     StepEnabled e = StepNone;
-    if (value() < hi_) e |= StepUpEnabled;
-    if (value() > lo_) e |= StepDownEnabled;
+    if (v < hi_) e |= StepUpEnabled;
+    if (v > lo_) e |= StepDownEnabled;
     return e;
 }
 
@@ -212,6 +295,15 @@ void StepSpinBox::setBoundedValue(double v) {
     showValidity();
 }
 
+void StepSpinBox::setTypedValue(double v) {
+    if (none_) {
+        none_ = false;
+        lineEdit()->setText(textFromValue(value()));
+    }
+    setValue(v);
+    showValidity();
+}
+
 // The value the field's look judges: the text as typed, except below the range, where more
 // keys may still bring it in (the "2" of "210" in a field from 80): there, the value taken.
 double StepSpinBox::judgedValue() const {
@@ -244,6 +336,8 @@ double StepSpinBox::typedValue() const {
 }
 
 void StepSpinBox::stepBy(int steps) {
+    interpretText();  // as HexSpinBox::stepBy
+    const SteppingScope stepping;
     const double now = value();
     double next = now + steps * singleStep();
     next = std::clamp(next, lo_, hi_);
@@ -251,11 +345,21 @@ void StepSpinBox::stepBy(int steps) {
     selectAll();
 }
 
+QSize StepSpinBox::sizeHint() const {
+    return QDoubleSpinBox::sizeHint() + QSize(BoldWidthExtra(this, textFromValue(minimum()), textFromValue(maximum()), true), 0);
+}
+
+QSize StepSpinBox::minimumSizeHint() const {
+    return QDoubleSpinBox::minimumSizeHint() +
+           QSize(BoldWidthExtra(this, textFromValue(minimum()), textFromValue(maximum()), false), 0);
+}
+
 QAbstractSpinBox::StepEnabled StepSpinBox::stepEnabled() const {
     if (isReadOnly()) return StepNone;
+    const double v = typedValue();  // as HexSpinBox::stepEnabled
     StepEnabled e = StepNone;
-    if (value() < hi_) e |= StepUpEnabled;
-    if (value() > lo_) e |= StepDownEnabled;
+    if (v < hi_) e |= StepUpEnabled;
+    if (v > lo_) e |= StepDownEnabled;
     return e;
 }
 

@@ -39,7 +39,12 @@ public:
     QString rangeNote() const;
     // The value the text gives as the user types it; the value while the text gives none.
     int typedValue() const;
+    // Shows a value as a user typed it (kept outside the valid range).
+    void setTypedValue(int v);
     void stepBy(int steps) override;
+    // As wide as the field's text needs in bold (see BoldWidthExtra).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     QString textFromValue(int v) const override;
@@ -87,12 +92,17 @@ public:
     bool outOfRange() const;
     // Shows a value the program sets (which the valid range bounds, as the toolkit's box did).
     void setBoundedValue(double v);
+    // Shows a value as a user typed it (kept outside the valid range).
+    void setTypedValue(double v);
     // What the tooltip says about the range ("" while the value, as typed, lies in it; a
     // typed value below the range is judged once the field takes it).
     QString rangeNote() const;
     // The value the text gives as the user types it; the value while the text gives none.
     double typedValue() const;
     void stepBy(int steps) override;
+    // As wide as the field's text needs in bold (see BoldWidthExtra).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     double valueFromText(const QString& text) const override;
@@ -110,6 +120,17 @@ private:
     bool none_ = false;
     RangeNoteShown note_;
 };
+
+// A numeric field is shown bold while it holds an edit (ATTR_TEXT_BOLD), and the toolkit sizes
+// a field by the widest text its range gives in the field's font: bold would ask for more
+// width, and the columns of the window would move as edits come and go. A field asks for the
+// width its text needs in bold, whatever its weight: this is what to add to the toolkit's size
+// (0 while the field is bold). withSuffix: the size hint counts the suffix, the least size not.
+int BoldWidthExtra(const QAbstractSpinBox* box, const QString& lowest, const QString& highest, bool withSuffix);
+
+// True while a numeric field's value changes by a step (stepBy: an arrow or Page key, the
+// wheel, the field's arrows), not by typed text or the program.
+bool ChangeIsStep();
 
 // How a field out of range looks: in the error colours, with a frame.
 void ShowInvalid(QAbstractSpinBox* box, bool invalid);

@@ -229,7 +229,7 @@ private slots:
         QVERIFY(program_.openImage(ImageBuilder::GeForce2().bytes()));
         QWidget* window = program_.mainWindow();
         FitMainWindow(QSize(4000, 4000));  // all of it at once
-        QTest::qWait(20);
+        fixtures::RunPendingEvents();
         const QList<QWidget*> controls = FocusableControls(window);
         QVERIFY(controls.size() > 60);
         int checked = 0;

@@ -2,7 +2,7 @@
 // identification word, a memory type) stays as typed, is shown as invalid and blocks every
 // command that would save, program or compare it until it is mended; the wheel changes only
 // the field with the focus; the marks follow the keys as they are typed, and a value typed is
-// one edit.
+// one edit, as are steps on in one field.
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -61,6 +61,30 @@ void Wheel(QWidget* w, int notches) {
     QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &e);
+}
+
+// One step on a field with the focus, as a user makes it: u and d the arrow keys, U and D the
+// Page keys, w and W a notch of the wheel up and down.
+void Step(QAbstractSpinBox* f, QChar how) {
+    switch (how.toLatin1()) {
+        case 'u': QTest::keyClick(f, Qt::Key_Up); break;
+        case 'd': QTest::keyClick(f, Qt::Key_Down); break;
+        case 'U': QTest::keyClick(f, Qt::Key_PageUp); break;
+        case 'D': QTest::keyClick(f, Qt::Key_PageDown); break;
+        case 'w': Wheel(f, 1); break;
+        case 'W': Wheel(f, -1); break;
+        default: QFAIL("no such step");
+    }
+}
+
+// Steps on a field, each of which must change what it shows; the text after the last.
+QString Steps(QAbstractSpinBox* f, const QString& how) {
+    for (QChar c : how) {
+        const QString before = f->text();
+        Step(f, c);
+        if (f->text() == before) qWarning("step %c left %s as it was", c.toLatin1(), qPrintable(before));
+    }
+    return f->text();
 }
 
 }  // namespace
@@ -340,6 +364,195 @@ private slots:
         QVERIFY(!f->font().bold());
         QVERIFY(program.open(out));
         QCOMPARE(f->value(), 0x7A);
+    }
+
+    // Steps on one field, by the arrow and Page keys and by the wheel (the field has the
+    // focus), are one edit: one Ctrl+Z puts back the value from before the first step, and
+    // one redo the last stepped value.
+    void stepsOnOneFieldAreOneEdit_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("steps");  // see Step
+        QTest::newRow("core clock, ten up arrows") << CoreClkCtl[1] << "uuuuuuuuuu";
+        QTest::newRow("memory clock, Page keys") << MemClkCtl[3] << "UUD";
+        QTest::newRow("core clock, the wheel") << CoreClkCtl[4] << "wwwW";
+        QTest::newRow("memory type, arrows and the wheel") << MemTypeCtl[2] << "uuwdu";
+        QTest::newRow("device id, arrows") << int{MAIN_DEVICE_ID} << "uuu";
+    }
+    void stepsOnOneFieldAreOneEdit() {
+        QFETCH(int, field);
+        QFETCH(QString, steps);
+        QVERIFY2(program.start(), program.why());
+        QVERIFY(program.openImage(ImageBuilder::GeForce2().bytes()));
+        QAbstractSpinBox* f = AnyField(field);
+        const QString before = f->text();
+        f->setFocus(Qt::MouseFocusReason);
+        QVERIFY(f->hasFocus());
+        QStringList shown;
+        for (QChar c : steps) {
+            Step(f, c);
+            QVERIFY2(shown.isEmpty() ? f->text() != before : f->text() != shown.last(), qPrintable(f->text()));
+            shown << f->text();
+        }
+        QVERIFY(shown.last() != before);
+        QVERIFY(f->font().bold());
+        QVERIFY(program.title().startsWith('*'));
+
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(f->text(), before);
+        QVERIFY(!f->font().bold());
+        QVERIFY(!program.title().startsWith('*'));
+        QCOMPARE(Dimmed(MAIN_UNDO), 1);  // the one undo took every step back
+        QVERIFY(program.press(QKeySequence("Ctrl+Shift+Z")));
+        QCOMPARE(f->text(), shown.last());
+        QCOMPARE(Dimmed(MAIN_REDO), 1);
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(f->text(), before);
+    }
+
+    // Undo and redo put a value typed outside the range back as it was typed (still out of
+    // range, still refused by Save), and what can be redone stays.
+    void undoKeepsAValueOutOfRange() {
+        QVERIFY2(program.start(), program.why());
+        QVERIFY(program.openImage(ImageBuilder::GeForce2().bytes()));
+        const QString mem = Field(MemClkCtl[0])->text(), core = Field(CoreClkCtl[0])->text();
+        TypeAndTab(MemClkCtl[0], "700");
+        TypeAndTab(CoreClkCtl[0], "250");
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(Field(CoreClkCtl[0])->text(), core);
+        QCOMPARE(Field(MemClkCtl[0])->text(), QString("700.00"));
+        QCOMPARE(OutOfRange(MemClkCtl[0]), 1);
+        QCOMPARE(Dimmed(MAIN_REDO), 0);
+        QVERIFY(program.press(QKeySequence("Ctrl+Shift+Z")));
+        QCOMPARE(Field(CoreClkCtl[0])->text(), QString("250.00"));
+        QCOMPARE(Field(MemClkCtl[0])->text(), QString("700.00"));
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(Field(MemClkCtl[0])->text(), mem);
+        QCOMPARE(OutOfRange(MemClkCtl[0]), 0);
+        QCOMPARE(Dimmed(MAIN_UNDO), 1);
+        QVERIFY(program.press(QKeySequence("Ctrl+Shift+Z")));
+        QCOMPARE(Field(MemClkCtl[0])->text(), QString("700.00"));
+        QCOMPARE(OutOfRange(MemClkCtl[0]), 1);
+    }
+
+    // A step starts from what the field shows: a value typed and not yet taken (no Enter), then
+    // an arrow key or the wheel, moves on from the typed value, which Undo then takes back
+    // apart from the step.
+    void aStepStartsFromTheTypedValue_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("taken");  // a value typed and taken (Tab) first, if any
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("undone");  // after one Undo: the typed value, kept as typed
+        QTest::newRow("core clock, up arrow") << CoreClkCtl[2] << "" << "150" << "u" << "150.01" << "150.00";
+        QTest::newRow("core clock, the wheel down") << CoreClkCtl[2] << "" << "150" << "WW" << "149.98" << "150.00";
+        QTest::newRow("memory type, up arrow") << MemTypeCtl[6] << "" << "7A" << "uu" << "0x007C" << "0x007A";
+        QTest::newRow("above the range, down arrow: the top") << MemClkCtl[1] << "" << "700" << "d" << "655.35" << "700.00";
+        QTest::newRow("at the top, typed lower, up arrow") << MemClkCtl[1] << "655.35" << "300" << "u" << "300.01"
+                                                           << "300.00";
+        QTest::newRow("hex at the top, typed lower, up") << MemTypeCtl[6] << "FFFF" << "10" << "u" << "0x0011" << "0x0010";
+    }
+    void aStepStartsFromTheTypedValue() {
+        QFETCH(int, field);
+        QFETCH(QString, taken);
+        QFETCH(QString, typed);
+        QFETCH(QString, steps);
+        QFETCH(QString, shown);
+        QFETCH(QString, undone);
+        QVERIFY2(program.start(), program.why());
+        QVERIFY(program.openImage(ImageBuilder::GeForce2().bytes()));
+        QAbstractSpinBox* f = AnyField(field);
+        if (!taken.isEmpty()) TypeAndTab(field, taken);
+        const QString opened = f->text();
+        TypeOver(field, typed);
+        QCOMPARE(Steps(f, steps), shown);
+        QCOMPARE(OutOfRange(field), 0);
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(f->text(), undone);
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(f->text(), opened);
+    }
+
+    // Where the steps of one edit end: a step on another field, the focus leaving the field, or
+    // a command; steps back to where they started leave no edit; the wheel over a field without
+    // the focus makes none.
+    void stepsEndAtAnotherFieldTheFocusOrACommand() {
+        QVERIFY2(program.start(), program.why());
+        QVERIFY(program.openImage(ImageBuilder::GeForce2().bytes()));
+        QAbstractSpinBox* a = AnyField(CoreClkCtl[1]);
+        QAbstractSpinBox* b = AnyField(MemClkCtl[1]);
+        const QString a0 = a->text(), b0 = b->text();
+
+        // A step on field A, then on field B: two edits.
+        a->setFocus(Qt::MouseFocusReason);
+        const QString a2 = Steps(a, "uu");
+        b->setFocus(Qt::MouseFocusReason);
+        const QString b2 = Steps(b, "uw");
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(b->text(), b0);
+        QCOMPARE(a->text(), a2);
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(a->text(), a0);
+        QCOMPARE(Dimmed(MAIN_UNDO), 1);
+        QVERIFY(program.press(QKeySequence("Ctrl+Shift+Z")));
+        QVERIFY(program.press(QKeySequence("Ctrl+Shift+Z")));
+        QCOMPARE(a->text(), a2);
+        QCOMPARE(b->text(), b2);
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(Dimmed(MAIN_UNDO), 1);
+
+        // A, B, A again: three edits.
+        a->setFocus(Qt::MouseFocusReason);
+        const QString a1 = Steps(a, "u");
+        b->setFocus(Qt::MouseFocusReason);
+        Steps(b, "d");
+        a->setFocus(Qt::MouseFocusReason);
+        Steps(a, "u");
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(a->text(), a1);
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(b->text(), b0);
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(a->text(), a0);
+
+        // Steps, Tab away and back, more steps: two edits.
+        a->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(Steps(a, "u"), a1);
+        QTest::keyClick(a, Qt::Key_Tab);
+        QVERIFY(!a->hasFocus());
+        a->setFocus(Qt::MouseFocusReason);
+        Steps(a, "u");
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(a->text(), a1);
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(a->text(), a0);
+
+        // Steps, a command (Save, its dialog cancelled), more steps: two edits.
+        QCOMPARE(Steps(a, "u"), a1);
+        program.clearDialogs();
+        program.chooseFile("");
+        QVERIFY(program.press(QKeySequence("Ctrl+S")));
+        QCOMPARE(program.dialogs.count("file"), 1);
+        QVERIFY(a->hasFocus());
+        Steps(a, "w");
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(a->text(), a1);
+        QVERIFY(program.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(a->text(), a0);
+        QCOMPARE(Dimmed(MAIN_UNDO), 1);
+
+        // Up and down again: the field as opened, and nothing to undo.
+        QCOMPARE(Steps(a, "uUDd"), a0);
+        QCOMPARE(Dimmed(MAIN_UNDO), 1);
+        QVERIFY(!program.title().startsWith('*'));
+
+        // The wheel over B, which has no focus: no step, no edit.
+        QVERIFY(!b->hasFocus());
+        Wheel(b, 2);
+        QCOMPARE(b->text(), b0);
+        QCOMPARE(Dimmed(MAIN_UNDO), 1);
     }
 
     // Three notches over group 5's core field: nothing changes until the field has the focus.

@@ -17,6 +17,7 @@
 #include "app/clock_cmds.h"
 #include "app/clock_state.h"
 #include "app/controls.h"
+#include "app/edit_marks.h"
 #include "app/globals.h"
 #include "app/rte/dialogs.h"
 #include "app/rte/rte.h"
@@ -396,6 +397,21 @@ private slots:
         QCOMPARE(CanChangeClocks, 0);
         QVERIFY(ClockStartupFailed());  // said on standard error; the program ends with code 1
         for (int id : LiveClockControls) QCOMPARE(Dimmed(id), 1);
+        // The window shows the image as a start without clocks asked for shows it: every field,
+        // the title, and nothing to undo or mark.
+        std::vector<std::pair<int, std::string>> shown;
+        for (int id : {int(MAIN_IMAGE_SUMMARY), int(MAIN_DEVICE_ID), int(MAIN_VERSION), int(MAIN_IDENT),
+                       int(MAIN_ID1), CoreClkCtl[0], MemClkCtl[7], MemTypeCtl[15]}) {
+            shown.emplace_back(id, program_.text(id));
+            QVERIFY2(!shown.back().second.empty(), qPrintable(QString::number(id)));
+            QCOMPARE(Dimmed(id), 0);
+        }
+        const QString title = program_.title();
+        QVERIFY(!CanUndo());
+        QVERIFY(!EditsPending());
+        QVERIFY2(program_.start({.cardImage = rom_}), program_.why());
+        for (const auto& [id, text] : shown) QCOMPARE(program_.text(id), text);
+        QCOMPARE(program_.title(), title);
     }
 };
 

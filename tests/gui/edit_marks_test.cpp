@@ -2,13 +2,19 @@
 // opening; Exit still ends at once; "Compare with file…" lists the unsaved edits.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QClipboard>
 #include <QDoubleSpinBox>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "app/controls.h"
 #include "app/globals.h"
@@ -44,6 +50,34 @@ QList<int> Marked() {
     for (int id = MAIN_INFO1; id <= MAIN_MEM_SELECTOR; ++id)
         if (W(id) && Bold(id)) ids << id;
     return ids;
+}
+
+// Where each shown control of the main window lies in what holds it and how large it is, in
+// the order the window holds them, once every pending layout has run. What a scroll area shows
+// counts by its size only: the area scrolls to the field with the focus; the focus ring, which
+// follows the focus, not at all.
+std::vector<std::pair<QString, QRect>> Layout() {
+    fx::RunPendingEvents();
+    QWidget* window = rte::PanelWidget(mp);
+    std::vector<std::pair<QString, QRect>> out{{"(window)", QRect(QPoint(), window->size())}};
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->objectName() == "tarnellFocusRing") continue;
+        const QScrollArea* area = w->parentWidget() ? qobject_cast<QScrollArea*>(w->parentWidget()->parentWidget()) : nullptr;
+        const bool scrolled = area && area->widget() == w;
+        out.emplace_back(w->objectName() + " (" + w->metaObject()->className() + ")",
+                         QRect(scrolled ? QPoint() : w->pos(), w->size()));
+    }
+    return out;
+}
+
+// The controls that lie elsewhere or have another size, a line each; empty when none does.
+QString Moved(const std::vector<std::pair<QString, QRect>>& before, const std::vector<std::pair<QString, QRect>>& after) {
+    if (before.size() != after.size()) return QString("%1 controls shown, then %2").arg(before.size()).arg(after.size());
+    QString out;
+    auto text = [](const QRect& r) { return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
+    for (size_t k = 0; k < before.size(); ++k)
+        if (before[k] != after[k]) out += before[k].first + ": " + text(before[k].second) + " -> " + text(after[k].second) + "\n";
+    return out;
 }
 
 }  // namespace
@@ -118,6 +152,72 @@ private slots:
         key(Qt::Key_O);
         QVERIFY(Marked().isEmpty());
         QVERIFY(!Title().startsWith('*'));
+    }
+
+    // A mark moves nothing: every control of the window lies where it lay, at its size, before
+    // and after an edit that turns a field bold, and after Ctrl+Z takes it back. At the size the
+    // window has on the tests' small screen (the columns squeezed towards their least width),
+    // and at the size it asks for, as on a screen with room for it (each field as wide as it asks).
+    void aMarkMovesNoControl_data() {
+        QTest::addColumn<bool>("room");
+        QTest::newRow("small screen") << false;
+        QTest::newRow("room for the window") << true;
+    }
+    void aMarkMovesNoControl() {
+        QFETCH(bool, room);
+        dialogs_.files = {rom_};
+        key(Qt::Key_O);
+        QVERIFY(Marked().isEmpty());
+        QWidget* window = rte::PanelWidget(mp);
+        const QSize shown = window->size();
+        fx::RunPendingEvents();
+        if (room) window->resize(window->sizeHint());
+        auto* selector = qobject_cast<QComboBox*>(W(MAIN_MEM_SELECTOR));
+        auto* box = qobject_cast<QPlainTextEdit*>(W(MAIN_INFO1));
+        const struct {
+            const char* what;
+            int field;
+            std::function<void()> edit;
+        } edits[] = {
+            {"group 0 core clock", CoreClkCtl[0], [] { TypeInto(CoreClkCtl[0], "399.99"); }},
+            {"group 7 memory clock", MemClkCtl[7], [] { TypeInto(MemClkCtl[7], "111.11"); }},
+            {"group 15 memory type", MemTypeCtl[15], [] { TypeInto(MemTypeCtl[15], "FFFF"); }},
+            {"identification word 1", MAIN_ID1, [] { TypeInto(MAIN_ID1, "ABCD"); }},
+            {"device id", MAIN_DEVICE_ID, [] { TypeInto(MAIN_DEVICE_ID, "0110"); }},
+            {"image flag", MAIN_IMAGE_FLAG,
+             [] { QTest::mouseClick(W(MAIN_IMAGE_FLAG), Qt::LeftButton, {}, QPoint(8, W(MAIN_IMAGE_FLAG)->height() / 2)); }},
+            {"memory type selector", MAIN_MEM_SELECTOR,
+             [selector] { selector->setCurrentIndex((selector->currentIndex() + 1) % selector->count()); }},
+            {"info box", MAIN_INFO1, [box] {
+                 box->setFocus();
+                 box->moveCursor(QTextCursor::End);
+                 QTest::keyClick(box, Qt::Key_Backspace);
+             }},
+        };
+        for (const auto& e : edits) {
+            const auto before = Layout();
+            e.edit();
+            QVERIFY2(Bold(e.field), e.what);
+            const auto after = Layout();
+            QVERIFY2(Moved(before, after).isEmpty(), qPrintable(QString(e.what) + ":\n" + Moved(before, after)));
+            QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY2(!Bold(e.field), e.what);
+            QVERIFY2(Moved(before, Layout()).isEmpty(), qPrintable(QString(e.what) + " undone:\n" + Moved(before, Layout())));
+        }
+        // Every mark at once (a sync marks the groups' fields), and none again.
+        const auto before = Layout();
+        for (const auto& e : edits) e.edit();
+        TypeInto(CoreClkCtl[0], "250");
+        dialogs_.confirmAnswers = {1};
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(W(MAIN_SYNC)), Qt::LeftButton);
+        QVERIFY(Bold(CoreClkCtl[9]));
+        QVERIFY2(Moved(before, Layout()).isEmpty(), qPrintable(Moved(before, Layout())));
+        dialogs_.files = {rom_};
+        dialogs_.choiceAnswers = {1};  // Discard
+        key(Qt::Key_O);
+        QVERIFY(Marked().isEmpty());
+        QVERIFY2(Moved(before, Layout()).isEmpty(), qPrintable(Moved(before, Layout())));
+        window->resize(shown);
     }
 
     void syncMarksWhatItChangedButNoDimmedField() {

@@ -128,6 +128,9 @@ private slots:
             QCOMPARE(got, want);
         }
         QCOMPARE(Entry(MenuTitled("&Edit"), "&Undo")->shortcut(), QKeySequence("Ctrl+Z"));
+        // Redo answers to Ctrl+Y too; the menu shows the first key.
+        QCOMPARE(Entry(MenuTitled("&Edit"), "&Redo")->shortcuts(),
+                 QList<QKeySequence>({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
         QCOMPARE(Entry(MenuTitled("&Edit"), "&Redo")->shortcut(), QKeySequence("Ctrl+Shift+Z"));
         // Each entry that stands for a button is usable when the button is: no image, no save.
         emit MenuTitled("F&ile")->aboutToShow();
@@ -149,7 +152,7 @@ private slots:
         for (QWidget* w : {rte::PanelWidget(mp), rte::PanelWidget(fp), rte::PanelWidget(bp), rte::HelpWindowWidget()})
             QVERIFY2(Clashes(w).isEmpty(), qPrintable(w->objectName() + ":\n" + Clashes(w)));
         const auto main = KeysOf(rte::PanelWidget(mp));
-        for (const char* k : {"Ctrl+O", "Ctrl+S", "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+Q", "F1", "Ctrl+F", "Alt+O", "Alt+S",
+        for (const char* k : {"Ctrl+O", "Ctrl+S", "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+Y", "Ctrl+Q", "F1", "Ctrl+F", "Alt+O", "Alt+S",
                               "Alt+F", "Alt+H", "Alt+X", "Alt+I", "Alt+E", "Alt+A", "Alt+N", "Alt+P"})
             QVERIFY2(main.count(k), k);
         const auto font = KeysOf(rte::PanelWidget(fp));
@@ -163,12 +166,13 @@ private slots:
 
     // The check finds the clashes planted in a copy of the panel file, each named with both
     // holders, and nothing else: the File menu given the Fonts button's letter, Save given
-    // Undo's key, Redo Undo's letter in the Edit menu, and in the font window a caption given
-    // the Other file button's letter.
+    // Undo's key, About given Redo's second key, Redo Undo's letter in the Edit menu, and in the
+    // font window a caption given the Other file button's letter.
     void theCheckFindsAPlantedClash() {
         const QByteArray planted = EditedPanelFile({
             {"<string>F&amp;ile</string>", "<string>&amp;File</string>"},
             {"<action name=\"actionSave\">", "<action name=\"actionSave\"><property name=\"shortcut\"><string>Ctrl+Z</string></property>"},
+            {"<action name=\"actionAbout\">", "<action name=\"actionAbout\"><property name=\"shortcut\"><string>Ctrl+Y</string></property>"},
             {"<string>&amp;Redo</string>", "<string>Redo &amp;undone</string>"},
             {"<string>&amp;Rows shown</string>", "<string>&amp;File rows</string>"},
         });
@@ -179,6 +183,7 @@ private slots:
         out.close();
         QVERIFY2(program_.start({.panelFile = path}), program_.why());
         QCOMPARE(Clashes(rte::PanelWidget(mp)), QString("Alt+F: fontButton menu &File\n"
+                                                        "Ctrl+Y: actionAbout actionRedo\n"
                                                         "Ctrl+Z: actionSave actionUndo\n"
                                                         "menu &Edit: Alt+U: actionRedo actionUndo\n"));
         QCOMPARE(Clashes(rte::PanelWidget(fp)), QString("Alt+F: fontOtherFile lblFontHeight\n"));
@@ -271,6 +276,48 @@ private slots:
         QVERIFY(!Choose("&Edit", "&Undo"));
         QVERIFY(!Choose("&Edit", "Re&vert to saved"));
         QCOMPARE(Value(CoreClkCtl[3]), 300.0);
+    }
+
+    // Ctrl+Y redoes as Ctrl+Shift+Z does, whichever control has the focus: a numeric field, an
+    // info box (which would take the key for its own redo), a button.
+    void ctrlYRedoes() {
+        openRom();
+        const double core0 = Value(CoreClkCtl[2]);
+        program_.type(CoreClkCtl[2], "251");
+        QVERIFY(fx::Ctrl<QAbstractSpinBox>(CoreClkCtl[2])->hasFocus());
+        QVERIFY(program_.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(Value(CoreClkCtl[2]), core0);
+        QVERIFY(program_.press(QKeySequence("Ctrl+Y")));
+        QCOMPARE(Value(CoreClkCtl[2]), 251.0);
+        QCOMPARE(fx::Dimmed(MAIN_REDO), 1);
+
+        // In a box: its own history would bring the typed keys back without the window's.
+        auto* info = fx::Ctrl<QPlainTextEdit>(MAIN_INFO1);
+        const std::string box = program_.text(MAIN_INFO1);
+        info->setFocus();
+        info->moveCursor(QTextCursor::End);
+        QTest::keyClick(info, Qt::Key_Backspace);
+        fx::TypeText(info, "Q");
+        const std::string typed = box.substr(0, box.size() - 1) + "Q";
+        QCOMPARE(program_.text(MAIN_INFO1), typed);
+        QTest::keyClick(info, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(program_.text(MAIN_INFO1), box);
+        QCOMPARE(Info1changed, 0);
+        QTest::keyClick(info, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(program_.text(MAIN_INFO1), typed);
+        QCOMPARE(Info1changed, 1);
+        QCOMPARE(fx::Dimmed(MAIN_REDO), 1);
+        QCOMPARE(StatusText(), std::string("Redone: the edit undone last"));
+        // Back twice, then forward twice with the focus on a button.
+        QVERIFY(program_.press(QKeySequence("Ctrl+Z")));
+        QVERIFY(program_.press(QKeySequence("Ctrl+Z")));
+        QCOMPARE(Value(CoreClkCtl[2]), core0);
+        QCOMPARE(program_.text(MAIN_INFO1), box);
+        rte::CtrlWidget(mp, MAIN_SYNC)->setFocus();
+        QVERIFY(program_.press(QKeySequence("Ctrl+Y")));
+        QVERIFY(program_.press(QKeySequence("Ctrl+Y")));
+        QCOMPARE(Value(CoreClkCtl[2]), 251.0);
+        QCOMPARE(program_.text(MAIN_INFO1), typed);
     }
 
     // Undo puts back image edits only: a live clock typed stays, and the card hears nothing.

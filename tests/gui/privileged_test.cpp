@@ -3,7 +3,8 @@
 // sudo, with the toolkit's plugin paths and the program's own file overrides set. Every file
 // and folder they name is watched; the same run without the privilege shows the watch works.
 // The same copy refuses, before anything starts, every toolkit option on its command line that
-// names a path, a plugin or a platform's arguments; and it reads none of the caller's own
+// names a path, a plugin or a platform's arguments, and a platform it has no plugin for (looked
+// for where it looks, not where the caller points); and it reads none of the caller's own
 // configuration of the toolkit and of fontconfig (logging rules, font folders) and writes no
 // font cache into the caller's cache folder.
 #include <QElapsedTimer>
@@ -286,6 +287,33 @@ private slots:
         QVERIFY2(QFile::exists(QString::fromStdString(mark_)) || plainSeen > 0,
                  "the plain copy read nothing it was pointed to: the watch proves nothing");
         QVERIFY(!plain.exited || plain.code != 1 || !plain.err.contains(": refused"));
+    }
+
+    // A platform the privileged copy finds no plugin for where it looks (never in the caller's
+    // plugin paths) is refused in one line with exit code 1 before anything starts: the bait
+    // plugin the caller's path holds for that name is neither loaded nor read. The plain copy,
+    // which looks where the caller says, loads it.
+    void aPlatformWithoutAPluginIsRefusedInOneLine() {
+        Watch watch;
+        QVERIFY(watch.addTree(bait_));
+        watch.events();
+        QFile::remove(QString::fromStdString(mark_));
+        const Ran refused = run(capable_, true, {}, {"QT_QPA_PLATFORM=bait"});
+        const int seen = watch.events();
+        QVERIFY2(refused.exited && refused.code == 1, refused.err.constData());
+        const QStringList lines = QString::fromLocal8Bit(refused.err).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith("tarnell: QT_QPA_PLATFORM names the platform \"bait\", for which the toolkit has no "
+                                     "plugin here; unset QT_QPA_PLATFORM or name an installed platform: "),
+                 qPrintable(lines[0]));
+        QCOMPARE(lines[0].count("bait"), 1);  // not among the platforms installed
+        QVERIFY2(!QFile::exists(QString::fromStdString(mark_)), "the bait plugin's constructor ran");
+        QCOMPARE(seen, 0);
+
+        const Ran plain = run(plain_, true, {}, {"QT_QPA_PLATFORM=bait"});
+        QVERIFY2(QFile::exists(QString::fromStdString(mark_)) || watch.events() > 0,
+                 "the plain copy read nothing it was pointed to: the watch proves nothing");
+        QVERIFY(!plain.err.contains("no plugin here"));
     }
 
     // Plain platform names and the clock words stay.

@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <cmath>
@@ -288,7 +290,7 @@ private slots:
             ++g_grown;
         });
         DisplayPanel(mp);
-        QTest::qWait(20);
+        fixtures::RunPendingEvents();  // the checks of the window as shown
         g_grown = 0;
         // A note of more lines than the window has room for below its contents.
         const QString line = "Now code page 866, as the fonts put in; no byte changed. ";
@@ -301,7 +303,7 @@ private slots:
         // Shorter, then as long as before again: no more than the contents asked for already.
         for (const std::string& note : {std::string(), line.toStdString(), longNote}) {
             SetCtrlVal(mp, MAIN_TEXT_CP_NOTE, note);
-            QTest::qWait(20);
+            fixtures::RunPendingEvents();
         }
         QCOMPARE(g_grown, 1);
         // Longer than ever: told again.
@@ -325,7 +327,12 @@ private slots:
         QWidget* w = rte::HelpWindowWidget();
         QVERIFY(w && w->isVisible());
         const QFontMetrics fm(w->font());
-        const QSize wanted(fm.horizontalAdvance(QString(84, 'n')), fm.lineSpacing() * 36);
+        // The text stands off the frame by more than the document's own 4 pixels, on every side.
+        auto* browser = qobject_cast<QTextBrowser*>(w);
+        QVERIFY(browser);
+        const int margins = static_cast<int>(2 * browser->document()->documentMargin());
+        QVERIFY2(margins > 2 * 4 * scale, qPrintable(QString::number(margins)));
+        const QSize wanted(fm.horizontalAdvance(QString(84, 'n')) + margins, fm.lineSpacing() * 36 + margins);
         Settle(w, FitHelpWindow(room));
         QVERIFY2(Fits(w->size() + QSize(kFrameRoom, kTitleBarRoom), room), qPrintable(Size(w->size()) + " in " + Size(room)));
         QCOMPARE(w->size(), wanted.boundedTo(room - QSize(kFrameRoom, kTitleBarRoom)).expandedTo(w->minimumSizeHint()));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 #include <type_traits>
 
 #include "base/bytes.h"
@@ -23,6 +24,29 @@ TEST(ByteView, ReadsOutsideGiveZeroAndWritesOutsideAreDropped) {
     EXPECT_EQ(raw[1], 0x11);
     EXPECT_FALSE(b.inside(4, 5));
     EXPECT_TRUE(b.inside(4, 4));
+}
+
+// Every variant of the byte sum this processor runs gives the plain walk's sum: at every length
+// around its blocks of 64 and 128 bytes, from unaligned starts, over bytes whose lanes wrap many
+// times (all 0xFF) and over bytes of every value, up to a whole image and more.
+TEST(SumBytes, EveryVariantGivesThePlainSum) {
+    std::vector<uint8_t> mixed(70000), full(70000, 0xFF);
+    uint32_t x = 12345;
+    for (uint8_t& b : mixed) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 400; ++n) lengths.push_back(n);
+    for (size_t n : {1023u, 1024u, 1025u, 32767u, 65535u, 65536u, 65537u, 69990u}) lengths.push_back(n);
+    ASSERT_GE(SumBytesVariants(), 1);
+    for (const std::vector<uint8_t>* bytes : {&mixed, &full})
+        for (int v = 0; v < SumBytesVariants(); ++v)
+            for (size_t start : {0u, 1u, 7u, 33u})
+                for (size_t n : lengths) {
+                    uint8_t plain = 0;
+                    for (size_t i = 0; i < n; ++i) plain = static_cast<uint8_t>(plain + (*bytes)[start + i]);
+                    ASSERT_EQ(SumBytesWith(v, bytes->data() + start, n), plain)
+                        << "variant " << v << ", start " << start << ", " << n << " bytes";
+                }
+    EXPECT_EQ(SumBytes(mixed.data(), 65536), SumBytesWith(SumBytesVariants() - 1, mixed.data(), 65536));
 }
 
 TEST(ByteView, StringsEndAtTheirZeroOrTheBufferEnd) {

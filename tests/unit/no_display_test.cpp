@@ -74,6 +74,8 @@ const Where kNowhere[] = {
     {"xcb asked for, its display does not answer", {kDeadDisplay, "QT_QPA_PLATFORM=xcb"}},
     {"a Wayland display that does not answer", {"WAYLAND_DISPLAY=tarnell-no-such-display",
                                                 "XDG_SESSION_TYPE=wayland"}},
+    {"wayland asked for, no Wayland display", {kDeadDisplay, "QT_QPA_PLATFORM=wayland"}},
+    {"a platform without a plugin, then xcb without a display", {"QT_QPA_PLATFORM=bogus;xcb"}},
 };
 
 class NoDisplayAnywhere : public NoDisplay, public ::testing::WithParamInterface<Where> {};
@@ -116,6 +118,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoDisplayAnywhere, ::testing::ValuesIn(kNowhere)
                                  n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return n;
                          });
+
+// A platform the toolkit has no plugin for (where the toolkit itself would abort, with a stack,
+// exit code 134): one line naming it and the platforms installed, exit code 1, before the
+// toolkit starts, with or without clocks; the card is not touched.
+TEST_F(NoDisplay, APlatformWithoutAPluginIsRefusedInOneLine) {
+    const std::string inEnv = "tarnell: QT_QPA_PLATFORM names the platform \"bogus\", for which the toolkit has no "
+                              "plugin here; unset QT_QPA_PLATFORM or name an installed platform: ";
+    const struct {
+        const char* what;
+        std::vector<std::string> env, args;
+        std::string line;  // how the line starts
+    } cases[] = {
+        {"QT_QPA_PLATFORM", {"QT_QPA_PLATFORM=bogus"}, {}, inEnv},
+        {"with a display named", {kDeadDisplay, "QT_QPA_PLATFORM=bogus"}, {}, inEnv},
+        {"with clocks", {"QT_QPA_PLATFORM=bogus"}, {"c=200", "m=166"}, inEnv},
+        {"with a clock out of range", {"QT_QPA_PLATFORM=bogus"}, {"c=999"}, inEnv},
+        {"a list, with arguments", {"QT_QPA_PLATFORM=bogus:size=10x10;Nonesuch"}, {},
+         "tarnell: QT_QPA_PLATFORM names the platforms \"bogus\" and \"Nonesuch\", for which the toolkit has no "
+         "plugin here; unset QT_QPA_PLATFORM or name an installed platform: "},
+        {"-platform", {}, {"-platform", "bogus"},
+         "tarnell: -platform names the platform \"bogus\", for which the toolkit has no plugin here; leave out "
+         "-platform or name an installed platform: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(trace.c_str());
+        const RunResult r = run(c.args, c.env);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        EXPECT_EQ(r.err.rfind(c.line, 0), 0u) << r.err;
+        // The platforms installed, among them those the toolkit always has.
+        const std::string installed = r.err.substr(std::min(c.line.size(), r.err.size()));
+        for (const char* p : {"minimal", "offscreen", "xcb"}) EXPECT_NE(installed.find(p), std::string::npos) << p;
+        EXPECT_EQ(ReadText(trace), "");
+    }
+}
+
+// Platforms with a plugin start as before: the clocks are set on each, named in any case, in a
+// list where the first has no display or no plugin.
+TEST_F(NoDisplay, PlatformsWithAPluginStartAsBefore) {
+    for (const char* platform : {"offscreen", "Offscreen", "minimal", "xcb;offscreen", "bogus;offscreen"}) {
+        SCOPED_TRACE(platform);
+        std::remove(state.c_str());
+        const RunResult r = run({"c=200", "m=166"}, {kDeadDisplay, std::string("QT_QPA_PLATFORM=") + platform});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(OwnLines(r.err).empty()) << r.err;
+        EXPECT_EQ(card().reg(hw::kRegCorePll), 0x6207u);
+        EXPECT_EQ(card().reg(hw::kRegMemPll), 0x740Au);
+    }
+}
 
 // Clocks asked for and not set: what was not done and why on standard error, exit code 1,
 // and (with no display) the window refused too.
