@@ -359,7 +359,7 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value) {
             return 0;
         case ATTR_STEPS_ONLY:
             if (KindOf(w) != ControlKind::Double) return UIE_WRONG_KIND;
-            w->setProperty("stepsOnly", value != 0);
+            if (auto* step = dynamic_cast<StepSpinBox*>(w)) step->setStepsOnly(value != 0);
             return 0;
         case ATTR_MIN_VALUE:
         case ATTR_MAX_VALUE:

@@ -137,8 +137,9 @@ int HexSpinBox::judgedValue() const {
     return t < lo_ ? value() : t;
 }
 
-QString HexSpinBox::rangeNote() const {
-    const int v = judgedValue();
+QString HexSpinBox::rangeNote() const { return rangeNoteOf(judgedValue()); }
+
+QString HexSpinBox::rangeNoteOf(int v) const {
     if (!outside(v)) return {};
     auto hex = [this](int v) {
         return displayIntegerBase() == 16 && v >= 0 ? QString::fromStdString(Hex(static_cast<uint64_t>(v), digits()))
@@ -173,8 +174,9 @@ static void ShowRangeNote(QWidget* w, bool invalid, const QString& note, RangeNo
 }
 
 void HexSpinBox::showValidity() {
-    const bool invalid = outside(judgedValue());
-    ShowRangeNote(this, invalid, rangeNote(), &note_);
+    const int v = judgedValue();
+    const bool invalid = outside(v);
+    ShowRangeNote(this, invalid, rangeNoteOf(v), &note_);
     if (invalid == shownInvalid_) return;
     shownInvalid_ = invalid;
     ShowInvalid(this, invalid);
@@ -311,8 +313,9 @@ double StepSpinBox::judgedValue() const {
     return t < lo_ ? value() : t;
 }
 
-QString StepSpinBox::rangeNote() const {
-    const double v = judgedValue();
+QString StepSpinBox::rangeNote() const { return rangeNoteOf(judgedValue()); }
+
+QString StepSpinBox::rangeNoteOf(double v) const {
     if (!outside(v)) return {};
     const QString unit = unit_.isEmpty() ? QString() : " " + unit_;
     return QString("Out of range: %1%2 is outside %3 to %4%2. Nothing is saved or programmed until it is mended.")
@@ -321,8 +324,9 @@ QString StepSpinBox::rangeNote() const {
 }
 
 void StepSpinBox::showValidity() {
-    const bool invalid = outside(judgedValue());
-    ShowRangeNote(this, invalid, rangeNote(), &note_);
+    const double v = judgedValue();
+    const bool invalid = outside(v);
+    ShowRangeNote(this, invalid, rangeNoteOf(v), &note_);
     if (invalid == shownInvalid_) return;
     shownInvalid_ = invalid;
     ShowInvalid(this, invalid);
@@ -370,7 +374,7 @@ void StepSpinBox::wheelEvent(QWheelEvent* e) {
 
 double StepSpinBox::valueFromText(const QString& text) const {
     const double v = QDoubleSpinBox::valueFromText(text);
-    if (!property("stepsOnly").toBool()) return v;
+    if (!stepsOnly_) return v;
     const double unit = std::pow(10.0, -decimals());
     const long long step = std::llround(singleStep() / unit);
     if (step <= 1 || !std::isfinite(v)) return v;

@@ -57,6 +57,7 @@ private:
     int digits() const;
     bool outside(int v) const;
     int judgedValue() const;
+    QString rangeNoteOf(int v) const;  // the note for the value judged
     bool none_ = false;
     QString prefix_;
     int lo_ = 0, hi_ = 99;
@@ -84,6 +85,9 @@ public:
     // Takes the range the panel file gave the box as the field's valid range.
     void adoptRange();
     void setUnit(const QString& unit);
+    // A typed value is taken at the nearest step of the field (ATTR_STEPS_ONLY).
+    void setStepsOnly(bool on) { stepsOnly_ = on; }
+    bool stepsOnly() const { return stepsOnly_; }
     // Shows no number (the value stays); any value set shows it again.
     void setShowsNoValue(bool none);
     bool showsNoValue() const { return none_; }
@@ -114,6 +118,8 @@ private:
     void showValidity();
     bool outside(double v) const;
     double judgedValue() const;
+    QString rangeNoteOf(double v) const;  // the note for the value judged
+    bool stepsOnly_ = false;
     double lo_ = 0, hi_ = 99.99;
     QString unit_;
     bool shownInvalid_ = false;
