@@ -30,7 +30,7 @@ TEST(ByteView, ReadsOutsideGiveZeroAndWritesOutsideAreDropped) {
 // around its blocks of 64 and 128 bytes, from unaligned starts, over bytes whose lanes wrap many
 // times (all 0xFF) and over bytes of every value, up to a whole image and more.
 TEST(SumBytes, EveryVariantGivesThePlainSum) {
-    std::vector<uint8_t> mixed(70000), full(70000, 0xFF);
+    std::vector<uint8_t> mixed(70100), full(70100, 0xFF);  // room for the longest run from the latest start
     uint32_t x = 12345;
     for (uint8_t& b : mixed) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
     std::vector<size_t> lengths;
