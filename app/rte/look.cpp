@@ -53,12 +53,6 @@ private:
     bool applying_ = false;
 };
 
-// The widget's own font (not one it inherits) has this weight.
-bool HoldsWeight(const QWidget* w, bool bold) {
-    const QFont& f = w->font();
-    return (f.resolveMask() & QFont::WeightResolved) && f.bold() == bold;
-}
-
 // One watcher per edit, however often its panel is given the look.
 void Watch(QWidget* edit) {
     static const char* const kWatched = "tarnellReadOnlyLook";
@@ -77,12 +71,10 @@ void ApplyLook(QWidget* top) {
         // of them (nor what they hold), so no control takes a new font twice.
         for (QWidget* c : g->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (qobject_cast<QGroupBox*>(c)) continue;  // a box inside a box: a title of its own
-            if (HoldsWeight(c, false)) continue;          // given as it was made
             QFont cf = c->font();
             cf.setBold(false);
             c->setFont(cf);
         }
-        if (HoldsWeight(g, true)) continue;
         QFont f = g->font();
         f.setBold(true);
         g->setFont(f);

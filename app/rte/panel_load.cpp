@@ -2,7 +2,6 @@
 // checked against what the program needs of them and bound to their routines.
 #include <QApplication>
 #include <QBuffer>
-#include <QGroupBox>
 #include <QScrollArea>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -111,18 +110,6 @@ public:
     }
 };
 
-// The weight ApplyLook gives a group box (bold) and each control directly in one (normal), given
-// as the widget is made: before it holds anything, and before a box's controls exist, so that no
-// font change has a subtree to go through. ApplyLook, after the build, still sees to every
-// control (a font the file sets replaces the weight given here).
-void GiveWeightAtBirth(QWidget* w, QWidget* parent) {
-    const bool box = qobject_cast<QGroupBox*>(w) != nullptr;
-    if (!box && !qobject_cast<QGroupBox*>(parent)) return;
-    QFont f = w->font();
-    f.setBold(box);
-    w->setFont(f);
-}
-
 // Builds a form that PrecheckXml accepted, so of the known classes only.
 class PanelLoader : public QUiLoader {
 public:
@@ -137,7 +124,6 @@ public:
         else if (className == "QScrollArea") w = new ContentsScrollArea(parent);
         if (w) {
             w->setObjectName(name);
-            GiveWeightAtBirth(w, parent);
             return w;
         }
         w = QUiLoader::createWidget(className, parent, name);
@@ -145,7 +131,6 @@ public:
             if (error.empty()) error = "cannot create widget class " + className.toStdString();
             return new QWidget(parent);
         }
-        GiveWeightAtBirth(w, parent);
         return w;
     }
 
