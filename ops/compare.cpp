@@ -30,7 +30,7 @@
 namespace tarnell {
 
 namespace {
-using Spans = std::vector<Span>;
+using Spans = FieldSpans;
 
 }  // namespace
 
@@ -200,30 +200,8 @@ void PutCodes(std::string& t, const std::vector<int>& codes) {
     t += ')';
 }
 
-// Spans in a buffer of their own, kept inline while few: the places of a folded line (two at
-// most for each group) or of a field, sorted and merged.
-class SpanBuffer {
-public:
-    void add(const Span* s, size_t n) {
-        for (size_t i = 0; i < n; ++i) push(s[i]);
-    }
-    void push(Span s) {
-        if (n_ < inline_.size()) inline_[n_] = s;
-        else {
-            if (more_.empty()) more_.assign(inline_.begin(), inline_.end());
-            more_.push_back(s);
-        }
-        ++n_;
-    }
-    Span* data() { return n_ <= inline_.size() ? inline_.data() : more_.data(); }
-    const Span* data() const { return n_ <= inline_.size() ? inline_.data() : more_.data(); }
-    size_t size() const { return n_; }
-
-private:
-    std::array<Span, 40> inline_;
-    std::vector<Span> more_;
-    size_t n_ = 0;
-};
+// The places of a folded line (two at most for each group), sorted and merged in place.
+using SpanBuffer = InlineSpans<40>;
 
 // Where a field lies: "0x070C, 2 bytes"; "0x0244, 0x0286, 2 bytes each"; the spans sorted and
 // merged where they touch; nothing when none has a byte.
@@ -236,7 +214,7 @@ void PutSpans(std::string& t, const Span* spans, size_t count) {
     }
     SpanBuffer buf;
     for (size_t i = 0; i < count; ++i)
-        if (spans[i].length > 0) buf.push(spans[i]);
+        if (spans[i].length > 0) buf.push_back(spans[i]);
     Span* m = buf.data();
     std::sort(m, m + buf.size(), [](const Span& x, const Span& y) { return x.offset < y.offset; });
     size_t n = 0;
@@ -343,14 +321,12 @@ std::string Quoted(const std::string& bytes) {
 // an older-layout group's clocks in its record as well as in the lists.
 Spans CoreSpans(const Image& img, const TablesDecoded& t, int g) {
     Spans s;
-    s.reserve(2);
     if (t.lists_found) s.push_back({img.COREptr + 2 * g, 2});
     if (img.GeForce < 3 && img.NewVersion == 0) s.push_back({img.bmp_MemInitTblPTR[g] + kRecordCoreClock, 2});
     return s;
 }
 Spans MemSpans(const Image& img, const TablesDecoded& t, int g) {
     Spans s;
-    s.reserve(2);
     if (t.lists_found && img.GeForce == 2) s.push_back({img.MEMptr + 2 * g, 2});
     if (t.lists_found && img.GeForce == 3 && g == 0) s.push_back({img.MEMptr, 2});
     if (img.GeForce < 3 && img.NewVersion == 0) s.push_back({img.bmp_MemInitTblPTR[g] + kRecordMemClock, 2});
@@ -364,7 +340,6 @@ Spans TypeSpans(const Image& img, int g) {
 // The four strings of the identification line, each with its 0 byte.
 Spans IdentSpans(const Image& img) {
     Spans s;
-    s.reserve(4);
     const ConstByteView b = img.bytes();
     for (int word : {kBlockOemString, kBlockVendorString, kBlockProductString, kBlockFourthString}) {
         const int at = b.u16(kConfigBlock + word);
@@ -506,8 +481,9 @@ public:
         if (inA && inB && same) return false;
         std::string a = inA ? std::string(valueA()) : std::string(), b = inB ? std::string(valueB()) : std::string();
         if (inA && inB && a == b) return false;
-        // Room for the fields of two unlike images, taken when the first is recorded.
-        if (c_.fields.capacity() == 0) c_.fields.reserve(64);
+        // Room for the fields of two unlike images (some 60 to 100), taken when the first is
+        // recorded.
+        if (c_.fields.capacity() == 0) c_.fields.reserve(128);
         FieldDifference& f = c_.fields.emplace_back();
         f.key = name.keyText();
         f.label = name.labelText();
@@ -1314,7 +1290,7 @@ std::string RangeText(const ByteRange& r) {
     return s;
 }
 
-std::string SpansText(const std::vector<Span>& spans) {
+std::string SpansText(std::span<const Span> spans) {
     std::string s;
     PutSpans(s, spans.data(), spans.size());
     return s;
@@ -1504,7 +1480,7 @@ std::vector<ShownField> ShownFields(const Comparison& c, bool all) {
             continue;
         }
         const FieldDifference& f = c.fields[line.field];
-        out.push_back({f.key, f.label, f.in_a, f.in_b, f.a, f.b, f.at_a, f.at_b, f.bytes, {}, {line.field}});
+        out.push_back({f.key, f.label, f.in_a, f.in_b, f.a, f.b, {f.at_a.begin(), f.at_a.end()}, {f.at_b.begin(), f.at_b.end()}, f.bytes, {}, {line.field}});
     }
     return out;
 }

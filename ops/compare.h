@@ -24,7 +24,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,61 @@ struct Span {
     bool operator==(const Span&) const = default;
 };
 
+// Spans held in place while there are at most N of them, and in a vector of their own past
+// that: a field lies in one to four places, and a comparison of two unlike images lists many
+// fields.
+template <size_t N>
+class InlineSpans {
+public:
+    using value_type = Span;
+    using iterator = const Span*;
+    using const_iterator = const Span*;
+
+    InlineSpans() = default;
+    InlineSpans(std::initializer_list<Span> spans) { add(spans.begin(), spans.size()); }
+    InlineSpans(const InlineSpans&) = default;
+    InlineSpans& operator=(const InlineSpans&) = default;
+    InlineSpans(InlineSpans&& o) noexcept : inline_(o.inline_), more_(std::move(o.more_)), n_(o.n_) { o.n_ = 0; }
+    InlineSpans& operator=(InlineSpans&& o) noexcept {
+        inline_ = o.inline_;
+        more_ = std::move(o.more_);
+        n_ = o.n_;
+        o.n_ = 0;
+        return *this;
+    }
+
+    void push_back(Span s) {
+        if (n_ < N) {
+            inline_[n_] = s;
+        } else {
+            if (more_.empty()) more_.assign(inline_.begin(), inline_.end());
+            more_.push_back(s);
+        }
+        ++n_;
+    }
+    void add(const Span* s, size_t n) {
+        for (size_t i = 0; i < n; ++i) push_back(s[i]);
+    }
+    Span* data() { return n_ <= N ? inline_.data() : more_.data(); }
+    const Span* data() const { return n_ <= N ? inline_.data() : more_.data(); }
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    const Span* begin() const { return data(); }
+    const Span* end() const { return data() + n_; }
+    const Span& operator[](size_t i) const { return data()[i]; }
+    operator std::span<const Span>() const { return {data(), n_}; }
+    friend bool operator==(const InlineSpans& x, const InlineSpans& y) {
+        return std::equal(x.begin(), x.end(), y.begin(), y.end());
+    }
+
+private:
+    std::array<Span, N> inline_{};
+    std::vector<Span> more_;
+    size_t n_ = 0;
+};
+// Where a field lies in an image.
+using FieldSpans = InlineSpans<4>;
+
 // A field the two images show differently, or that one holds and the other not.
 // Its key and label lie in storage that lasts as long as the program: a comparison lists a field
 // by its names, it does not make them anew.
@@ -68,7 +125,7 @@ struct FieldDifference {
     const char* label = "";  // as a user names it: "device id", "group 3 core clock"
     bool in_a = true, in_b = true;  // the image holds the field
     std::string a, b;   // the values as shown; empty where the image does not hold the field
-    std::vector<Span> at_a, at_b;   // where the field lies in each image
+    FieldSpans at_a, at_b;   // where the field lies in each image
     int group = -1;     // the group of a group's field, else -1
     int bytes = 0;      // differing bytes this field tells
     const char* group_key = nullptr;  // a group's field: its key within the group ("core_mhz")
@@ -220,7 +277,7 @@ std::string Count(long long n, const std::string& singular, const std::string& p
 // "0x1234–0x1240, 13 bytes"; a single byte: "0x1234, 1 byte".
 std::string RangeText(const ByteRange& r);
 // Where a field lies: "0x070C, 2 bytes"; "0x0244, 0x0286, 2 bytes each"; ...
-std::string SpansText(const std::vector<Span>& spans);
+std::string SpansText(std::span<const Span> spans);
 // Bytes as hex, "00 A5 …" when more than shown.
 std::string HexBytes(const ShownBytes& bytes, int total);
 // Codes as ranges: "0x41–0x5A, 0x61 (27 codes)".

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <span>
 #include <string>
 
 #include "app/cli/cli.h"
@@ -28,15 +29,15 @@ nlohmann::ordered_json SideJson(const CompareSide& s, int fontBlock, const Check
     return j;
 }
 
-nlohmann::ordered_json SpansJson(const std::vector<Span>& spans) {
+nlohmann::ordered_json SpansJson(std::span<const Span> spans) {
     nlohmann::ordered_json j = nlohmann::ordered_json::array();
     for (const Span& s : spans) j.push_back({{"offset", s.offset}, {"length", s.length}});
     return j;
 }
 
 nlohmann::ordered_json FieldJson(const std::string& key, const std::string& label, bool inA, const std::string& a,
-                                 bool inB, const std::string& b, const std::vector<Span>& atA,
-                                 const std::vector<Span>& atB, int bytes) {
+                                 bool inB, const std::string& b, std::span<const Span> atA,
+                                 std::span<const Span> atB, int bytes) {
     nlohmann::ordered_json o;
     o["key"] = key;
     o["label"] = label;

@@ -1,16 +1,23 @@
 // Small patches over a valid image (or any bytes as an image; see fuzz_common.h), compared
-// with itself, with one byte changed, and with a fixture image: every read stays inside the
+// with itself, with one byte changed, and with another image: every read stays inside the
 // buffers, an image is the same as itself, a changed byte within both lengths is always told,
 // once, the bytes that differ are counted right, and the bytes each part of a comparison tells
 // add up to them. Each side is decoded once (CompareInput) and compared with the others.
 //
+// The other image is the file the patches were laid into, as it was before them (an image
+// compared with an edited copy of it: each difference is one the input made, and a grown file
+// differs in length), or a fixed GeForce2 image (two unlike images: another generation or
+// layout, structures at other offsets, most fields differing whatever the input holds).
+//
 // The input's flags (the high bits of its second byte):
-//   0x80  the fixture on side A (else on side B)
+//   0x80  the other image on side A (else on side B)
 //   0x40  the text of the first two comparisons with every field and range one by one
+//   0x20  the other image is the fixed GeForce2 image (else the unpatched file)
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -95,9 +102,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckTold(one, all);
     }
 
-    // Made ready once: the fixture is the same for every run.
+    // Made ready once: the fixture and the unpatched files are the same for every run.
     static const Other fixture(fixtures::ImageBuilder::GeForce2().bytes());
-    const Other& other = fixture;
+    static const std::vector<std::unique_ptr<Other>> unpatched = [] {
+        std::vector<std::unique_ptr<Other>> v;
+        for (const fuzz::BaseImage& base : fuzz::BaseImages()) {
+            const uint8_t* from = base.image.buff.data();
+            v.push_back(std::make_unique<Other>(std::vector<uint8_t>(from, from + base.file_size)));
+        }
+        return v;
+    }();
+    const Other& other = (laid.in.flags & 0x20) != 0 ? fixture : *unpatched[laid.in.file];
     const bool otherFirst = (laid.in.flags & 0x80) != 0;
     const Comparison c = otherFirst ? CompareImages(other.input, a) : CompareImages(a, other.input);
     const long long differ = DifferingBytes(bytes, other.bytes.data(), std::min(n, other.bytes.size()));

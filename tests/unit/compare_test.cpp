@@ -31,7 +31,7 @@ std::vector<Teller> Tellers(const Comparison& c) {
     if (c.checksum_differs)
         t.push_back({"checksum", {{c.checksum_a.offset, 1}, {c.checksum_b.offset, 1}}, c.checksum_bytes});
     for (const FieldDifference& f : c.fields) {
-        std::vector<Span> s = f.at_a;
+        std::vector<Span> s(f.at_a.begin(), f.at_a.end());
         s.insert(s.end(), f.at_b.begin(), f.at_b.end());
         t.push_back({f.key, s, f.bytes});
     }
@@ -83,7 +83,7 @@ long long CheckTold(const CompareSource& a, const CompareSource& b, const std::s
         for (const FieldDifference& f : c.fields) {
             if (!f.in_a || !f.in_b) continue;
             bool other = false, sum = false;
-            for (const std::vector<Span>* spans : {&f.at_a, &f.at_b})
+            for (const FieldSpans* spans : {&f.at_a, &f.at_b})
                 for (const Span& s : *spans)
                     for (int i = std::max(s.offset, 0); i < s.offset + s.length && i < common; ++i) {
                         if (!differs[static_cast<size_t>(i)]) continue;
@@ -259,5 +259,30 @@ TEST(CompareInputs, APreparedInputServesAgainAsAFreshOne) {
             EXPECT_EQ(in->side().supported, fresh.a.supported);
             EXPECT_TRUE(CompareImages(*in, *in).same_bytes);
         }
+    }
+}
+
+// A field's places are held in place while few and in a vector past that: every place is kept
+// in order across the change, a copy is equal, and a moved-from list is empty, not a list
+// whose count points past storage it no longer has.
+TEST(CompareSpans, PlacesPastTheInlineRoomAreKeptInOrder) {
+    for (size_t count : {size_t{0}, size_t{1}, size_t{4}, size_t{5}, size_t{9}}) {
+        FieldSpans spans;
+        std::vector<Span> want;
+        for (size_t i = 0; i < count; ++i) {
+            const Span s{static_cast<int>(0x100 + 2 * i), static_cast<int>(i + 1)};
+            spans.push_back(s);
+            want.push_back(s);
+        }
+        ASSERT_EQ(std::vector<Span>(spans.begin(), spans.end()), want) << count;
+        const FieldSpans copy = spans;
+        EXPECT_TRUE(copy == spans) << count;
+        FieldSpans moved = std::move(spans);
+        EXPECT_EQ(std::vector<Span>(moved.begin(), moved.end()), want) << count;
+        EXPECT_TRUE(spans.empty()) << count;  // NOLINT(bugprone-use-after-move): the moved-from state is what is tested
+        spans.push_back({1, 1});
+        EXPECT_EQ(spans.size(), 1u);
+        EXPECT_EQ(spans[0], (Span{1, 1}));
+        EXPECT_EQ(SpansText(moved), SpansText(std::vector<Span>(want.begin(), want.end()))) << count;
     }
 }
