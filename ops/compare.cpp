@@ -708,15 +708,18 @@ CompareAltTable ReadAltTable(const Side& s, int at, int rows) {
     CompareAltTable t;
     const ConstByteView b = s.bytes();
     const int extent = HeldExtent(s);
+    // The entries are counted first, so that the codes take one allocation.
+    int entries = 0;
     int q = at;
-    for (int k = 0; k <= font::kAltTableMaxEntries && q >= 0 && q < extent; ++k, q += AltEntryBytes(rows)) {
+    for (; entries <= font::kAltTableMaxEntries && q >= 0 && q < extent; ++entries, q += AltEntryBytes(rows)) {
         if (b.u8(q) == 0) {
             t.ended = true;
             t.span = {at, q + 1 - at};
-            return t;
+            break;
         }
-        t.codes.push_back(b.u8(q));
     }
+    t.codes.reserve(static_cast<size_t>(entries));
+    for (int k = 0; k < entries; ++k) t.codes.push_back(b.u8(at + k * AltEntryBytes(rows)));
     return t;
 }
 

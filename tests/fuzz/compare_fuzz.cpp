@@ -39,22 +39,27 @@ void CheckTold(const Comparison& c, bool all) {
     (void)ComparisonText(c, all);
 }
 
-// The bytes that differ among the first n of a and b, counted one by one where a block of 256
-// and in it a word of 8 is not the same in both.
+// The bytes that differ among the first n of a and b, counted one by one where a chunk of 4096,
+// in it a block of 256 and in that a word of 8 is not the same in both (two images laid into
+// the same file differ in a few chunks at most).
 TARNELL_FUZZ_UNTRACED long long DifferingBytes(const uint8_t* a, const uint8_t* b, size_t n) {
     long long d = 0;
-    for (size_t from = 0; from < n; from += 256) {
-        const size_t to = std::min(n, from + 256);
-        if (std::memcmp(a + from, b + from, to - from) == 0) continue;
-        size_t k = from;
-        for (; k + 8 <= to; k += 8) {
-            uint64_t x, y;
-            std::memcpy(&x, a + k, 8);
-            std::memcpy(&y, b + k, 8);
-            if (x == y) continue;
-            for (size_t i = k; i < k + 8; ++i) d += a[i] != b[i];
+    for (size_t chunk = 0; chunk < n; chunk += 4096) {
+        const size_t chunkEnd = std::min(n, chunk + 4096);
+        if (std::memcmp(a + chunk, b + chunk, chunkEnd - chunk) == 0) continue;
+        for (size_t from = chunk; from < chunkEnd; from += 256) {
+            const size_t to = std::min(chunkEnd, from + 256);
+            if (std::memcmp(a + from, b + from, to - from) == 0) continue;
+            size_t k = from;
+            for (; k + 8 <= to; k += 8) {
+                uint64_t x, y;
+                std::memcpy(&x, a + k, 8);
+                std::memcpy(&y, b + k, 8);
+                if (x == y) continue;
+                for (size_t i = k; i < k + 8; ++i) d += a[i] != b[i];
+            }
+            for (; k < to; ++k) d += a[k] != b[k];
         }
-        for (; k < to; ++k) d += a[k] != b[k];
     }
     return d;
 }
