@@ -1414,7 +1414,7 @@ void CompareInput::prepare(const std::string& name, const uint8_t* bytes, size_t
     }
     // A fresh image (no members of the last decode), loaded as the open command loads a file.
     Image& img = *std::construct_at(side.image);
-    ops::ImageLoad load = ops::LoadImageBytes(bytes, size, ops::ImageSource::File, img);
+    ops::ImageLoad load = ops::LoadImageBytes(bytes, size, ops::ImageSource::File, img, std::move(side.d));
     side.supported = load.supported();
     side.signature = load.signature;
     side.out.reason = load.reason();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "hw/physmem.h"
 #include "image/identify.h"
@@ -82,13 +83,21 @@ ImageLoad LoadImageBytes(const std::vector<uint8_t>& bytes, ImageSource source, 
 }
 
 ImageLoad LoadImageBytes(const uint8_t* bytes, size_t count, ImageSource source, Image& img) {
+    return LoadImageBytes(bytes, count, source, img, Decoded{});
+}
+
+ImageLoad LoadImageBytes(const uint8_t* bytes, size_t count, ImageSource source, Image& img, Decoded&& storage) {
     ImageLoad r;
     r.source = source;
     r.opened = r.read = true;
     r.file_size = static_cast<long long>(count);
     r.bytes_read = std::min(count, img.buff.size());
+    r.decoded = std::move(storage);
     PlaceImageBytes(img, bytes, count);
     CheckAndDecode(r, img);
+    // Bytes that are not decoded (no signature) leave the decode as a new load has it, not as the
+    // storage's last decode left it.
+    if (!r.decoded_run) r.decoded = Decoded{};
     return r;
 }
 

@@ -66,6 +66,9 @@ ImageLoad LoadImageFile(const std::string& path, Image& img);
 // Places bytes that came from somewhere else (a PCI ROM file), checks and decodes them.
 ImageLoad LoadImageBytes(const std::vector<uint8_t>& bytes, ImageSource source, Image& img);
 ImageLoad LoadImageBytes(const uint8_t* bytes, size_t count, ImageSource source, Image& img);
+// The same, decoding into the storage of an earlier decode (its lines and lists serve again);
+// the result is as a fresh load's, whatever storage held.
+ImageLoad LoadImageBytes(const uint8_t* bytes, size_t count, ImageSource source, Image& img, Decoded&& storage);
 
 // The card's video BIOS area at 0xC0000 through the installed physical-memory backend.
 enum class OnReadFailure {

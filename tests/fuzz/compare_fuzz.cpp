@@ -80,11 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t n = laid.file_size;
     uint8_t* bytes = laid.image.buff.data();
     const bool all = (laid.in.flags & 0x40) != 0;  // the text's form
-    // The sides' image buffers serve from run to run (a block of 64 KiB allocated anew for each
-    // run would come from fresh pages under the address sanitizer); the rest of each side is
-    // made anew, so that a run frees what it allocates and libFuzzer's leak check stays idle.
+    // The two sides serve from run to run, as a caller that compares many images keeps them: each
+    // prepare decodes into the storage the last one left (a block of 64 KiB allocated anew for
+    // each run would come from fresh pages under the address sanitizer). A run whose decode
+    // outgrows that storage allocates more than it frees; libFuzzer then runs it once more to
+    // see whether it leaks, and it does not (the storage is there for the next run).
     static Image bufferA, bufferB;
-    CompareInput a(bufferA), b(bufferB);
+    static CompareInput a(bufferA), b(bufferB);
     const long long length = static_cast<long long>(n);
     a.prepare("a", bytes, n, length);
     const Comparison self = CompareImages(a, a);
