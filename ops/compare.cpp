@@ -29,11 +29,6 @@
 
 namespace tarnell {
 
-namespace {
-using Spans = FieldSpans;
-
-}  // namespace
-
 // One alternate 9-pixel table: entries of a code byte and the glyph's rows, ended by a 0
 // code byte, read as the font command reads it.
 struct CompareAltTable {
@@ -58,7 +53,7 @@ struct CompareInput::Side {
     int font_block = -1;
     bool alt_recognised = false;  // the font command recognises the alternate tables
     CompareAltTable alt[2];        // the 14-row table, then the 16-row table behind its 0 code
-    Spans ident;                   // where the identification line's strings lie
+    FieldSpans ident;                   // where the identification line's strings lie
     ChecksumByte checksum;
     CompareSide out;
 
@@ -319,27 +314,27 @@ std::string Quoted(const std::string& bytes) {
 
 // Where a group's fields lie in a decoded, supported image. The write-back stores
 // an older-layout group's clocks in its record as well as in the lists.
-Spans CoreSpans(const Image& img, const TablesDecoded& t, int g) {
-    Spans s;
+FieldSpans CoreSpans(const Image& img, const TablesDecoded& t, int g) {
+    FieldSpans s;
     if (t.lists_found) s.push_back({img.COREptr + 2 * g, 2});
     if (img.GeForce < 3 && img.NewVersion == 0) s.push_back({img.bmp_MemInitTblPTR[g] + kRecordCoreClock, 2});
     return s;
 }
-Spans MemSpans(const Image& img, const TablesDecoded& t, int g) {
-    Spans s;
+FieldSpans MemSpans(const Image& img, const TablesDecoded& t, int g) {
+    FieldSpans s;
     if (t.lists_found && img.GeForce == 2) s.push_back({img.MEMptr + 2 * g, 2});
     if (t.lists_found && img.GeForce == 3 && g == 0) s.push_back({img.MEMptr, 2});
     if (img.GeForce < 3 && img.NewVersion == 0) s.push_back({img.bmp_MemInitTblPTR[g] + kRecordMemClock, 2});
     return s;
 }
-Spans TypeSpans(const Image& img, int g) {
+FieldSpans TypeSpans(const Image& img, int g) {
     if (img.GeForce < 3) return {{img.bmp_MemInitTblPTR[g] + kRecordMemType, 2}};
     return {};
 }
 
 // The four strings of the identification line, each with its 0 byte.
-Spans IdentSpans(const Image& img) {
-    Spans s;
+FieldSpans IdentSpans(const Image& img) {
+    FieldSpans s;
     const ConstByteView b = img.bytes();
     for (int word : {kBlockOemString, kBlockVendorString, kBlockProductString, kBlockFourthString}) {
         const int at = b.u16(kConfigBlock + word);
@@ -505,16 +500,16 @@ public:
         const bool same = inA && inB && sa.length == sb.length &&
                           std::memcmp(A.data() + sa.offset, B.data() + sb.offset, static_cast<size_t>(sa.length)) == 0;
         return record(name, inA, inB, same, [&] { return format(A.bytes(), sa); }, [&] { return format(B.bytes(), sb); },
-                      [&] { return Spans{sa}; }, [&] { return Spans{sb}; });
+                      [&] { return FieldSpans{sa}; }, [&] { return FieldSpans{sb}; });
     }
 
 private:
     Comparison& c_;
 };
 
-// Spans of one place.
+// FieldSpans of one place.
 auto At(Span s) {
-    return [s] { return Spans{s}; };
+    return [s] { return FieldSpans{s}; };
 }
 
 void CompareHeader(const Side& A, const Side& B, Comparison& c, Collector& col) {
@@ -679,8 +674,8 @@ void CompareInfo(const Side& A, const Side& B, Collector& col) {
             const bool inA = heldA && k < la.size(), inB = heldB && k < lb.size();
             col.record(InfoName{area, static_cast<int>(k)}, inA, inB, inA && inB && la[k] == lb[k],
                        [&] { return Quoted(la[k]); }, [&] { return Quoted(lb[k]); },
-                       [&] { return Spans{{atA[k].offset, atA[k].length}}; },
-                       [&] { return Spans{{atB[k].offset, atB[k].length}}; });
+                       [&] { return FieldSpans{{atA[k].offset, atA[k].length}}; },
+                       [&] { return FieldSpans{{atB[k].offset, atB[k].length}}; });
         }
         // The area as a whole: where its strings lie, its zero fill. Area 1 ends with the
         // 0 byte before area 2; area 2 runs to where its search stopped.
